@@ -1,0 +1,58 @@
+// Start of the program: reads the settings, builds the screen, runs, ends.
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/program.h"
+#include "screen/display.h"
+#include "screen/program_end.h"
+#include "screen/screen.h"
+#include "screen/screen_capture.h"
+#include "screen/trace.h"
+
+namespace {
+
+std::optional<std::string> setting(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+}  // namespace
+
+int main() {
+    using namespace bookshop;
+
+    const char* display_setting = std::getenv("BOOKSHOP_DISPLAY");
+    DisplayKind kind;
+    if (!parse_display_kind(display_setting, kind)) {
+        std::fprintf(stderr, "%s\n", unknown_display_message(display_setting).c_str());
+        return 2;
+    }
+
+    Trace trace;
+    if (auto path = setting("BOOKSHOP_TRACE"); path && !trace.open(*path)) {
+        std::fprintf(stderr, "bookshop: cannot write the trace file %s\n", path->c_str());
+        return 2;
+    }
+    ScreenCapture capture(
+        CaptureSettings{setting("BOOKSHOP_SCREENSHOT"), setting("BOOKSHOP_SCREENS")});
+    auto display = make_display(kind);
+    Screen screen(*display, trace, capture, setting("BOOKSHOP_FONT_DIR"));
+
+    int status = 0;
+    try {
+        run_program(screen);
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    if (capture.wants_final()) {
+        capture.save_final(screen.presenter.image());
+    }
+    display->close();
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,21 @@
+// The six menu operations, each run by the menu cycle.
+#pragma once
+
+#include "app/shared_steps.h"
+#include "records/book.h"
+#include "screen/screen.h"
+
+namespace bookshop {
+
+// `b1` is main's record buffer, shared by Buy, Show all and Delete.
+ContinueAnswer buy(Screen& screen, book& b1);
+// Throws ProgramEnd{1} after closegraph when the continue prompt is answered "no".
+void show_all(Screen& screen, book& b1);
+ContinueAnswer check_availability(Screen& screen);
+ContinueAnswer modify(Screen& screen);
+// Always returns to the menu.
+void delete_title(Screen& screen, book& b1);
+// Returns when an extended key abandons the exit; otherwise throws ProgramEnd{1}.
+void exit_screens(Screen& screen);
+
+}  // namespace bookshop

@@ -1,0 +1,19 @@
+// The two screen steps every operation shares: the operation frame and the continue prompt.
+#pragma once
+
+#include "screen/screen.h"
+
+namespace bookshop {
+
+// clearviewport, the border in the current colour and line style, then the background.
+void operation_frame(Graphics& graphics, int background_colour);
+
+enum class ContinueAnswer { menu, leave };
+enum class AnswerChannel { character, formatted };
+
+// "Do You Want To Continue:" and one answer character: 'Y' or 'y' goes back to the menu.
+// The character channel is emptied first, so that a line end left by an earlier answer
+// can never answer the prompt.
+ContinueAnswer continue_prompt(Screen& screen, AnswerChannel channel);
+
+}  // namespace bookshop

@@ -1,0 +1,43 @@
+// The book record: title, author and copies, with its exact 42-byte stored form.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "screen/console.h"
+#include "screen/keyboard.h"
+
+namespace bookshop {
+
+inline constexpr std::size_t kBookSize = 42;
+inline constexpr std::size_t kFieldSize = 20;
+using BookBytes = std::array<std::uint8_t, kBookSize>;
+
+// A 20-byte field's text: up to its zero byte, or all 20 bytes when it has none.
+std::string_view field_text(const char (&field)[kFieldSize]);
+// Copies `text` into a field, cut at 19 bytes, zero-ended, the rest zero bytes.
+void set_field(char (&field)[kFieldSize], std::string_view text);
+
+struct book {
+    char name[kFieldSize] = {};
+    char author[kFieldSize] = {};
+    std::int16_t a = 0;
+
+    // The console dialog that fills the record when books are bought.
+    void getdata(Console& console, Keyboard& keyboard);
+    // The three labels and values, with no line feed after the copies value.
+    void show(Console& console) const;
+};
+
+// Stored form: name (20), author (20), copies as 16-bit little-endian two's complement.
+// Bytes after a string's zero byte are written as zero bytes.
+BookBytes to_bytes(const book& record);
+book from_bytes(std::span<const std::uint8_t, kBookSize> bytes);
+
+// Exact, case-sensitive comparison of the record's title with `title`.
+bool has_title(const book& record, std::string_view title);
+
+}  // namespace bookshop

@@ -1,0 +1,71 @@
+// A handle on the stock file "book" or the temporary file "book2", in one of four modes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "records/book.h"
+
+namespace bookshop {
+
+inline constexpr const char* kStockFileName = "book";
+inline constexpr const char* kTemporaryFileName = "book2";
+
+enum class OpenMode {
+    read_write_append,  // created when absent; starts at the end; writes go to the end
+    read_only,          // fails when absent; starts at the start
+    read_only_at_end,   // fails when absent; starts at the end
+    write_at_end,       // created when absent, never truncated; writes at the position
+};
+
+// Reads and writes are buffered, so a scan of a million records costs about one plain
+// read of the file. Offsets are 64-bit. Failures are values: nothing is silently lost.
+class StockFile {
+public:
+    StockFile() = default;
+    ~StockFile();  // closes; a write that then fails is lost, so callers close() first
+    StockFile(const StockFile&) = delete;
+    StockFile& operator=(const StockFile&) = delete;
+
+    // Opens `path`; a failed open leaves the handle failed (every read fails at once).
+    // A successful open clears an earlier failure.
+    [[nodiscard]] bool open(const std::string& path, OpenMode mode);
+    bool is_open() const { return fd_ >= 0; }
+
+    // Reads one whole record at the position. Fewer than 42 bytes left: the read takes
+    // them, fails and marks end of file. Fails at once on a failed or write-only handle.
+    [[nodiscard]] bool read(book& record);
+    // Writes one record at the write position (the end in read-write-append mode).
+    [[nodiscard]] std::error_code write(const book& record);
+
+    std::int64_t tell() const;
+    [[nodiscard]] bool seek(std::int64_t offset);  // from the start of the file
+
+    bool good() const { return !failed_ && !at_end_; }
+    bool eof() const { return at_end_; }
+
+    // Writes out what is buffered; with `to_disk`, also waits until it is on the disk.
+    [[nodiscard]] std::error_code flush(bool to_disk = false);
+    // Writes out what is buffered and closes. Closing a handle that is not open only
+    // marks it failed.
+    [[nodiscard]] std::error_code close();
+
+private:
+    int fd_ = -1;
+    OpenMode mode_ = OpenMode::read_only;
+    bool failed_ = false;
+    bool at_end_ = false;
+    std::int64_t position_ = 0;  // logical position of the next read or write
+    std::vector<std::uint8_t> read_buffer_;
+    std::size_t read_buffer_pos_ = 0;
+    std::int64_t read_buffer_offset_ = 0;
+    std::vector<std::uint8_t> write_buffer_;
+    std::int64_t write_buffer_offset_ = 0;
+};
+
+[[nodiscard]] std::error_code remove_file(const std::string& path);
+[[nodiscard]] std::error_code rename_file(const std::string& from, const std::string& to);
+
+}  // namespace bookshop

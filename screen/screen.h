@@ -1,0 +1,38 @@
+// Everything the program draws and reads through, built in one place and handed down.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "screen/console.h"
+#include "screen/console_text.h"
+#include "screen/display.h"
+#include "screen/frame.h"
+#include "screen/graphics.h"
+#include "screen/keyboard.h"
+#include "screen/presenter.h"
+#include "screen/screen_capture.h"
+#include "screen/trace.h"
+
+namespace bookshop {
+
+struct Screen {
+    Screen(Display& display, Trace& trace, ScreenCapture& capture,
+           std::optional<std::string> font_dir_setting)
+        : presenter(frame, text, display, capture),
+          graphics(frame, text, display, trace, std::move(font_dir_setting)),
+          console(text, display, presenter, trace),
+          keyboard(text, display, presenter, trace) {}
+
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    Frame frame;
+    ConsoleText text;
+    Presenter presenter;
+    Graphics graphics;
+    Console console;
+    Keyboard keyboard;
+};
+
+}  // namespace bookshop

@@ -1,0 +1,52 @@
+// The call trace: one line per graphics and console operation, flushed as it happens.
+//
+// Format (a contract that tests and automation rely on; documented in the README):
+//   the operation's name, then its arguments as called, separated by single spaces;
+//   integers in decimal, strings in double quotes with C escapes (\" \\ \n \t \r, other
+//   bytes below 0x20 or from 0x7F as \xHH). Examples: `setbkcolor 4`,
+//   `outtextxy 250 100 "1 . TO BUY"`, `print "\n\tEnter"`, `getch 13`,
+//   `readline formatted "6"`, `readline character "y"`, `fflush`, `delay 20`.
+#pragma once
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace bookshop {
+
+class TraceArg {
+public:
+    TraceArg(int number) : value_(static_cast<long long>(number)) {}
+    TraceArg(long long number) : value_(number) {}
+    TraceArg(std::string_view text) : value_(text) {}
+    TraceArg(const char* text) : value_(std::string_view(text)) {}
+    TraceArg(const std::string& text) : value_(std::string_view(text)) {}
+
+    void append_to(std::string& line) const;
+
+private:
+    std::variant<long long, std::string_view> value_;
+};
+
+// `text` in double quotes with C escapes, as the trace writes strings.
+std::string quote_c(std::string_view text);
+
+class Trace {
+public:
+    Trace() = default;  // records nothing
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // Opens (truncates) the trace file; false when it cannot be written.
+    [[nodiscard]] bool open(const std::string& path);
+
+    void record(std::string_view operation, std::initializer_list<TraceArg> args = {});
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace bookshop

@@ -1,0 +1,212 @@
+// Runs the built program headless in a scratch directory, for whole-program tests.
+#include "tests/support/program_run.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace bookshop::testing {
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "bookshop-test-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> RunResult::trace_lines() const {
+    std::vector<std::string> lines;
+    std::istringstream stream(trace);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Feeds `input` to `to_child` while collecting `from_out` and `from_err`, all at once,
+// so that a large key script or a chatty program can never deadlock the test.
+void exchange(int to_child, const std::string& input, int from_out, int from_err,
+              std::string& out, std::string& err) {
+    std::size_t written = 0;
+    if (input.empty()) {
+        close(to_child);
+        to_child = -1;
+    }
+    char chunk[65536];
+    while (from_out >= 0 || from_err >= 0) {
+        pollfd fds[3];
+        int count = 0;
+        int out_index = -1, err_index = -1, in_index = -1;
+        if (from_out >= 0) {
+            out_index = count;
+            fds[count++] = {from_out, POLLIN, 0};
+        }
+        if (from_err >= 0) {
+            err_index = count;
+            fds[count++] = {from_err, POLLIN, 0};
+        }
+        if (to_child >= 0) {
+            in_index = count;
+            fds[count++] = {to_child, POLLOUT, 0};
+        }
+        if (poll(fds, count, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("poll failed");
+        }
+        auto drain = [&](int index, int& fd, std::string& sink) {
+            if (index < 0 || fds[index].revents == 0) {
+                return;
+            }
+            ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got <= 0) {
+                close(fd);
+                fd = -1;
+            } else {
+                sink.append(chunk, static_cast<std::size_t>(got));
+            }
+        };
+        drain(out_index, from_out, out);
+        drain(err_index, from_err, err);
+        if (in_index >= 0 && fds[in_index].revents != 0) {
+            ssize_t put = (fds[in_index].revents & POLLOUT)
+                              ? write(to_child, input.data() + written, input.size() - written)
+                              : -1;
+            if (put <= 0) {
+                close(to_child);
+                to_child = -1;
+            } else {
+                written += static_cast<std::size_t>(put);
+                if (written == input.size()) {
+                    close(to_child);
+                    to_child = -1;
+                }
+            }
+        }
+    }
+    if (to_child >= 0) {
+        close(to_child);
+    }
+}
+
+}  // namespace
+
+RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys,
+                       const RunOptions& options) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const std::filesystem::path trace_path = dir / "trace.txt";
+    signal(SIGPIPE, SIG_IGN);
+    pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0],
+                       err_pipe[1]}) {
+            close(fd);
+        }
+        if (chdir(dir.c_str()) != 0) {
+            _exit(126);
+        }
+        if (options.headless) {
+            setenv("BOOKSHOP_DISPLAY", "headless", 1);
+        }
+        if (options.trace) {
+            setenv("BOOKSHOP_TRACE", trace_path.c_str(), 1);
+        }
+        for (const auto& [name, value] : options.env) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (!options.rlimit_fsize.empty()) {
+            rlim_t limit = std::strtoull(options.rlimit_fsize.c_str(), nullptr, 10);
+            rlimit fsize{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &fsize);
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        }
+        execl(BOOKSHOP_BINARY, BOOKSHOP_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    RunResult result;
+    exchange(in_pipe[1], keys, out_pipe[0], err_pipe[0], result.out, result.err);
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                           : 128 + WTERMSIG(wait_status);
+    if (options.trace) {
+        result.trace = read_file(trace_path);
+    }
+    return result;
+}
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
+    std::string content = read_file(path);
+    return std::vector<std::uint8_t>(content.begin(), content.end());
+}
+
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+Png read_png(const std::filesystem::path& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        throw std::runtime_error("cannot read PNG " + path.string());
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        throw std::runtime_error("cannot decode PNG " + path.string());
+    }
+    Png png;
+    png.width = static_cast<int>(image.width);
+    png.height = static_cast<int>(image.height);
+    png.pixels.resize(static_cast<std::size_t>(png.width) * png.height);
+    for (std::size_t i = 0; i < png.pixels.size(); ++i) {
+        png.pixels[i] = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) |
+                        rgb[3 * i + 2];
+    }
+    return png;
+}
+
+}  // namespace bookshop::testing

@@ -1,0 +1,61 @@
+// Runs the built program headless in a scratch directory, for whole-program tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bookshop::testing {
+
+// A fresh directory under the system's temporary directory, removed at the end.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;  // standard output
+    std::string err;  // standard error
+    std::string trace;
+    std::vector<std::string> trace_lines() const;
+};
+
+struct RunOptions {
+    std::map<std::string, std::string> env;  // added to (or replacing) the environment
+    bool trace = true;                        // BOOKSHOP_TRACE into the directory
+    bool headless = true;                     // BOOKSHOP_DISPLAY=headless
+    std::string rlimit_fsize;                 // "bytes": a file-size limit for the run
+};
+
+// Runs build/bookshop in `dir` with `keys` as its standard input.
+RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys,
+                       const RunOptions& options = {});
+
+// The keys that take a fresh start to the first menu: one for the title, one for credits.
+inline const std::string kToMenu = "  ";
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// A PNG read back as 0xRRGGBB pixels.
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
+};
+Png read_png(const std::filesystem::path& path);
+
+}  // namespace bookshop::testing
