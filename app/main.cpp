@@ -1,6 +1,8 @@
 // Start of the program: reads the settings, builds the screen, runs, ends.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -26,6 +28,9 @@ std::optional<std::string> setting(const char* name) {
 int main() {
     using namespace bookshop;
 
+    // A file-size limit must fail the write (which is then reported), not kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     const char* display_setting = std::getenv("BOOKSHOP_DISPLAY");
     DisplayKind kind;
     if (!parse_display_kind(display_setting, kind)) {
@@ -48,6 +53,10 @@ int main() {
         run_program(screen);
     } catch (const ProgramEnd& end) {
         status = end.status;
+    } catch (const std::exception& failure) {
+        // A broken installation (a packaged font missing): say what, instead of a crash.
+        std::fprintf(stderr, "bookshop: %s\n", failure.what());
+        status = 2;
     }
     if (capture.wants_final()) {
         capture.save_final(screen.presenter.image());
