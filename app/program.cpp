@@ -1,8 +1,125 @@
 // The program's entry routine: start-up, credits and the menu cycle.
 #include "app/program.h"
 
+#include <array>
+#include <cstdint>
+
+#include "app/operations.h"
+#include "records/book.h"
+#include "records/stock_file.h"
+#include "screen/opening_animation.h"
+
 namespace bookshop {
 
-void run_program(Screen&) {}
+namespace {
+
+void show_credits(Graphics& graphics, Keyboard& keyboard) {
+    // Drawn in colour 0 (left by the opening), so this border shows as the background.
+    graphics.rectangle(10, 10, 630, 470);
+    graphics.setbkcolor(4);
+    graphics.rectangle(10, 10, 630, 470);
+    graphics.settextstyle(4, 0, 4);
+    graphics.setcolor(15);
+    graphics.outtextxy(30, 35, "Developed By:-");
+    graphics.settextstyle(10, 0, 3);
+    graphics.outtextxy(150, 100, "*TEOLAN BRASKE");
+    graphics.outtextxy(150, 200, "*PELINO DORVETTI");
+    keyboard.getch();
+}
+
+struct MenuEntry {
+    int y;
+    const char* text;
+};
+
+constexpr std::array<MenuEntry, 6> kMenuEntries{{
+    {100, "1 . TO BUY"},
+    {150, "2 . TO SHOW ALL BOOKS"},
+    {200, "3 . TO CHECK AVAILABILITY"},
+    {250, "4 . TO MODIFY"},
+    {300, "5 . TO DELETE"},
+    {350, "6 . TO EXIT"},
+}};
+
+// The menu sets no drawing colour: it is drawn in whatever the screen before left.
+void draw_menu(Graphics& graphics) {
+    graphics.clearviewport();
+    graphics.settextstyle(10, 0, 3);
+    graphics.setbkcolor(2);
+    graphics.rectangle(10, 10, 630, 470);
+    graphics.outtextxy(100, 15, "WHAT DO U WANT TO DO:");
+    graphics.settextstyle(3, 0, 3);
+    for (const MenuEntry& entry : kMenuEntries) {
+        graphics.outtextxy(250, entry.y, entry.text);
+    }
+    graphics.settextstyle(7, 0, 5);
+    graphics.outtextxy(20, 400, "ENTER UR CHOICE:");
+}
+
+// Nothing is ever written through the cycle's handle, so closing it cannot lose data.
+void close_unwritten(StockFile& handle) {
+    static_cast<void>(handle.close());
+}
+
+}  // namespace
+
+void run_program(Screen& screen) {
+    Graphics& graphics = screen.graphics;
+    Console& console = screen.console;
+    Keyboard& keyboard = screen.keyboard;
+
+    console.clrscr();
+    std::int16_t gdriver = 0, gmode;
+    graphics.initgraph(&gdriver, &gmode, "\\tc\\bgi");
+    graph(screen);
+    show_credits(graphics, keyboard);
+
+    book b1;  // the record buffer of Buy, Show all and Delete, never cleared
+    std::int16_t a = 0;
+    while (true) {
+        // Opened each cycle so that a missing stock file is created; a failed open
+        // only means that the operations find no records.
+        StockFile cycle_stock;
+        static_cast<void>(cycle_stock.open(kStockFileName, OpenMode::read_write_append));
+        draw_menu(graphics);
+        static_cast<void>(cycle_stock.seek(0));
+        console.gotoxy(55, 25);
+        const IntegerRead choice = keyboard.read_integer(a);
+        console.gotoxy(1, 1);
+        // A choice that is not a number brings the menu back rather than repeating `a`.
+        if (choice != IntegerRead::ok) {
+            close_unwritten(cycle_stock);
+            continue;
+        }
+        ContinueAnswer answer = ContinueAnswer::menu;
+        switch (a) {
+            case 1:
+                answer = buy(screen, b1);
+                break;
+            case 2:
+                show_all(screen, b1);
+                break;
+            case 3:
+                answer = check_availability(screen);
+                break;
+            case 4:
+                answer = modify(screen);
+                break;
+            case 5:
+                delete_title(screen, b1);
+                break;
+            case 6:
+                exit_screens(screen);
+                break;
+            default:
+                break;
+        }
+        close_unwritten(cycle_stock);
+        if (answer == ContinueAnswer::leave) {
+            graphics.closegraph();
+            return;
+        }
+    }
+}
 
 }  // namespace bookshop

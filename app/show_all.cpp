@@ -1,8 +1,52 @@
 // Show all: every record of the stock file, a page at a time.
+#include <cstdint>
+
 #include "app/operations.h"
+#include "records/stock_file.h"
+#include "screen/program_end.h"
 
 namespace bookshop {
 
-void show_all(Screen&, book&) {}
+namespace {
+
+// Waits for the user's own line: whatever an earlier answer left pending must not
+// turn the page.
+void wait_for_page_turn(Keyboard& keyboard) {
+    keyboard.fflush();
+    static_cast<void>(keyboard.get_character());
+}
+
+}  // namespace
+
+void show_all(Screen& screen, book& b1) {
+    Console& console = screen.console;
+    operation_frame(screen.graphics, 9);
+    console.textbackground(3);
+    console.textcolor(6);
+    console.print("\n\n");
+
+    StockFile stock;
+    // A failed open or seek leaves an empty listing, as for an empty stock file.
+    static_cast<void>(stock.open(kStockFileName, OpenMode::read_write_append));
+    static_cast<void>(stock.seek(0));
+    // The first page holds 7 records, every later page 8.
+    std::int16_t ctr = 0;
+    while (stock.read(b1)) {
+        ++ctr;
+        if (ctr == 8) {
+            wait_for_page_turn(screen.keyboard);
+            console.clrscr();
+            ctr = 0;
+        }
+        b1.show(console);
+    }
+    // Only read from: nothing to lose on close.
+    static_cast<void>(stock.close());
+
+    if (continue_prompt(screen, AnswerChannel::formatted) == ContinueAnswer::leave) {
+        screen.graphics.closegraph();
+        throw ProgramEnd{1};
+    }
+}
 
 }  // namespace bookshop
