@@ -16,7 +16,7 @@ struct TextCell {
 };
 
 class ConsoleText {
-public:
+  public:
     static constexpr int kColumns = 80;
     static constexpr int kRows = 30;
     static constexpr int kCellWidth = 8;
@@ -32,17 +32,21 @@ public:
     void clear_window();  // clrscr: the window's cells; cursor to its top-left corner
     void clear_all();     // clearviewport: every cell on the screen; the cursor stays
     void set_window(int left, int top, int right, int bottom);  // cursor to top-left
-    void go_to(int column, int row);  // relative to the window, from 1
+    void go_to(int column, int row);                            // relative to the window, from 1
     void set_text_colour(int colour) { text_colour_ = colour; }
     void set_text_background(int colour) { text_background_ = colour & 7; }
 
-    const TextCell& cell(int column, int row) const;  // screen column and row, from 1
+    const TextCell& cell(int column, int row) const;      // screen column and row, from 1
     int cursor_column() const { return cursor_column_; }  // screen column, from 1
     int cursor_row() const { return cursor_row_; }        // screen row, from 1
+    int window_left() const { return window_left_; }      // screen column, from 1
+    int window_right() const { return window_right_; }    // screen column, from 1
+    int window_top() const { return window_top_; }        // screen row, from 1
+    int window_bottom() const { return window_bottom_; }  // screen row, from 1
     int text_colour() const { return text_colour_; }
     int text_background() const { return text_background_; }
 
-private:
+  private:
     void new_line();
     TextCell& cell_at(int column, int row);
 

@@ -23,7 +23,7 @@ enum class IntegerRead {
 };
 
 class Keyboard {
-public:
+  public:
     Keyboard(ConsoleText& text, Display& display, Presenter& presenter, Trace& trace)
         : text_(text), display_(display), presenter_(presenter), trace_(trace) {}
 
@@ -46,8 +46,11 @@ public:
     // fflush of standard input: empties the character input's buffer.
     void fflush();
 
-private:
+  private:
     std::string read_line(const char* channel);  // one typed line, with its line end
+    void fill_formatted_if_empty();
+    void skip_formatted_white_space();
+    void discard_formatted_line();
 
     ConsoleText& text_;
     Display& display_;
@@ -55,6 +58,8 @@ private:
     Trace& trace_;
     std::string formatted_pending_;
     std::string character_pending_;
+    // Set when getch returned the 0 of an extended key and its scan code is still unread.
+    bool scan_code_pending_ = false;
 };
 
 }  // namespace bookshop
