@@ -1,22 +1,85 @@
 // The book record's stored form and its two console operations.
 #include "records/book.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace bookshop {
 
 std::string_view field_text(const char (&field)[kFieldSize]) {
-    return {field, 0};
+    // Files come from anywhere: a field without its zero byte is 20 bytes of text.
+    const void* zero = std::memchr(field, 0, kFieldSize);
+    const std::size_t length =
+        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field) : kFieldSize;
+    return {field, length};
 }
-void set_field(char (&)[kFieldSize], std::string_view) {}
-void book::getdata(Console&, Keyboard&) {}
-void book::show(Console&) const {}
-BookBytes to_bytes(const book&) {
-    return {};
+
+void set_field(char (&field)[kFieldSize], std::string_view text) {
+    const std::size_t length = std::min(text.size(), kFieldSize - 1);
+    std::fill(std::begin(field), std::end(field), '\0');
+    std::copy_n(text.data(), length, field);
 }
-book from_bytes(std::span<const std::uint8_t, kBookSize>) {
-    return {};
+
+void book::getdata(Console& console, Keyboard& keyboard) {
+    console.print("\n\"        \"ENTER DETAILS ABOUT BOOK U WANT TO PURCHASE\" :\"");
+    console.print("\n\n\n\t\tEnter Name Of Book  :\t");
+    keyboard.read_word(name);
+    console.print("\n\t\tEnter Name Of Author    :\t");
+    keyboard.read_word(author);
+    keyboard.fflush();
+    // A copies value that is not a 16-bit number is refused and asked for again, rather
+    // than silently keeping the buffer's old value or its low 16 bits.
+    do {
+        console.print("\n\t\tEnter No. Of Copies  :\t");
+    } while (keyboard.read_integer(a) != IntegerRead::ok);
 }
-bool has_title(const book&, std::string_view) {
-    return false;
+
+void book::show(Console& console) const {
+    console.print("BOOK      :");
+    console.print(field_text(name));
+    console.print("\nAUTHOR  :");
+    console.print(field_text(author));
+    console.print("\nCOPIES  :");
+    console.print(a);
+}
+
+namespace {
+
+// Writes the field's text and zero bytes after it, whatever the buffer held there.
+void put_field(const char (&field)[kFieldSize], std::uint8_t* out) {
+    const std::string_view text = field_text(field);
+    std::fill_n(out, kFieldSize, std::uint8_t{0});
+    std::copy(text.begin(), text.end(), out);
+}
+
+void get_field(const std::uint8_t* in, char (&field)[kFieldSize]) {
+    std::copy_n(in, kFieldSize, field);
+}
+
+}  // namespace
+
+BookBytes to_bytes(const book& record) {
+    BookBytes bytes{};
+    put_field(record.name, bytes.data());
+    put_field(record.author, bytes.data() + kFieldSize);
+    const auto copies = static_cast<std::uint16_t>(record.a);
+    bytes[2 * kFieldSize] = static_cast<std::uint8_t>(copies & 0xFF);
+    bytes[2 * kFieldSize + 1] = static_cast<std::uint8_t>(copies >> 8);
+    return bytes;
+}
+
+book from_bytes(std::span<const std::uint8_t, kBookSize> bytes) {
+    book record;
+    get_field(bytes.data(), record.name);
+    get_field(bytes.data() + kFieldSize, record.author);
+    const auto copies =
+        static_cast<std::uint16_t>(bytes[2 * kFieldSize] | (bytes[2 * kFieldSize + 1] << 8));
+    record.a = static_cast<std::int16_t>(copies);
+    return record;
+}
+
+bool has_title(const book& record, std::string_view title) {
+    return field_text(record.name) == title;
 }
 
 }  // namespace bookshop

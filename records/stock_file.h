@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -23,15 +24,19 @@ enum class OpenMode {
 // Reads and writes are buffered, so a scan of a million records costs about one plain
 // read of the file. Offsets are 64-bit. Failures are values: nothing is silently lost.
 class StockFile {
-public:
+  public:
     StockFile() = default;
     ~StockFile();  // closes; a write that then fails is lost, so callers close() first
     StockFile(const StockFile&) = delete;
     StockFile& operator=(const StockFile&) = delete;
 
     // Opens `path`; a failed open leaves the handle failed (every read fails at once).
-    // A successful open clears an earlier failure.
+    // A successful open clears an earlier failure. Opening a handle that is already open
+    // fails and marks it failed, leaving the open file as it was.
     [[nodiscard]] bool open(const std::string& path, OpenMode mode);
+    // Creates `path` in write-at-end mode only if nothing (not even a link) is there,
+    // then gives it `permissions` when set (else the umask's choice).
+    [[nodiscard]] bool create_new(const std::string& path, std::optional<unsigned> permissions);
     bool is_open() const { return fd_ >= 0; }
 
     // Reads one whole record at the position. Fewer than 42 bytes left: the read takes
@@ -45,6 +50,8 @@ public:
 
     bool good() const { return !failed_ && !at_end_; }
     bool eof() const { return at_end_; }
+    // Why the last open, read, write or seek failed; empty after a plain end of file.
+    std::error_code last_error() const { return last_error_; }
 
     // Writes out what is buffered; with `to_disk`, also waits until it is on the disk.
     [[nodiscard]] std::error_code flush(bool to_disk = false);
@@ -52,15 +59,30 @@ public:
     // marks it failed.
     [[nodiscard]] std::error_code close();
 
-private:
+  private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    [[nodiscard]] bool open_descriptor(int fd, OpenMode mode);
+    [[nodiscard]] bool fill_read_buffer();
+    [[nodiscard]] std::error_code write_out();
+    void fail(std::error_code error);
+    bool writable() const {
+        return mode_ == OpenMode::read_write_append || mode_ == OpenMode::write_at_end;
+    }
+
     int fd_ = -1;
     OpenMode mode_ = OpenMode::read_only;
     bool failed_ = false;
     bool at_end_ = false;
+    std::error_code last_error_;
+    // A write error met while writing out on a read or seek, for the next write, flush or close.
+    std::error_code unreported_write_error_;
     std::int64_t position_ = 0;  // logical position of the next read or write
+    // The file's bytes from read_buffer_offset_ on, as last read: read_buffer_length_ of them.
     std::vector<std::uint8_t> read_buffer_;
-    std::size_t read_buffer_pos_ = 0;
+    std::size_t read_buffer_length_ = 0;
     std::int64_t read_buffer_offset_ = 0;
+    // Bytes not yet written, due at write_buffer_offset_ (at the end in append mode).
     std::vector<std::uint8_t> write_buffer_;
     std::int64_t write_buffer_offset_ = 0;
 };

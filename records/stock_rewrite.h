@@ -10,8 +10,11 @@
 namespace bookshop {
 
 struct RewriteResult {
-    std::error_code error;      // empty when the new stock file is in place
-    std::string failed_step;    // what failed, for the user ("writing book2", ...)
+    std::error_code error;    // empty when the new stock file is in place and on disk
+    std::string failed_step;  // what failed, for the user ("writing book2", ...)
+    // True once book2 has replaced book. Only a failed flush of the directory reports an
+    // error after that: the new stock is then in place but may not survive a power cut.
+    bool stock_replaced = false;
     long long records_kept = 0;
     long long records_dropped = 0;
 };
