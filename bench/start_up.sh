@@ -1,0 +1,90 @@
+#!/bin/bash
+# Start-up costs: CPU of a headless run to the first menu, and the opening's length in a window.
+#
+# Usage: bench/start_up.sh [path/to/bookshop]   (RUNS=n sets the headless repetitions)
+# The window figure needs Xvfb and xdotool; it is skipped when they are missing.
+set -euo pipefail
+
+binary=$(realpath "${1:-build/bookshop}")
+runs=${RUNS:-50}
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+# Bash's `times` reports the CPU used by finished children (user and system), in seconds.
+children_cpu_ms() {
+    local line user sys
+    line=$(times | tail -n 1)
+    user=${line%% *}
+    sys=${line##* }
+    awk -v u="$user" -v s="$sys" 'function sec(t, m) { split(t, m, "m"); return m[1] * 60 + m[2] }
+        BEGIN { printf "%.3f", (sec(u) + sec(s)) * 1000 }'
+}
+
+# Headless: keys pass the title and the credits, then input ends at the menu (status 3).
+before=$(children_cpu_ms)
+for ((run = 0; run < runs; ++run)); do
+    rm -f book
+    printf '  ' | BOOKSHOP_DISPLAY=headless "$binary" 2>/dev/null && status=0 || status=$?
+    if [ "$status" -ne 3 ]; then
+        echo "start_up: headless run ended with status $status, expected 3" >&2
+        exit 1
+    fi
+done
+after=$(children_cpu_ms)
+awk -v b="$before" -v a="$after" -v n="$runs" \
+    'BEGIN { printf "headless start to first menu: %.2f ms CPU (user+sys) per run, %d runs (goal < 100 ms)\n", (a - b) / n, n }'
+
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+    echo "window opening: skipped (Xvfb or xdotool missing)"
+    exit 0
+fi
+
+# Window: a key typed during the opening is kept for the title's wait, so the title's
+# `getch` line appears as soon as the opening's delays are over.
+display_number=$((90 + RANDOM % 100))
+Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display_number"
+for ((wait = 0; wait < 100; ++wait)); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.05
+done
+
+now_ns() { date +%s%N; }
+start=$(now_ns)
+BOOKSHOP_DISPLAY=window BOOKSHOP_TRACE="$work/trace.txt" "$binary" </dev/null >/dev/null 2>&1 &
+program_pid=$!
+window=""
+for ((wait = 0; wait < 200 && -z "$window"; ++wait)); do
+    window=$(xdotool search --name "Book Shop" 2>/dev/null | head -n 1) || true
+    [ -z "$window" ] && sleep 0.01
+done
+if [ -z "$window" ]; then
+    echo "window opening: the window did not appear" >&2
+    exit 1
+fi
+xdotool mousemove --window "$window" 50 50 2>/dev/null || true
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" space 2>/dev/null || xdotool key space
+end=""
+for ((wait = 0; wait < 2000; ++wait)); do
+    if grep -q '^getch ' "$work/trace.txt" 2>/dev/null; then
+        end=$(now_ns)
+        break
+    fi
+    sleep 0.002
+done
+if [ -z "$end" ]; then
+    echo "window opening: the title's wait never returned" >&2
+    exit 1
+fi
+awk -v s="$start" -v e="$end" 'BEGIN { t = (e - s) / 1e9;
+    printf "window start to the title'"'"'s getch: %.3f s (delays add up to 2.810 s; %+.1f %%)\n", t, (t - 2.81) / 2.81 * 100 }'

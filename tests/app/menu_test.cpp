@@ -1,0 +1,90 @@
+// The menu cycle: dispatch of a choice, and choices that only bring the menu back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/trace_reading.h"
+#include "tests/support/program_run.h"
+
+namespace bookshop::testing {
+namespace {
+
+const std::string kLeave = "6\nxx";  // Exit, then past the question and the farewell.
+
+struct IgnoredChoice {
+    const char* typed;
+};
+
+class MenuIgnores : public ::testing::TestWithParam<IgnoredChoice> {};
+
+// A Show all ("2", answered "y") sets the last choice first, so that a choice that
+// merely repeated it would show up as a second listing.
+TEST_P(MenuIgnores, ChoiceRedrawsTheMenuAndNothingElseThenTheNextChoiceWorks) {
+    const std::string typed = GetParam().typed;
+    ScratchDir dir;
+    const RunResult run = run_bookshop(dir.path(), kToMenu + "2\ny\n" + typed + "\n" + kLeave);
+    EXPECT_EQ(run.status, 1);
+    const TraceLines lines = run.trace_lines();
+    const auto ends = menu_ends(lines);
+    ASSERT_EQ(ends.size(), 3u);
+    const std::size_t next_menu_start = ends[2] - menu_trace().size();
+    EXPECT_EQ(slice(lines, ends[1], next_menu_start),
+              (TraceLines{"readline formatted \"" + typed + "\"", "gotoxy 1 1"}));
+    EXPECT_EQ(count_of(lines, "setbkcolor 9"), 1u) << "Show all ran once";
+    EXPECT_EQ(count_of(lines, R"(outtextxy 150 200 "NOW YOU WANT TO GO")"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, MenuIgnores,
+                         ::testing::Values(IgnoredChoice{"0"}, IgnoredChoice{"7"},
+                                           IgnoredChoice{"-3"}, IgnoredChoice{"abc"},
+                                           IgnoredChoice{"99999"}));
+
+TEST(Menu, SeveralIgnoredChoicesInARowEachRedrawTheMenu) {
+    ScratchDir dir;
+    const RunResult run = run_bookshop(dir.path(), kToMenu + "abc\n0\nx y\n" + kLeave);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(menu_ends(run.trace_lines()).size(), 4u);
+}
+
+struct Dispatch {
+    const char* typed;
+    const char* background;  // the operation frame's colour
+};
+
+class MenuDispatches : public ::testing::TestWithParam<Dispatch> {};
+
+TEST_P(MenuDispatches, ChoiceRunsItsOperation) {
+    ScratchDir dir;
+    const RunResult run = run_bookshop(dir.path(), kToMenu + std::string(GetParam().typed) + "\n");
+    const TraceLines lines = run.trace_lines();
+    const auto ends = menu_ends(lines);
+    ASSERT_EQ(ends.size(), 1u);
+    std::size_t first_background = ends[0];
+    while (first_background < lines.size() && !lines[first_background].starts_with("setbkcolor")) {
+        ++first_background;
+    }
+    ASSERT_LT(first_background, lines.size());
+    EXPECT_EQ(lines[first_background], std::string("setbkcolor ") + GetParam().background);
+    EXPECT_EQ(slice(lines, ends[0] + 1, first_background),
+              (TraceLines{"gotoxy 1 1", "clearviewport", "rectangle 10 10 630 470"}))
+        << "nothing else before the operation's frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, MenuDispatches,
+                         ::testing::Values(Dispatch{"2", "9"}, Dispatch{"3", "8"},
+                                           Dispatch{"4", "6"}, Dispatch{"5", "6"},
+                                           Dispatch{"6", "6"}, Dispatch{"+6", "6"},
+                                           Dispatch{"06", "6"}));
+
+TEST(Menu, BuyPlacesTheCursorBeforeItsFrame) {
+    ScratchDir dir;
+    const TraceLines lines = run_bookshop(dir.path(), kToMenu + "1\n").trace_lines();
+    const auto ends = menu_ends(lines);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(slice(lines, ends[0], ends[0] + 6),
+              (TraceLines{R"(readline formatted "1")", "gotoxy 1 1", "gotoxy 1 1", "clearviewport",
+                          "rectangle 10 10 630 470", "setbkcolor 4"}));
+}
+
+}  // namespace
+}  // namespace bookshop::testing
