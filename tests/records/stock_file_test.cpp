@@ -1,0 +1,388 @@
+// The stock file: the four open modes, the scan rules, 64-bit offsets and failed writes.
+#include "records/stock_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app/trace_reading.h"
+#include "tests/records/child_process.h"
+#include "tests/support/program_run.h"
+
+namespace bookshop::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+book make_record(std::string_view name, std::int16_t copies = 1) {
+    book record;
+    set_field(record.name, name);
+    set_field(record.author, "au");
+    record.a = copies;
+    return record;
+}
+
+Bytes concatenated(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+struct Scan {
+    bool opened = false;
+    std::vector<std::string> titles;
+    bool eof = false;
+    std::int64_t end_position = 0;
+};
+
+Scan scan(const std::string& path, OpenMode mode, std::int64_t start = -1) {
+    Scan result;
+    StockFile file;
+    result.opened = file.open(path, mode);
+    if (start >= 0) {
+        EXPECT_TRUE(file.seek(start));
+    }
+    book record;
+    while (file.read(record)) {
+        result.titles.emplace_back(field_text(record.name));
+    }
+    result.eof = file.eof();
+    result.end_position = file.tell();
+    EXPECT_FALSE(file.good());
+    EXPECT_FALSE(file.close());
+    return result;
+}
+
+class StockFileTest : public ::testing::Test {
+  protected:
+    std::string path(const std::string& name = kStockFileName) const {
+        return (dir / name).string();
+    }
+    void write_stock(const Bytes& bytes) const { write_bytes(dir / kStockFileName, bytes); }
+    Bytes stock() const { return read_bytes(dir / kStockFileName); }
+
+    ScratchDir dir;
+};
+
+struct ScanCase {
+    const char* what;
+    Bytes bytes;
+    OpenMode mode;
+    std::int64_t start;  // -1: where the mode starts
+    std::vector<std::string> titles;
+    std::int64_t end_position;
+};
+
+TEST_F(StockFileTest, ScansReadWholeRecordsAndNeverAFragment) {
+    const Bytes two = numbered_stock(2);
+    const Bytes fragment(16, 'x');
+    const std::vector<ScanCase> cases = {
+        {"empty", {}, OpenMode::read_only, -1, {}, 0},
+        {"empty, appending", {}, OpenMode::read_write_append, 0, {}, 0},
+        {"100 bytes", concatenated({two, fragment}), OpenMode::read_only, -1, {"t1", "t2"}, 100},
+        {"41 bytes", Bytes(41, 'x'), OpenMode::read_only, -1, {}, 41},
+        {"exactly two", two, OpenMode::read_only, -1, {"t1", "t2"}, 84},
+        {"from the second record", numbered_stock(3), OpenMode::read_only, 42, {"t2", "t3"}, 126},
+        {"at end", two, OpenMode::read_only_at_end, -1, {}, 84},
+        {"at end, sought to 0",
+         concatenated({two, fragment}),
+         OpenMode::read_only_at_end,
+         0,
+         {"t1", "t2"},
+         100},
+        {"appending, sought to 0",
+         concatenated({two, fragment}),
+         OpenMode::read_write_append,
+         0,
+         {"t1", "t2"},
+         100},
+    };
+    for (const ScanCase& each : cases) {
+        SCOPED_TRACE(each.what);
+        write_stock(each.bytes);
+        const Scan result = scan(path(), each.mode, each.start);
+        EXPECT_TRUE(result.opened);
+        EXPECT_EQ(result.titles, each.titles);
+        EXPECT_TRUE(result.eof);
+        EXPECT_EQ(result.end_position, each.end_position);
+        EXPECT_EQ(stock(), each.bytes);
+    }
+}
+
+TEST_F(StockFileTest, AbsentFileFailsTheReadOnlyModesAndScansNothing) {
+    for (const OpenMode mode : {OpenMode::read_only, OpenMode::read_only_at_end}) {
+        StockFile file;
+        EXPECT_FALSE(file.open(path(), mode));
+        EXPECT_EQ(file.last_error(), std::errc::no_such_file_or_directory);
+        EXPECT_FALSE(file.good());
+        book record;
+        EXPECT_FALSE(file.read(record));
+        EXPECT_FALSE(file.read(record));
+        EXPECT_FALSE(std::filesystem::exists(path()));
+    }
+}
+
+TEST_F(StockFileTest, LargeScanReadsEveryRecordInOrder) {
+    constexpr int kCount = 100'000;
+    write_stock(numbered_stock(kCount));
+    StockFile file;
+    ASSERT_TRUE(file.open(path(), OpenMode::read_only));
+    book record;
+    int count = 0;
+    bool in_order = true;
+    while (file.read(record)) {
+        ++count;
+        in_order = in_order && field_text(record.name) == "t" + std::to_string(count) &&
+                   record.a == static_cast<std::int16_t>(count);
+    }
+    EXPECT_EQ(count, kCount);
+    EXPECT_TRUE(in_order);
+    EXPECT_TRUE(file.eof());
+    EXPECT_EQ(file.tell(), std::int64_t{kCount} * 42);
+}
+
+TEST_F(StockFileTest, ReadWriteAppendCreatesKeepsAndAlwaysWritesAtTheEnd) {
+    {
+        StockFile file;
+        ASSERT_TRUE(file.open(path(), OpenMode::read_write_append));
+        EXPECT_TRUE(std::filesystem::exists(path()));
+        EXPECT_EQ(file.tell(), 0);
+        EXPECT_FALSE(file.close());
+        EXPECT_EQ(stock(), Bytes{});
+    }
+    write_stock(numbered_stock(2));
+    StockFile file;
+    ASSERT_TRUE(file.open(path(), OpenMode::read_write_append));
+    EXPECT_EQ(file.tell(), 84);
+    EXPECT_FALSE(file.write(make_record("t3", 3)));
+    EXPECT_EQ(file.tell(), 126);
+    // After a seek to the start, a write still goes to the end.
+    ASSERT_TRUE(file.seek(0));
+    EXPECT_FALSE(file.write(make_record("t4", 4)));
+    // Reads see this handle's own writes.
+    ASSERT_TRUE(file.seek(84));
+    book record;
+    ASSERT_TRUE(file.read(record));
+    EXPECT_EQ(field_text(record.name), "t3");
+    ASSERT_TRUE(file.read(record));
+    EXPECT_EQ(field_text(record.name), "t4");
+    EXPECT_FALSE(file.read(record));
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(stock(), numbered_stock(4));
+}
+
+TEST_F(StockFileTest, ReadOnlyModesStartWhereTheySayAndRefuseWrites) {
+    write_stock(numbered_stock(3));
+    const std::vector<std::pair<OpenMode, std::int64_t>> cases = {
+        {OpenMode::read_only, 0},
+        {OpenMode::read_only_at_end, 126},
+    };
+    for (const auto& [mode, start] : cases) {
+        StockFile file;
+        ASSERT_TRUE(file.open(path(), mode));
+        EXPECT_EQ(file.tell(), start);
+        EXPECT_TRUE(file.good());
+        EXPECT_EQ(file.write(make_record("x")), std::errc::bad_file_descriptor);
+        EXPECT_FALSE(file.close());
+        EXPECT_EQ(stock(), numbered_stock(3));
+    }
+}
+
+TEST_F(StockFileTest, WriteAtEndCreatesNeverTruncatesAndWritesAtTheSoughtPosition) {
+    {
+        StockFile file;
+        ASSERT_TRUE(file.open(path(), OpenMode::write_at_end));
+        EXPECT_EQ(file.tell(), 0);
+        EXPECT_FALSE(file.close());
+        EXPECT_TRUE(std::filesystem::exists(path()));
+        EXPECT_EQ(stock(), Bytes{});
+    }
+    write_stock(numbered_stock(3));
+    StockFile file;
+    ASSERT_TRUE(file.open(path(), OpenMode::write_at_end));
+    EXPECT_EQ(file.tell(), 126);
+    EXPECT_FALSE(file.write(make_record("t4", 4)));
+    // Modify's rewrite in place: seek to the second record and overwrite it.
+    ASSERT_TRUE(file.seek(42));
+    EXPECT_FALSE(file.write(make_record("new", 9)));
+    EXPECT_EQ(file.tell(), 84);
+    // A read on a write-only handle fails at once, and the handle is no longer good.
+    book record;
+    EXPECT_FALSE(file.read(record));
+    EXPECT_FALSE(file.good());
+    EXPECT_FALSE(file.close());
+    const Bytes records = numbered_stock(4);
+    const Bytes expected =
+        concatenated({Bytes(records.begin(), records.begin() + 42), record_bytes("new", "au", 9),
+                      Bytes(records.begin() + 84, records.end())});
+    EXPECT_EQ(stock(), expected);
+}
+
+TEST_F(StockFileTest, ManyBufferedWritesAtScatteredPositionsLandWhereSought) {
+    write_stock(numbered_stock(2000));
+    StockFile file;
+    ASSERT_TRUE(file.open(path(), OpenMode::write_at_end));
+    Bytes expected = numbered_stock(2000);
+    for (int index : {1999, 0, 1000, 1001, 1002, 7}) {
+        ASSERT_TRUE(file.seek(std::int64_t{index} * 42));
+        EXPECT_FALSE(file.write(make_record("m" + std::to_string(index), -5)));
+        const Bytes changed = record_bytes("m" + std::to_string(index), "au", -5);
+        std::copy(changed.begin(), changed.end(), expected.begin() + index * 42);
+    }
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(stock(), expected);
+}
+
+TEST_F(StockFileTest, CloseOfAHandleNotOpenOnlyMarksItFailedAndAnOpenClearsThat) {
+    write_stock(numbered_stock(1));
+    StockFile file;
+    EXPECT_TRUE(file.good());
+    EXPECT_FALSE(file.close());
+    EXPECT_FALSE(file.good());
+    book record;
+    EXPECT_FALSE(file.read(record));
+    ASSERT_TRUE(file.open(path(), OpenMode::read_only));
+    EXPECT_TRUE(file.good());
+    EXPECT_TRUE(file.read(record));
+    // A second open while open fails and leaves the first file readable.
+    EXPECT_FALSE(file.open(path(), OpenMode::read_only));
+    EXPECT_FALSE(file.good());
+    EXPECT_TRUE(file.is_open());
+    EXPECT_FALSE(file.close());
+    // After the end of file, a new open starts afresh.
+    ASSERT_TRUE(file.open(path(), OpenMode::read_only));
+    EXPECT_TRUE(file.good());
+    EXPECT_FALSE(file.eof());
+    EXPECT_TRUE(file.read(record));
+    EXPECT_FALSE(file.read(record));
+    EXPECT_TRUE(file.eof());
+    EXPECT_FALSE(file.close());
+}
+
+TEST_F(StockFileTest, AReadThatFailsForAnotherReasonThanTheEndIsNoEndOfFile) {
+    std::filesystem::create_directory(path());
+    StockFile file;
+    ASSERT_TRUE(file.open(path(), OpenMode::read_only));
+    book record;
+    EXPECT_FALSE(file.read(record));
+    EXPECT_FALSE(file.eof());
+    EXPECT_EQ(file.last_error(), std::errc::is_a_directory);
+    EXPECT_FALSE(file.close());
+}
+
+TEST_F(StockFileTest, OffsetsReachPastFourGibibytes) {
+    // A sparse file: only the record at the far end takes room.
+    constexpr std::int64_t kFar = (std::int64_t{5} << 30) + 42 * 3;
+    {
+        const int fd = ::open(path().c_str(), O_WRONLY | O_CREAT, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kFar), 0);
+        ::close(fd);
+    }
+    StockFile writer;
+    ASSERT_TRUE(writer.open(path(), OpenMode::write_at_end));
+    EXPECT_EQ(writer.tell(), kFar);
+    EXPECT_FALSE(writer.write(make_record("far", 7)));
+    EXPECT_FALSE(writer.close());
+
+    StockFile reader;
+    ASSERT_TRUE(reader.open(path(), OpenMode::read_only_at_end));
+    EXPECT_EQ(reader.tell(), kFar + 42);
+    ASSERT_TRUE(reader.seek(kFar));
+    book record;
+    ASSERT_TRUE(reader.read(record));
+    EXPECT_EQ(field_text(record.name), "far");
+    EXPECT_EQ(record.a, 7);
+    EXPECT_FALSE(reader.close());
+}
+
+// What a child saw of its failed write, as its exit status.
+enum ChildResult { reported_efbig = 0, reported_nothing = 1, reported_other = 2 };
+
+int classify(std::error_code error) {
+    if (!error) {
+        return reported_nothing;
+    }
+    return error == std::errc::file_too_large ? reported_efbig : reported_other;
+}
+
+struct LimitCase {
+    const char* what;
+    OpenMode mode;
+    int records_written;
+    bool report_on_close;  // else on flush
+};
+
+TEST_F(StockFileTest, AWritePastTheFileSizeLimitIsReportedAndLeavesNoFragment) {
+    const std::vector<LimitCase> cases = {
+        {"one append, flushed", OpenMode::read_write_append, 1, false},
+        {"one append, closed", OpenMode::read_write_append, 1, true},
+        {"many appends, closed", OpenMode::read_write_append, 5000, true},
+        {"write at end, flushed", OpenMode::write_at_end, 1, false},
+        {"many writes at end, closed", OpenMode::write_at_end, 5000, true},
+    };
+    for (const LimitCase& each : cases) {
+        SCOPED_TRACE(each.what);
+        const Bytes before = numbered_stock(2);  // 84 bytes; the limit falls inside record 3
+        write_stock(before);
+        const int result = run_with_file_size_limit(100, [&] {
+            StockFile file;
+            if (!file.open(path(), each.mode)) {
+                return 3;
+            }
+            std::error_code error;
+            for (int i = 0; i < each.records_written && !error; ++i) {
+                error = file.write(make_record("extra"));
+            }
+            if (!error && !each.report_on_close) {
+                error = file.flush();
+            }
+            const std::error_code closed = file.close();
+            return classify(error ? error : closed);
+        });
+        EXPECT_EQ(result, reported_efbig);
+        EXPECT_EQ(stock(), before);
+    }
+}
+
+TEST_F(StockFileTest, FlushToDiskWritesOutWhatIsBuffered) {
+    StockFile file;
+    ASSERT_TRUE(file.open(path(), OpenMode::write_at_end));
+    EXPECT_FALSE(file.write(make_record("t1", 1)));
+    EXPECT_EQ(stock(), Bytes{});
+    EXPECT_FALSE(file.flush(true));
+    EXPECT_EQ(stock(), numbered_stock(1));
+    EXPECT_FALSE(file.close());
+}
+
+TEST_F(StockFileTest, RemoveAndRenameReportWhatFailed) {
+    write_bytes(dir / kTemporaryFileName, numbered_stock(1));
+    write_stock(numbered_stock(3));
+    EXPECT_FALSE(remove_file(path()));
+    EXPECT_FALSE(std::filesystem::exists(path()));
+    EXPECT_EQ(remove_file(path()), std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(rename_file(path(kTemporaryFileName), path()));
+    EXPECT_EQ(stock(), numbered_stock(1));
+    EXPECT_EQ(rename_file(path(kTemporaryFileName), path()), std::errc::no_such_file_or_directory);
+}
+
+TEST_F(StockFileTest, CreatedFilesGetTheUmasksPermissions) {
+    const mode_t old_mask = ::umask(022);
+    StockFile file;
+    const bool opened = file.open(path(), OpenMode::read_write_append);
+    ::umask(old_mask);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(std::filesystem::status(path()).permissions(), std::filesystem::perms(0644));
+}
+
+}  // namespace
+}  // namespace bookshop::testing
