@@ -1,18 +1,29 @@
 // Chooses the display from the BOOKSHOP_DISPLAY setting.
 #include "screen/display.h"
 
+#include <string_view>
+
 #include "screen/headless_display.h"
 #include "screen/sdl_display.h"
 
 namespace bookshop {
 
-bool parse_display_kind(const char*, DisplayKind& kind) {
-    kind = DisplayKind::window;
-    return true;
+bool parse_display_kind(const char* setting, DisplayKind& kind) {
+    const std::string_view value = setting == nullptr ? std::string_view() : setting;
+    if (value.empty() || value == "window") {
+        kind = DisplayKind::window;
+        return true;
+    }
+    if (value == "headless") {
+        kind = DisplayKind::headless;
+        return true;
+    }
+    return false;
 }
 
-std::string unknown_display_message(const char*) {
-    return {};
+std::string unknown_display_message(const char* setting) {
+    return std::string("bookshop: BOOKSHOP_DISPLAY must be \"window\" or \"headless\", not \"") +
+           (setting == nullptr ? "" : setting) + "\"";
 }
 
 std::unique_ptr<Display> make_display(DisplayKind kind) {

@@ -1,9 +1,39 @@
 // Screenshots: numbered ones at each keyboard ask, and the final one.
 #include "screen/screen_capture.h"
 
+#include <cstdio>
+
+#include "screen/png_writer.h"
+
 namespace bookshop {
 
-void ScreenCapture::save_numbered(const Image&) {}
-void ScreenCapture::save_final(const Image&) {}
+namespace {
+
+// A screenshot that cannot be saved is reported and the program goes on.
+void save_or_report(const std::string& path, const Image& image) {
+    std::string error;
+    if (!write_png(path, image, error)) {
+        std::fprintf(stderr, "bookshop: cannot save screenshot %s: %s\n", path.c_str(),
+                     error.c_str());
+    }
+}
+
+}  // namespace
+
+void ScreenCapture::save_numbered(const Image& image) {
+    if (!settings_.screens_dir) {
+        return;
+    }
+    ++saved_count_;
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d.png", saved_count_);
+    save_or_report(*settings_.screens_dir + name, image);
+}
+
+void ScreenCapture::save_final(const Image& image) {
+    if (settings_.final_screenshot) {
+        save_or_report(*settings_.final_screenshot, image);
+    }
+}
 
 }  // namespace bookshop

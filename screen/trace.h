@@ -3,7 +3,8 @@
 // Format (a contract that tests and automation rely on; documented in the README):
 //   the operation's name, then its arguments as called, separated by single spaces;
 //   integers in decimal, strings in double quotes with C escapes (\" \\ \n \t \r, other
-//   bytes below 0x20 or from 0x7F as \xHH). Examples: `setbkcolor 4`,
+//   bytes below 0x20 or from 0x7F as three-digit octal \ooo, which unlike \xHH cannot run
+//   into a following digit). Examples: `setbkcolor 4`,
 //   `outtextxy 250 100 "1 . TO BUY"`, `print "\n\tEnter"`, `getch 13`,
 //   `readline formatted "6"`, `readline character "y"`, `fflush`, `delay 20`.
 #pragma once
@@ -17,7 +18,7 @@
 namespace bookshop {
 
 class TraceArg {
-public:
+  public:
     TraceArg(int number) : value_(static_cast<long long>(number)) {}
     TraceArg(long long number) : value_(number) {}
     TraceArg(std::string_view text) : value_(text) {}
@@ -26,7 +27,7 @@ public:
 
     void append_to(std::string& line) const;
 
-private:
+  private:
     std::variant<long long, std::string_view> value_;
 };
 
@@ -34,7 +35,7 @@ private:
 std::string quote_c(std::string_view text);
 
 class Trace {
-public:
+  public:
     Trace() = default;  // records nothing
     ~Trace();
     Trace(const Trace&) = delete;
@@ -45,7 +46,7 @@ public:
 
     void record(std::string_view operation, std::initializer_list<TraceArg> args = {});
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 
