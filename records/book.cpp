@@ -52,10 +52,6 @@ void put_field(const char (&field)[kFieldSize], std::uint8_t* out) {
     std::copy(text.begin(), text.end(), out);
 }
 
-void get_field(const std::uint8_t* in, char (&field)[kFieldSize]) {
-    std::copy_n(in, kFieldSize, field);
-}
-
 }  // namespace
 
 BookBytes to_bytes(const book& record) {
@@ -70,11 +66,7 @@ BookBytes to_bytes(const book& record) {
 
 book from_bytes(std::span<const std::uint8_t, kBookSize> bytes) {
     book record;
-    get_field(bytes.data(), record.name);
-    get_field(bytes.data() + kFieldSize, record.author);
-    const auto copies =
-        static_cast<std::uint16_t>(bytes[2 * kFieldSize] | (bytes[2 * kFieldSize + 1] << 8));
-    record.a = static_cast<std::int16_t>(copies);
+    from_bytes(bytes, record);
     return record;
 }
 

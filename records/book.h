@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -36,6 +37,15 @@ struct book {
 // Bytes after a string's zero byte are written as zero bytes.
 BookBytes to_bytes(const book& record);
 book from_bytes(std::span<const std::uint8_t, kBookSize> bytes);
+// The same, into an existing record: a scan decodes each record straight into its buffer
+// (inline, as it runs once per record of every scan).
+inline void from_bytes(std::span<const std::uint8_t, kBookSize> bytes, book& record) {
+    std::memcpy(record.name, bytes.data(), kFieldSize);
+    std::memcpy(record.author, bytes.data() + kFieldSize, kFieldSize);
+    const auto copies =
+        static_cast<std::uint16_t>(bytes[2 * kFieldSize] | (bytes[2 * kFieldSize + 1] << 8));
+    record.a = static_cast<std::int16_t>(copies);
+}
 
 // Exact, case-sensitive comparison of the record's title with `title`.
 bool has_title(const book& record, std::string_view title);

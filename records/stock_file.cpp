@@ -53,6 +53,7 @@ StockFile::~StockFile() {
 }
 
 void StockFile::fail(std::error_code error) {
+    forget_read_cursor();
     failed_ = true;
     if (error) {
         last_error_ = error;
@@ -98,6 +99,7 @@ bool StockFile::open_descriptor(int fd, OpenMode mode) {
         ::close(fd);
         return false;
     }
+    forget_read_cursor();
     fd_ = fd;
     mode_ = mode;
     failed_ = false;
@@ -136,7 +138,8 @@ bool StockFile::fill_read_buffer() {
     return true;
 }
 
-bool StockFile::read(book& record) {
+bool StockFile::read_unbuffered(book& record) {
+    forget_read_cursor();
     if (!is_open() || failed_) {
         failed_ = true;
         return false;
@@ -166,10 +169,9 @@ bool StockFile::read(book& record) {
         failed_ = true;
         return false;
     }
-    record = from_bytes(
-        std::span<const std::uint8_t, kBookSize>(read_buffer_.data() + start, kBookSize));
-    position_ += static_cast<std::int64_t>(kBookSize);
-    return true;
+    read_cursor_ = read_buffer_.data() + start;
+    read_limit_ = read_buffer_.data() + read_buffer_length_;
+    return read(record);
 }
 
 std::error_code StockFile::write(const book& record) {
@@ -201,6 +203,7 @@ std::error_code StockFile::write(const book& record) {
             write_buffer_offset_ = position_;
         }
     }
+    forget_read_cursor();
     const BookBytes bytes = to_bytes(record);
     write_buffer_.insert(write_buffer_.end(), bytes.begin(), bytes.end());
     position_ = write_buffer_offset_ + static_cast<std::int64_t>(write_buffer_.size());
@@ -245,6 +248,7 @@ std::error_code StockFile::write_out() {
     }
     write_buffer_.clear();
     // The file has changed under what was read before.
+    forget_read_cursor();
     read_buffer_length_ = 0;
     return {};
 }
@@ -262,6 +266,7 @@ bool StockFile::seek(std::int64_t offset) {
         unreported_write_error_ = error;
         return false;
     }
+    forget_read_cursor();
     position_ = offset;
     at_end_ = false;
     return true;
@@ -300,6 +305,7 @@ std::error_code StockFile::close() {
         error = errno_code();
     }
     fd_ = -1;
+    forget_read_cursor();
     read_buffer_length_ = 0;
     read_buffer_.clear();
     read_buffer_.shrink_to_fit();

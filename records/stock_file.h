@@ -1,8 +1,10 @@
 // A handle on the stock file "book" or the temporary file "book2", in one of four modes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -41,7 +43,16 @@ class StockFile {
 
     // Reads one whole record at the position. Fewer than 42 bytes left: the read takes
     // them, fails and marks end of file. Fails at once on a failed or write-only handle.
-    [[nodiscard]] bool read(book& record);
+    [[nodiscard]] bool read(book& record) {
+        // The common case of a scan, kept inline: the next record is already buffered.
+        if (read_limit_ - read_cursor_ >= static_cast<std::ptrdiff_t>(kBookSize)) {
+            from_bytes(std::span<const std::uint8_t, kBookSize>(read_cursor_, kBookSize), record);
+            read_cursor_ += kBookSize;
+            position_ += static_cast<std::int64_t>(kBookSize);
+            return true;
+        }
+        return read_unbuffered(record);
+    }
     // Writes one record at the write position (the end in read-write-append mode).
     [[nodiscard]] std::error_code write(const book& record);
 
@@ -64,6 +75,8 @@ class StockFile {
 
     [[nodiscard]] bool open_descriptor(int fd, OpenMode mode);
     [[nodiscard]] bool fill_read_buffer();
+    [[nodiscard]] bool read_unbuffered(book& record);
+    void forget_read_cursor() { read_cursor_ = read_limit_ = nullptr; }
     [[nodiscard]] std::error_code write_out();
     void fail(std::error_code error);
     bool writable() const {
@@ -82,6 +95,9 @@ class StockFile {
     std::vector<std::uint8_t> read_buffer_;
     std::size_t read_buffer_length_ = 0;
     std::int64_t read_buffer_offset_ = 0;
+    // While reads may be served from the buffer: the next record's bytes and the buffer's end.
+    const std::uint8_t* read_cursor_ = nullptr;
+    const std::uint8_t* read_limit_ = nullptr;
     // Bytes not yet written, due at write_buffer_offset_ (at the end in append mode).
     std::vector<std::uint8_t> write_buffer_;
     std::int64_t write_buffer_offset_ = 0;

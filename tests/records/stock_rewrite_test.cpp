@@ -1,0 +1,214 @@
+// Delete's rewrite: records kept in order, stale and linked book2, failures, and crashes.
+#include "records/stock_rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/stock_file.h"
+#include "tests/app/trace_reading.h"
+#include "tests/records/child_process.h"
+#include "tests/support/program_run.h"
+
+namespace bookshop::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes stock_of(const std::vector<std::string>& titles) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const Bytes record = record_bytes(titles[i], "au", static_cast<std::int16_t>(i + 1));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
+// The records of `stock` whose title is not `title`, byte for byte.
+Bytes without(const Bytes& stock, std::string_view title) {
+    Bytes kept;
+    for (std::size_t at = 0; at + kBookSize <= stock.size(); at += kBookSize) {
+        const book record =
+            from_bytes(std::span<const std::uint8_t, kBookSize>(stock.data() + at, kBookSize));
+        if (!has_title(record, title)) {
+            kept.insert(kept.end(), stock.begin() + static_cast<std::ptrdiff_t>(at),
+                        stock.begin() + static_cast<std::ptrdiff_t>(at + kBookSize));
+        }
+    }
+    return kept;
+}
+
+class StockRewriteTest : public ::testing::Test {
+  protected:
+    std::filesystem::path stock_path() const { return dir / kStockFileName; }
+    std::filesystem::path temporary_path() const { return dir / kTemporaryFileName; }
+    RewriteResult rewrite(std::string_view title) {
+        return remove_title(dir.path().string(), title, buffer);
+    }
+
+    ScratchDir dir;
+    book buffer;
+};
+
+struct KeepCase {
+    const char* what;
+    Bytes stock;
+    std::string title;
+    Bytes expected;
+    long long kept;
+    long long dropped;
+};
+
+TEST_F(StockRewriteTest, KeepsEveryOtherRecordInOrderAndDropsTheFragment) {
+    const Bytes fragment(16, 'q');
+    Bytes with_fragment = stock_of({"a", "b", "c"});
+    with_fragment.insert(with_fragment.end(), fragment.begin(), fragment.end());
+    const std::vector<KeepCase> cases = {
+        {"title at 2 and 4 of 5", stock_of({"a", "x", "b", "x", "c"}), "x",
+         without(stock_of({"a", "x", "b", "x", "c"}), "x"), 3, 2},
+        {"no record has the title", stock_of({"a", "b", "c"}), "zz", stock_of({"a", "b", "c"}), 3,
+         0},
+        {"fragment dropped", with_fragment, "zz", stock_of({"a", "b", "c"}), 3, 0},
+        {"the only record", stock_of({"x"}), "x", {}, 0, 1},
+        {"every record", stock_of({"x", "x", "x"}), "x", {}, 0, 3},
+        {"empty stock", {}, "x", {}, 0, 0},
+        {"only a fragment", fragment, "x", {}, 0, 0},
+        {"case-sensitive", stock_of({"X", "x"}), "x", without(stock_of({"X", "x"}), "x"), 1, 1},
+    };
+    for (const KeepCase& each : cases) {
+        SCOPED_TRACE(each.what);
+        write_bytes(stock_path(), each.stock);
+        const RewriteResult result = rewrite(each.title);
+        EXPECT_FALSE(result.error) << result.failed_step << ": " << result.error.message();
+        EXPECT_TRUE(result.stock_replaced);
+        EXPECT_EQ(read_bytes(stock_path()), each.expected);
+        EXPECT_EQ(result.records_kept, each.kept);
+        EXPECT_EQ(result.records_dropped, each.dropped);
+        EXPECT_FALSE(std::filesystem::exists(temporary_path()));
+    }
+    // The five-record case, spelled out: records 1, 3 and 5 with their own copies.
+    EXPECT_EQ(without(stock_of({"a", "x", "b", "x", "c"}), "x"), [] {
+        Bytes bytes = record_bytes("a", "au", 1);
+        for (const Bytes& more : {record_bytes("b", "au", 3), record_bytes("c", "au", 5)}) {
+            bytes.insert(bytes.end(), more.begin(), more.end());
+        }
+        return bytes;
+    }());
+}
+
+TEST_F(StockRewriteTest, AnAbsentStockBecomesAnEmptyOne) {
+    const RewriteResult result = rewrite("x");
+    EXPECT_FALSE(result.error) << result.failed_step;
+    ASSERT_TRUE(std::filesystem::exists(stock_path()));
+    EXPECT_EQ(std::filesystem::file_size(stock_path()), 0u);
+}
+
+TEST_F(StockRewriteTest, TheBufferHoldsTheLastRecordRead) {
+    write_bytes(stock_path(), stock_of({"a", "b", "x"}));
+    ASSERT_FALSE(rewrite("x").error);
+    EXPECT_EQ(field_text(buffer.name), "x");
+    EXPECT_EQ(buffer.a, 3);
+}
+
+TEST_F(StockRewriteTest, AStaleBook2NeverEntersTheNewStock) {
+    write_bytes(temporary_path(), stock_of({"stale1", "stale2"}));
+    write_bytes(stock_path(), stock_of({"a", "x", "b"}));
+    const RewriteResult result = rewrite("x");
+    EXPECT_FALSE(result.error) << result.failed_step;
+    EXPECT_EQ(read_bytes(stock_path()), without(stock_of({"a", "x", "b"}), "x"));
+    EXPECT_FALSE(std::filesystem::exists(temporary_path()));
+}
+
+TEST_F(StockRewriteTest, ABook2LinkIsRemovedAndItsTargetLeftAlone) {
+    const std::filesystem::path elsewhere = dir / "precious";
+    const Bytes precious = stock_of({"keep", "me"});
+    write_bytes(elsewhere, precious);
+    std::filesystem::create_symlink(elsewhere, temporary_path());
+    write_bytes(stock_path(), stock_of({"a", "x"}));
+
+    const RewriteResult result = rewrite("x");
+    EXPECT_FALSE(result.error) << result.failed_step;
+    EXPECT_EQ(read_bytes(stock_path()), stock_of({"a"}));
+    EXPECT_EQ(read_bytes(elsewhere), precious);
+    EXPECT_FALSE(std::filesystem::is_symlink(temporary_path()));
+    EXPECT_FALSE(std::filesystem::is_symlink(stock_path()));
+}
+
+TEST_F(StockRewriteTest, ABook2ThatCannotBeRemovedStopsBeforeAnythingChanges) {
+    std::filesystem::create_directory(temporary_path());
+    const Bytes before = stock_of({"a", "x"});
+    write_bytes(stock_path(), before);
+    const RewriteResult result = rewrite("x");
+    EXPECT_TRUE(result.error);
+    EXPECT_EQ(result.failed_step, "removing the stale book2");
+    EXPECT_FALSE(result.stock_replaced);
+    EXPECT_EQ(read_bytes(stock_path()), before);
+}
+
+TEST_F(StockRewriteTest, TheNewStockKeepsTheOldPermissions) {
+    for (const auto permissions : {std::filesystem::perms(0640), std::filesystem::perms(0604),
+                                   std::filesystem::perms(0600)}) {
+        write_bytes(stock_path(), stock_of({"a", "x"}));
+        std::filesystem::permissions(stock_path(), permissions);
+        ASSERT_FALSE(rewrite("x").error);
+        EXPECT_EQ(std::filesystem::status(stock_path()).permissions(), permissions);
+    }
+}
+
+TEST_F(StockRewriteTest, AFailedWriteLeavesTheStockAsItWasAndRemovesBook2) {
+    // A stock far beyond the limit, so book2 fails part-way through the copy.
+    const Bytes before = numbered_stock(2000);
+    write_bytes(stock_path(), before);
+    const int status = run_with_file_size_limit(20'000, [&] {
+        const RewriteResult result = rewrite("t7");
+        if (result.stock_replaced) {
+            return 1;
+        }
+        if (result.error != std::errc::file_too_large) {
+            return 2;
+        }
+        return result.failed_step == "writing book2" ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_bytes(stock_path()), before);
+    EXPECT_FALSE(std::filesystem::exists(temporary_path()));
+}
+
+// A large rewrite killed at arbitrary moments: the stock is always the whole old or the
+// whole new one, never a mix, never absent. A later rewrite clears what the kill left.
+TEST_F(StockRewriteTest, AKilledRewriteLeavesEitherTheOldOrTheNewStock) {
+    constexpr int kRecords = 300'000;
+    // Every tenth record, all through the file, carries the title to delete.
+    Bytes old_stock;
+    old_stock.reserve(std::size_t{kRecords} * kBookSize);
+    for (int i = 1; i <= kRecords; ++i) {
+        const std::string title = i % 10 == 7 ? "gone" : "t" + std::to_string(i);
+        const Bytes record = record_bytes(title, "au", static_cast<std::int16_t>(i));
+        old_stock.insert(old_stock.end(), record.begin(), record.end());
+    }
+    const Bytes new_stock = without(old_stock, "gone");
+    const std::vector<int> delays_us = {0,      200,    1'000,  3'000,   7'000,
+                                        15'000, 30'000, 60'000, 120'000, 400'000};
+    for (const int delay : delays_us) {
+        SCOPED_TRACE("killed after " + std::to_string(delay) + " us");
+        write_bytes(stock_path(), old_stock);
+        run_and_kill_after(std::chrono::microseconds(delay),
+                           [&] { (void)remove_title(dir.path().string(), "gone", buffer); });
+        const Bytes after = read_bytes(stock_path());
+        EXPECT_TRUE(after == old_stock || after == new_stock)
+            << "stock of " << after.size() << " bytes is neither old nor new";
+    }
+    const RewriteResult result = rewrite("gone");
+    EXPECT_FALSE(result.error) << result.failed_step;
+    EXPECT_EQ(read_bytes(stock_path()), new_stock);
+    EXPECT_FALSE(std::filesystem::exists(temporary_path()));
+}
+
+}  // namespace
+}  // namespace bookshop::testing
