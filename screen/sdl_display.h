@@ -1,8 +1,11 @@
 // The window: an SDL2 window titled "Book Shop" showing the 640 x 480 screen scaled.
 #pragma once
 
+#include <iconv.h>
+
 #include <deque>
 #include <memory>
+#include <string_view>
 
 #include "screen/display.h"
 
@@ -16,7 +19,7 @@ namespace bookshop {
 // (a PNG of the screen in the current directory) are handled here and never reach
 // the program. Closing the window throws ProgramEnd{0}.
 class SdlDisplay : public Display {
-public:
+  public:
     SdlDisplay();
     ~SdlDisplay() override;
 
@@ -28,15 +31,20 @@ public:
     void sleep_ms(int milliseconds) override;
     std::uint64_t now_ms() override;
 
-private:
+  private:
     void pump_events(int wait_ms);
     void redraw();
+    void handle_key_down(int key_symbol, int modifiers);
+    void queue_text(std::string_view utf8);
+    void toggle_full_screen();
+    void save_screenshot() const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     Image last_image_;
     std::deque<std::uint8_t> keys_;
+    iconv_t utf8_to_cp437_ = nullptr;  // null when the system has no CP437 table
 };
 
 }  // namespace bookshop
