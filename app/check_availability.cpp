@@ -1,9 +1,40 @@
 // Check availability: every record of one title, each shown until a line is typed.
+#include "app/line_wait.h"
 #include "app/operations.h"
+#include "records/stock_file.h"
 
 namespace bookshop {
 
 ContinueAnswer check_availability(Screen& screen) {
+    Console& console = screen.console;
+    console.gotoxy(60, 25);
+    operation_frame(screen.graphics, 8);
+    console.textbackground(3);
+    console.textcolor(5);
+    console.clrscr();
+
+    StockFile stock;
+    // A failed open finds no records, as for an empty stock file.
+    static_cast<void>(stock.open(kStockFileName, OpenMode::read_only));
+    console.print("\n\n\n          Enter book name whose record to be seen  :");
+    char name[kFieldSize] = {};
+    screen.keyboard.read_word(name);
+
+    book b1;
+    while (stock.read(b1)) {
+        if (!has_title(b1, field_text(name))) {
+            continue;
+        }
+        console.print("\n                  Name     :");
+        console.print(field_text(b1.name));
+        console.print("\n                 author   :");
+        console.print(field_text(b1.author));
+        console.print("\n                 copies   :");
+        console.print(b1.a);
+        wait_for_line(screen.keyboard);
+    }
+    // Only read from: nothing to lose on close.
+    static_cast<void>(stock.close());
     return continue_prompt(screen, AnswerChannel::character);
 }
 
