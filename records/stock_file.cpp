@@ -202,6 +202,7 @@ std::error_code StockFile::write(const book& record) {
         if (!appending) {
             write_buffer_offset_ = position_;
         }
+        write_buffer_.reserve(kBufferSize + kBookSize);
     }
     forget_read_cursor();
     const BookBytes bytes = to_bytes(record);

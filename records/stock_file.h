@@ -71,7 +71,7 @@ class StockFile {
     [[nodiscard]] std::error_code close();
 
   private:
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    static constexpr std::size_t kBufferSize = 256 * 1024;
 
     [[nodiscard]] bool open_descriptor(int fd, OpenMode mode);
     [[nodiscard]] bool fill_read_buffer();
