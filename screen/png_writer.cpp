@@ -27,6 +27,20 @@ struct PngFailure {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
+// Our own output keeps the system's reason (a full disk, say) instead of "Write Error".
+void write_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, file) != length) {
+        throw PngFailure{std::strerror(errno)};
+    }
+}
+
+void flush_bytes(png_structp png) {
+    if (std::fflush(static_cast<std::FILE*>(png_get_io_ptr(png))) != 0) {
+        throw PngFailure{std::strerror(errno)};
+    }
+}
+
 class PngOutput {
   public:
     PngOutput(std::FILE* file)
@@ -44,7 +58,7 @@ class PngOutput {
     bool ready() const { return png_ != nullptr && info_ != nullptr; }
 
     void write(const Image& image) {
-        png_init_io(png_, file_);
+        png_set_write_fn(png_, file_, write_bytes, flush_bytes);
         png_set_IHDR(png_, info_, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png_, info_);

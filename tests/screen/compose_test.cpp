@@ -1,0 +1,127 @@
+// Composing the shown image: the background trick, console cells over the graphics, the presenter.
+#include "screen/compose.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/presenter.h"
+#include "screen/psf_font.h"
+#include "screen/screen_capture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scripted_display.h"
+
+namespace bookshop {
+namespace {
+
+std::uint32_t pixel(const Image& image, int x, int y) {
+    return image[y * kScreenWidth + x];
+}
+
+// Whether the cell at (column, row) shows exactly `character`: white glyph on black.
+void expect_cell_shows(const Image& image, int column, int row, std::uint8_t character) {
+    const PsfFont& font = console_font_8x16();
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const std::uint32_t expected = font.pixel(character, x, y) ? 0xFFFFFF : 0x000000;
+            ASSERT_EQ(pixel(image, (column - 1) * 8 + x, (row - 1) * 16 + y), expected)
+                << "cell " << column << "," << row << " pixel " << x << "," << y;
+        }
+    }
+}
+
+TEST(Compose, ColourZeroShowsAsTheBackgroundAndOtherIndicesAsThePalette) {
+    Frame frame;
+    for (int colour = 0; colour < 16; ++colour) {
+        frame.at(colour * 10, 5) = static_cast<std::uint8_t>(colour);
+    }
+    for (const int background : {0, 2, 4, 9, 15}) {
+        frame.background = background;
+        const Image image = compose(frame, ConsoleText{});
+        ASSERT_EQ(image.size(), static_cast<std::size_t>(kScreenWidth * kScreenHeight));
+        EXPECT_EQ(pixel(image, 0, 0), kVgaPalette[background]);
+        EXPECT_EQ(pixel(image, 639, 479), kVgaPalette[background]);
+        EXPECT_EQ(pixel(image, 0, 5), kVgaPalette[background]);
+        for (int colour = 1; colour < 16; ++colour) {
+            EXPECT_EQ(pixel(image, colour * 10, 5), kVgaPalette[colour])
+                << "colour " << colour << " on background " << background;
+        }
+    }
+}
+
+TEST(Compose, WrittenCellsShowTheirGlyphOverTheGraphicsInTheCorners) {
+    Frame frame;
+    frame.background = 4;
+    for (auto& index : frame.pixels) {
+        index = 14;  // yellow everywhere, so a missed pixel of a cell would show
+    }
+    ConsoleText text;
+    text.set_window(1, 1, ConsoleText::kColumns, ConsoleText::kRows);
+    text.write("A");
+    // The last column and the last row; the very last cell would scroll the window.
+    text.go_to(80, 29);
+    text.write("\xdb");  // the full block: every pixel of the cell white
+    text.go_to(79, 30);
+    text.write("\xdb");
+    text.go_to(55, 25);
+    text.write("6");
+
+    const Image image = compose(frame, text);
+    expect_cell_shows(image, 1, 1, 'A');
+    expect_cell_shows(image, 55, 25, '6');
+    expect_cell_shows(image, 80, 29, 0xdb);
+    expect_cell_shows(image, 79, 30, 0xdb);
+    EXPECT_EQ(pixel(image, 639, 463), 0xFFFFFFu);
+    EXPECT_EQ(pixel(image, 631, 479), 0xFFFFFFu);
+    EXPECT_EQ(pixel(image, 639, 479), kVgaPalette[14]);
+    // Just outside the cells the graphics show unchanged.
+    EXPECT_EQ(pixel(image, 8, 0), kVgaPalette[14]);
+    EXPECT_EQ(pixel(image, 0, 16), kVgaPalette[14]);
+    EXPECT_EQ(pixel(image, 431, 390), kVgaPalette[14]);
+    EXPECT_EQ(pixel(image, 440, 390), kVgaPalette[14]);
+    EXPECT_EQ(pixel(image, 631, 463), kVgaPalette[14]);
+    EXPECT_EQ(pixel(image, 623, 479), kVgaPalette[14]);
+}
+
+TEST(Compose, WrittenSpaceHidesTheGraphicsAndClearedCellsAreTransparent) {
+    Frame frame;
+    frame.background = 9;
+    frame.at(3, 3) = 15;
+    frame.at(12, 3) = 15;
+    ConsoleText text;
+    text.write("  ");
+    Image image = compose(frame, text);
+    EXPECT_EQ(pixel(image, 3, 3), 0x000000u);
+    EXPECT_EQ(pixel(image, 12, 3), 0x000000u);
+    EXPECT_EQ(pixel(image, 20, 3), kVgaPalette[9]);
+
+    text.clear_window();
+    image = compose(frame, text);
+    EXPECT_EQ(pixel(image, 3, 3), 0xFFFFFFu);
+    EXPECT_EQ(pixel(image, 12, 3), 0xFFFFFFu);
+    EXPECT_EQ(pixel(image, 5, 5), kVgaPalette[9]);
+}
+
+TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
+    testing::ScratchDir dir;
+    Frame frame;
+    frame.background = 2;
+    ConsoleText text;
+    testing::ScriptedDisplay display;
+    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string()});
+    Presenter presenter(frame, text, display, capture);
+
+    presenter.show();
+    EXPECT_EQ(display.presented_, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "0001.png"));
+
+    presenter.show_for_input();
+    frame.background = 4;
+    presenter.show_for_input();
+    EXPECT_EQ(display.presented_, 3);
+    EXPECT_EQ(display.last_image_, presenter.image());
+    EXPECT_EQ(testing::read_png(dir / "0001.png").at(0, 0), kVgaPalette[2]);
+    EXPECT_EQ(testing::read_png(dir / "0002.png").at(0, 0), kVgaPalette[4]);
+    EXPECT_FALSE(std::filesystem::exists(dir / "0003.png"));
+}
+
+}  // namespace
+}  // namespace bookshop

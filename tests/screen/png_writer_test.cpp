@@ -1,0 +1,95 @@
+// PNG screenshots: exact pixels back, numbered and final files, failures reported not fatal.
+#include "screen/png_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/screen_capture.h"
+#include "tests/support/program_run.h"
+
+namespace bookshop {
+namespace {
+
+// Every palette colour plus arbitrary ones, in a pattern where a swapped channel,
+// a flipped row or a shifted column would show.
+Image test_pattern() {
+    Image image(kScreenWidth * kScreenHeight);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            image[y * kScreenWidth + x] = y < 16 ? kVgaPalette[x / 40]
+                                                 : (static_cast<std::uint32_t>(x & 0xFF) << 16) |
+                                                       ((y & 0xFF) << 8) | ((x * 7 + y * 3) & 0xFF);
+        }
+    }
+    return image;
+}
+
+TEST(WritePng, RoundTripsEveryPixel) {
+    testing::ScratchDir dir;
+    const Image image = test_pattern();
+    std::string error;
+    ASSERT_TRUE(write_png((dir / "shot.png").string(), image, error)) << error;
+    const testing::Png png = testing::read_png(dir / "shot.png");
+    ASSERT_EQ(png.width, kScreenWidth);
+    ASSERT_EQ(png.height, kScreenHeight);
+    EXPECT_EQ(png.pixels, image);
+}
+
+TEST(WritePng, ReportsWhyAFileCannotBeWritten) {
+    testing::ScratchDir dir;
+    std::string error;
+    EXPECT_FALSE(write_png((dir / "no-such-dir" / "shot.png").string(), test_pattern(), error));
+    EXPECT_EQ(error, "No such file or directory");
+    if (std::filesystem::exists("/dev/full")) {
+        error.clear();
+        EXPECT_FALSE(write_png("/dev/full", test_pattern(), error));
+        EXPECT_EQ(error, "No space left on device");
+    }
+}
+
+TEST(ScreenCapture, NumbersScreensInOrderAndWritesTheFinalOne) {
+    testing::ScratchDir dir;
+    ScreenCapture capture(CaptureSettings{(dir / "end.png").string(), (dir / "screens").string()});
+    std::filesystem::create_directory(dir / "screens");
+    EXPECT_TRUE(capture.wants_numbered());
+    EXPECT_TRUE(capture.wants_final());
+    for (const std::uint32_t colour : {0x00AA00u, 0xAA0000u, 0x5555FFu}) {
+        capture.save_numbered(Image(kScreenWidth * kScreenHeight, colour));
+    }
+    capture.save_final(Image(kScreenWidth * kScreenHeight, 0xFFFFFFu));
+    EXPECT_EQ(testing::read_png(dir / "screens" / "0001.png").at(5, 5), 0x00AA00u);
+    EXPECT_EQ(testing::read_png(dir / "screens" / "0002.png").at(5, 5), 0xAA0000u);
+    EXPECT_EQ(testing::read_png(dir / "screens" / "0003.png").at(5, 5), 0x5555FFu);
+    EXPECT_EQ(testing::read_png(dir / "end.png").at(5, 5), 0xFFFFFFu);
+}
+
+TEST(ScreenCapture, AFailedSaveIsOneLineOnStandardErrorAndNumberingGoesOn) {
+    testing::ScratchDir dir;
+    const std::string screens = (dir / "screens").string();
+    ScreenCapture capture(CaptureSettings{(dir / "gone" / "end.png").string(), screens});
+    const Image image(kScreenWidth * kScreenHeight, 0);
+
+    ::testing::internal::CaptureStderr();
+    capture.save_numbered(image);  // the directory does not exist yet
+    capture.save_final(image);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "bookshop: cannot save screenshot " + screens +
+                       "/0001.png: No such file or directory\n"
+                       "bookshop: cannot save screenshot " +
+                       (dir / "gone" / "end.png").string() + ": No such file or directory\n");
+
+    std::filesystem::create_directory(dir / "screens");
+    capture.save_numbered(image);
+    EXPECT_TRUE(std::filesystem::exists(dir / "screens" / "0002.png"));
+}
+
+TEST(ScreenCapture, SavesNothingUnlessAsked) {
+    testing::ScratchDir dir;
+    ScreenCapture capture;
+    EXPECT_FALSE(capture.wants_numbered());
+    EXPECT_FALSE(capture.wants_final());
+    capture.save_numbered(Image(kScreenWidth * kScreenHeight, 0));
+    capture.save_final(Image(kScreenWidth * kScreenHeight, 0));
+}
+
+}  // namespace
+}  // namespace bookshop
