@@ -1,0 +1,302 @@
+// Delete: the records kept and their order, leftovers and failures, and a crash mid-way.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "records/book.h"
+#include "tests/app/limited_run.h"
+#include "tests/app/trace_reading.h"
+#include "tests/support/program_run.h"
+
+namespace bookshop::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes stock_of(const std::vector<std::string>& titles) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        const Bytes record = record_bytes(titles[i], "by" + std::to_string(number),
+                                          static_cast<std::int16_t>(number));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
+// The key for "Press Any Key...", then input ends at the next menu (status 3).
+const std::string kAnyKey = " ";
+
+struct Deletion {
+    const char* name;
+    std::vector<std::string> titles;
+    std::size_t fragment;  // bytes of a cut record at the end
+    std::string title;
+    std::vector<std::size_t> kept;  // indices of the records that remain
+};
+
+class DeleteTitle : public ::testing::TestWithParam<Deletion> {};
+
+TEST_P(DeleteTitle, KeepsEveryOtherRecordInOrderAndComesBackToTheMenu) {
+    const Deletion& deletion = GetParam();
+    ScratchDir dir;
+    Bytes stock = stock_of(deletion.titles);
+    stock.insert(stock.end(), deletion.fragment, 0x33);
+    write_bytes(dir / "book", stock);
+    const RunResult run =
+        run_bookshop(dir.path(), kToMenu + "5\n" + deletion.title + "\n" + kAnyKey);
+    EXPECT_EQ(run.status, 3) << run.err;
+    ASSERT_TRUE(std::filesystem::exists(dir / "book"));
+    // The records kept are the originals: author by<i> and i copies tell them apart.
+    Bytes expected;
+    for (const std::size_t index : deletion.kept) {
+        const auto record = stock.begin() + static_cast<std::ptrdiff_t>(index * kBookSize);
+        expected.insert(expected.end(), record, record + kBookSize);
+    }
+    EXPECT_EQ(read_bytes(dir / "book"), expected);
+    EXPECT_FALSE(std::filesystem::exists(dir / "book2"));
+    EXPECT_EQ(menu_ends(run.trace_lines()).size(), 2u);
+    EXPECT_EQ(run.trace_lines().back(), "gotoxy 55 25") << "no continue prompt";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stocks, DeleteTitle,
+    ::testing::Values(
+        Deletion{"SecondAndFourthOfFive", {"a", "x", "b", "x", "c"}, 0, "x", {0, 2, 4}},
+        Deletion{"TitleNoRecordHas", {"a", "b", "c"}, 0, "z", {0, 1, 2}},
+        Deletion{"TitleNoRecordHasDropsTheFragment", {"a", "b"}, 16, "z", {0, 1}},
+        Deletion{"LongestFragmentDropped", {"a", "x"}, 41, "x", {0}},
+        Deletion{"OnlyRecord", {"x"}, 0, "x", {}},
+        Deletion{"EveryRecord", {"x", "x", "x"}, 0, "x", {}},
+        Deletion{"EmptyStock", {}, 0, "x", {}},
+        Deletion{"OtherLetterCaseIsKept", {"x", "X"}, 0, "x", {1}},
+        Deletion{"PrefixOfTheTitleIsKept", {"xy", "x", "xyz"}, 0, "xy", {1, 2}},
+        Deletion{"FirstAndLast", {"x", "a", "x"}, 0, "x", {1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Delete, ScreenAsksForTheTitleThenWaitsForAnyKey) {
+    ScratchDir dir;
+    write_bytes(dir / "book", stock_of({"a", "x"}));
+    const RunResult run = run_bookshop(dir.path(), kToMenu + "5\nx\n" + kAnyKey);
+    const TraceLines lines = run.trace_lines();
+    const auto ends = menu_ends(lines);
+    ASSERT_EQ(ends.size(), 2u);
+    const TraceLines expected = {
+        R"(readline formatted "5")",
+        "gotoxy 1 1",
+        "clearviewport",
+        "rectangle 10 10 630 470",
+        "setbkcolor 6",
+        "setcolor 15",
+        "settextstyle 7 0 3",
+        R"(outtextxy 200 30 "DELETING:-")",
+        R"(print "\n\n\n\n\n\n     Enter The  Name U Want To delete:\t")",
+        "fflush",
+        R"(readline formatted "x")",
+        R"(print "\n\n\n\n\n\tPress Any Key...")",
+        "getch 32",
+    };
+    const std::size_t next_menu = ends[1] - menu_trace().size();
+    EXPECT_EQ(slice(lines, ends[0], next_menu), expected);
+}
+
+TEST(Delete, StaleTemporaryFileNeverEntersTheStock) {
+    ScratchDir dir;
+    write_bytes(dir / "book", stock_of({"a", "x", "b"}));
+    write_bytes(dir / "book2", stock_of({"stale1", "stale2"}));
+    run_bookshop(dir.path(), kToMenu + "5\nx\n" + kAnyKey);
+    const Bytes all = stock_of({"a", "x", "b"});
+    Bytes expected(all.begin(), all.begin() + kBookSize);
+    expected.insert(expected.end(), all.begin() + 2 * kBookSize, all.end());
+    EXPECT_EQ(read_bytes(dir / "book"), expected);
+    EXPECT_FALSE(std::filesystem::exists(dir / "book2"));
+}
+
+TEST(Delete, TemporaryFileThatIsALinkIsNotFollowed) {
+    ScratchDir dir;
+    const Bytes elsewhere = stock_of({"keep", "me"});
+    write_bytes(dir / "elsewhere", elsewhere);
+    std::filesystem::create_symlink("elsewhere", dir / "book2");
+    write_bytes(dir / "book", stock_of({"a", "x"}));
+    run_bookshop(dir.path(), kToMenu + "5\nx\n" + kAnyKey);
+    EXPECT_EQ(read_bytes(dir / "elsewhere"), elsewhere);
+    const Bytes all = stock_of({"a", "x"});
+    EXPECT_EQ(read_bytes(dir / "book"), Bytes(all.begin(), all.begin() + kBookSize));
+}
+
+TEST(Delete, NewStockKeepsTheOldOnesPermissions) {
+    ScratchDir dir;
+    write_bytes(dir / "book", stock_of({"a", "x"}));
+    namespace fs = std::filesystem;
+    const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(dir / "book", chosen);
+    run_bookshop(dir.path(), kToMenu + "5\nx\n" + kAnyKey);
+    EXPECT_EQ(fs::status(dir / "book").permissions(), chosen);
+}
+
+struct FailedRewrite {
+    const char* name;
+    std::string file_size_limit;
+};
+
+class DeleteFailure : public ::testing::TestWithParam<FailedRewrite> {};
+
+TEST_P(DeleteFailure, LeavesTheStockAsItWasAndSaysWhy) {
+    ScratchDir dir;
+    const Bytes stock = stock_of({"a", "b", "x", "c", "d"});
+    write_bytes(dir / "book", stock);
+    const RunResult run = run_with_file_size_limit(dir.path(), kToMenu + "5\nx\n" + kAnyKey,
+                                                   GetParam().file_size_limit);
+    EXPECT_EQ(read_bytes(dir / "book"), stock);
+    EXPECT_FALSE(std::filesystem::exists(dir / "book2"));
+    const TraceLines lines = run.trace_lines();
+    const auto message = std::find(lines.begin(), lines.end(),
+                                   R"(print "\n\tNothing deleted: writing book2: File too large")");
+    ASSERT_NE(message, lines.end());
+    ASSERT_NE(message + 1, lines.end());
+    EXPECT_EQ(*(message + 1), R"(print "\n\n\n\n\n\tPress Any Key...")");
+    EXPECT_EQ(menu_ends(lines).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, DeleteFailure,
+                         ::testing::Values(FailedRewrite{"NoRoomAtAll", "0"},
+                                           FailedRewrite{"RoomForOneAndABit", "50"},
+                                           FailedRewrite{"OneByteShort", "167"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Delete, NothingDeletedSaysNothingWhenAllWentWell) {
+    ScratchDir dir;
+    write_bytes(dir / "book", stock_of({"a", "x"}));
+    const TraceLines lines = run_bookshop(dir.path(), kToMenu + "5\nx\n" + kAnyKey).trace_lines();
+    EXPECT_EQ(printed_text(lines, 0, lines.size()).find("deleted"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- a crash mid-way
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The program started on `dir` with `keys` on its standard input, which stays open so
+// that the program blocks at the end instead of running on.
+class RunningProgram {
+  public:
+    RunningProgram(const std::filesystem::path& dir, const std::string& keys) {
+        int in_pipe[2];
+        if (pipe(in_pipe) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        pid_ = fork();
+        if (pid_ < 0) {
+            throw std::runtime_error("fork failed");
+        }
+        if (pid_ == 0) {
+            dup2(in_pipe[0], 0);
+            close(in_pipe[0]);
+            close(in_pipe[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (chdir(dir.c_str()) != 0) {
+                _exit(126);
+            }
+            setenv("BOOKSHOP_DISPLAY", "headless", 1);
+            setenv("BOOKSHOP_TRACE", (dir / "trace.txt").c_str(), 1);
+            execl(BOOKSHOP_BINARY, BOOKSHOP_BINARY, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in_pipe[0]);
+        keys_ = in_pipe[1];
+        if (write(keys_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+            throw std::runtime_error("keys not written");
+        }
+    }
+    ~RunningProgram() {
+        kill_now();
+        close(keys_);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    void kill_now() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            pid_ = -1;
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int keys_ = -1;
+};
+
+// Waits until the trace holds `line`; the program only blocks, so this ends.
+void wait_for_trace_line(const std::filesystem::path& trace, const std::string& line) {
+    while (file_text(trace).find(line) == std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+TEST(Delete, CrashAtAnyMomentLeavesTheWholeOldOrTheWholeNewStock) {
+    // Large enough that the rewrite takes a while; one record in 100 has the title.
+    std::vector<std::string> titles(200'000, "keep");
+    for (std::size_t i = 0; i < titles.size(); i += 100) {
+        titles[i] = "x";
+    }
+    const Bytes old_stock = stock_of(titles);
+
+    // One whole run first: the new stock, and how long the rewrite takes here.
+    Bytes new_stock;
+    std::chrono::steady_clock::duration rewrite_time{};
+    {
+        ScratchDir dir;
+        write_bytes(dir / "book", old_stock);
+        RunningProgram program(dir.path(), kToMenu + "5\nx\n");
+        wait_for_trace_line(dir / "trace.txt", R"(readline formatted "x")");
+        const auto start = std::chrono::steady_clock::now();
+        wait_for_trace_line(dir / "trace.txt", "Press Any Key");
+        rewrite_time = std::chrono::steady_clock::now() - start;
+        program.kill_now();
+        new_stock = read_bytes(dir / "book");
+        ASSERT_EQ(new_stock.size(), old_stock.size() / 100 * 99);
+    }
+
+    // Kills spread over the rewrite, and a little past it.
+    constexpr int kKills = 12;
+    for (int kill_index = 0; kill_index < kKills; ++kill_index) {
+        SCOPED_TRACE("kill " + std::to_string(kill_index));
+        ScratchDir dir;
+        write_bytes(dir / "book", old_stock);
+        {
+            RunningProgram program(dir.path(), kToMenu + "5\nx\n");
+            wait_for_trace_line(dir / "trace.txt", R"(readline formatted "x")");
+            std::this_thread::sleep_for(rewrite_time * kill_index / (kKills - 2));
+            program.kill_now();
+        }
+        const Bytes after = read_bytes(dir / "book");
+        EXPECT_TRUE(after == old_stock || after == new_stock)
+            << "book holds " << after.size() << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace bookshop::testing
