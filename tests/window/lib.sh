@@ -1,0 +1,141 @@
+# Shared helpers of the window tests: a private Xvfb, the program in a scratch
+# directory, polling with deadlines, and pixels read from screenshots of the window.
+# Sourced by each *_test.sh; $1 of the test is the path of the built program.
+
+set -u
+
+BOOKSHOP=$(realpath "$1")
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/bookshop-window-XXXXXX")
+XVFB_PID=
+BOOKSHOP_PID=
+WINDOW=
+
+cleanup() {
+    if [ -n "$BOOKSHOP_PID" ] && kill -0 "$BOOKSHOP_PID" 2>/dev/null; then
+        kill "$BOOKSHOP_PID" 2>/dev/null
+        wait "$BOOKSHOP_PID" 2>/dev/null
+    fi
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+    fi
+    rm -rf "$SCRATCH"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -f "$SCRATCH/trace" ]; then
+        echo "--- last trace lines:" >&2
+        tail -n 15 "$SCRATCH/trace" >&2
+    fi
+    if [ -f "$SCRATCH/stderr" ]; then
+        echo "--- program's standard error:" >&2
+        cat "$SCRATCH/stderr" >&2
+    fi
+    exit 1
+}
+
+# Polls `command...` every 0.1 s until it succeeds or `seconds` have passed.
+wait_until() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# Starts our own X server on a free display number and exports DISPLAY.
+start_xvfb() {
+    command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+    local number_file="$SCRATCH/display-number"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
+        >"$SCRATCH/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    wait_until 20 test -s "$number_file" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$number_file")"
+    unset WAYLAND_DISPLAY
+}
+
+# Runs the program in the window, in the scratch directory, with its trace there.
+start_bookshop() {
+    (
+        cd "$SCRATCH" || exit 99
+        unset BOOKSHOP_SCREENSHOT BOOKSHOP_SCREENS
+        BOOKSHOP_DISPLAY=window BOOKSHOP_TRACE="$SCRATCH/trace" \
+            exec "$BOOKSHOP" </dev/null >"$SCRATCH/stdout" 2>"$SCRATCH/stderr"
+    ) &
+    BOOKSHOP_PID=$!
+    WINDOW=$(xdotool search --sync --onlyvisible --name '^Book Shop$' 2>/dev/null | head -n 1)
+    [ -n "$WINDOW" ] || fail "no window titled \"Book Shop\" appeared"
+    # No window manager: give the window the keyboard ourselves.
+    xdotool windowfocus --sync "$WINDOW" || fail "cannot focus the window"
+}
+
+trace_has_line() {
+    grep -qxF -- "$1" "$SCRATCH/trace" 2>/dev/null
+}
+
+wait_for_trace_line() {
+    wait_until 60 trace_has_line "$1" || fail "the trace never showed: $1"
+}
+
+# Waits for the program to end and sets EXIT_STATUS.
+wait_for_exit() {
+    wait_until 30 eval '! kill -0 "$BOOKSHOP_PID" 2>/dev/null' ||
+        fail "the program did not end"
+    wait "$BOOKSHOP_PID"
+    EXIT_STATUS=$?
+    BOOKSHOP_PID=
+}
+
+type_keys() {
+    xdotool type --delay 30 -- "$1"
+}
+
+press_keys() {
+    xdotool key --delay 30 -- "$@"
+}
+
+# The window's place and its whole-number scale, from its geometry.
+read_window_geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+    WINDOW_X=$X
+    WINDOW_Y=$Y
+    SCALE=$((WIDTH / 640))
+    [ "$SCALE" -ge 1 ] && [ $((HEIGHT / 480)) -eq "$SCALE" ] ||
+        fail "window is ${WIDTH}x${HEIGHT}, not a whole multiple of 640x480"
+}
+
+SHOT="$SCRATCH/shot.png"
+
+take_screenshot() {
+    import -window root "$SHOT" 2>/dev/null
+}
+
+# The colour of screen pixel (x, y) as RRGGBB, from the last screenshot.
+pixel_at() {
+    local x=$((WINDOW_X + $1 * SCALE)) y=$((WINDOW_Y + $2 * SCALE))
+    convert "$SHOT" -format "%[hex:p{$x,$y}]" info: | cut -c1-6 | tr a-f A-F
+}
+
+# Whether the screen rectangle (x, y, width, height) holds a pixel of colour RRGGBB.
+area_has_colour() {
+    local x=$((WINDOW_X + $1 * SCALE)) y=$((WINDOW_Y + $2 * SCALE))
+    local width=$(($3 * SCALE)) height=$(($4 * SCALE)) colour=$5
+    convert "$SHOT" -crop "${width}x${height}+${x}+${y}" +repage -depth 8 \
+        -format %c histogram:info: | grep -qi "#$colour"
+}
+
+# Screenshot until the screen pixel (x, y) shows colour RRGGBB.
+screen_pixel_is() {
+    take_screenshot && [ "$(pixel_at "$1" "$2")" = "$3" ]
+}
+
+screen_area_has_colour() {
+    take_screenshot && area_has_colour "$@"
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# With no display server the program refuses to run invisibly: the BGI error, status 255.
+source "$(dirname "$0")/lib.sh"
+
+expected=$(printf '\nBGI Error: Graphics not initialized (use '"'"'initgraph'"'"')\n\n_')
+expected=${expected%_}
+
+# Runs the program with the given environment changes and checks the refusal.
+expect_refusal() {
+    local label=$1
+    shift
+    local status=0
+    (cd "$SCRATCH" && env "$@" timeout 60 "$BOOKSHOP" </dev/null >"$SCRATCH/stdout" \
+        2>"$SCRATCH/stderr") || status=$?
+    [ "$status" -eq 255 ] || fail "$label: exit status $status, expected 255"
+    local shown
+    shown=$(cat "$SCRATCH/stdout"; printf _)
+    shown=${shown%_}
+    [ "$shown" = "$expected" ] ||
+        fail "$label: standard output was $(printf %q "$shown"), expected $(printf %q "$expected")"
+}
+
+# SDL itself falls back to its offscreen driver here; that must count as no screen.
+expect_refusal "no display server" -u DISPLAY -u WAYLAND_DISPLAY -u BOOKSHOP_DISPLAY \
+    -u SDL_VIDEODRIVER
+expect_refusal "no display server, window asked for" -u DISPLAY -u WAYLAND_DISPLAY \
+    -u SDL_VIDEODRIVER BOOKSHOP_DISPLAY=window
+
+# Even with a display server, the drivers that show nothing are refused.
+start_xvfb
+expect_refusal "offscreen driver" SDL_VIDEODRIVER=offscreen -u BOOKSHOP_DISPLAY
+expect_refusal "dummy driver" SDL_VIDEODRIVER=dummy -u BOOKSHOP_DISPLAY
+
+# A bad setting is refused before any screen is tried.
+status=0
+(cd "$SCRATCH" && BOOKSHOP_DISPLAY=bogus "$BOOKSHOP" </dev/null >"$SCRATCH/stdout" \
+    2>"$SCRATCH/stderr") || status=$?
+[ "$status" -eq 2 ] || fail "BOOKSHOP_DISPLAY=bogus: exit status $status, expected 2"
+[ "$(cat "$SCRATCH/stderr")" = 'bookshop: BOOKSHOP_DISPLAY must be "window" or "headless", not "bogus"' ] ||
+    fail "BOOKSHOP_DISPLAY=bogus: message was $(cat "$SCRATCH/stderr")"
+echo "PASS"

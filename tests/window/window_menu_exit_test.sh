@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The real window: the menu shows on green with white text, and choice 6 leaves with status 1.
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb
+start_bookshop
+read_window_geometry
+[ "$SCALE" -eq 2 ] || fail "on a 1280x1024 desktop the window should be scaled 2x, not ${SCALE}x"
+
+# One key for the title, one for the credits; keys queue while the opening plays.
+type_keys "  "
+wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
+
+# Inside the border, away from any text: the menu's green background.
+wait_until 20 screen_pixel_is 30 240 00AA00 ||
+    fail "menu background at (30, 240) is $(pixel_at 30 240), not 00AA00"
+[ "$(pixel_at 600 60)" = 00AA00 ] || fail "menu background at (600, 60) is $(pixel_at 600 60)"
+# The first entry, "1 . TO BUY" from (250, 100), in the white left by the credits.
+area_has_colour 250 100 150 30 FFFFFF || fail "no white menu text near (250, 100)"
+
+type_keys "6"
+press_keys Return
+wait_for_trace_line 'outtextxy 150 200 "NOW YOU WANT TO GO"'
+type_keys "x"
+wait_for_trace_line 'outtextxy 150 200 "\"THANKS FOR VISITING\""'
+type_keys "x"
+wait_for_exit
+[ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS, expected 1"
+echo "PASS"
