@@ -1,0 +1,65 @@
+#!/bin/bash
+# Shared by the whole-program benchmarks: stock files and best-of-N timed runs with max RSS.
+
+# make_stock FILE COUNT TITLE: COUNT records titled "other", the last one titled TITLE;
+# with EVERY=n, every n-th record from the first on has TITLE too.
+make_stock() {
+    python3 - "$1" "$2" "$3" "${EVERY:-0}" <<'PY'
+import struct, sys
+path, count, title, every = sys.argv[1], int(sys.argv[2]), sys.argv[3].encode(), int(sys.argv[4])
+def record(name, copies):
+    return name.ljust(20, b"\0") + b"au".ljust(20, b"\0") + struct.pack("<h", copies)
+other, wanted = record(b"other", 1), record(title, 7)
+with open(path, "wb") as out:
+    chunk = []
+    for i in range(count):
+        chunk.append(wanted if i == count - 1 or (every and i % every == 0) else other)
+        if len(chunk) == 65536:
+            out.write(b"".join(chunk))
+            chunk = []
+    out.write(b"".join(chunk))
+PY
+}
+
+now_ns() { date +%s%N; }
+
+# measure RUNS COMMAND...: runs COMMAND (a shell function or program) RUNS times, with
+# PREPARE (a shell function, untimed) before each run when set. Sets best_ms, the fastest
+# wall time, and max_kb, the largest max RSS of any process the command ran under
+# `rss` (below). A failing command stops the benchmark.
+measure() {
+    local runs=$1 run start end ms
+    shift
+    best_ms=""
+    max_kb=0
+    for ((run = 0; run < runs; ++run)); do
+        [ -n "${PREPARE:-}" ] && "$PREPARE"
+        start=$(now_ns)
+        "$@"
+        end=$(now_ns)
+        ms=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e6 }')
+        if [ -z "$best_ms" ] || awk -v a="$ms" -v b="$best_ms" 'BEGIN { exit !(a < b) }'; then
+            best_ms=$ms
+        fi
+    done
+}
+
+# rss EXPECTED_STATUS COMMAND...: runs COMMAND under /usr/bin/time, checks its exit status
+# and keeps the largest max RSS in max_kb.
+rss() {
+    local expected=$1 stats status kb
+    shift
+    stats=$(mktemp)
+    /usr/bin/time -f '%M' -o "$stats" "$@" && status=0 || status=$?
+    kb=$(tail -n 1 "$stats")
+    rm -f "$stats"
+    if [ "$status" -ne "$expected" ]; then
+        echo "benchmark: '$*' ended with status $status, expected $expected" >&2
+        exit 1
+    fi
+    [ "$kb" -gt "$max_kb" ] && max_kb=$kb
+    return 0
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; printf "%.3f", (d > 0 ? d : 0) }'; }
