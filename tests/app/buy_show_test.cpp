@@ -80,9 +80,13 @@ TEST_P(BuyFailure, IsShownAndTheStockFileKeepsItsBytes) {
     ScratchDir dir;
     const Bytes before = record_bytes("old", "one", 3);
     write_bytes(dir / "book", before);
+    // The limit would cut a trace file short too; a pipe it cannot.
     RunOptions options;
     options.rlimit_fsize = GetParam().file_size_limit;
-    const RunResult run = run_bookshop(dir.path(), kToMenu + "1\nab cd 5\n" + kBuyNo, options);
+    options.trace = false;
+    options.env["BOOKSHOP_TRACE"] = "/dev/stdout";
+    RunResult run = run_bookshop(dir.path(), kToMenu + "1\nab cd 5\n" + kBuyNo, options);
+    run.trace = run.out;
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_bytes(dir / "book"), before);
     const TraceLines lines = run.trace_lines();
@@ -175,7 +179,10 @@ INSTANTIATE_TEST_SUITE_P(RecordCounts, ShowAllPaging,
                                            Paging{7, {{1, 7}}}, Paging{8, {{1, 7}, {8, 8}}},
                                            Paging{15, {{1, 7}, {8, 15}}},
                                            Paging{16, {{1, 7}, {8, 15}, {16, 16}}},
-                                           Paging{24, {{1, 7}, {8, 15}, {16, 23}, {24, 24}}}));
+                                           Paging{24, {{1, 7}, {8, 15}, {16, 23}, {24, 24}}}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.records) + "Records";
+                         });
 
 TEST(ShowAll, FragmentAtTheEndIsNotListed) {
     ScratchDir dir;
