@@ -42,7 +42,8 @@ class StockFile {
     bool is_open() const { return fd_ >= 0; }
 
     // Reads one whole record at the position. Fewer than 42 bytes left: the read takes
-    // them, fails and marks end of file. Fails at once on a failed or write-only handle.
+    // them, fails and marks end of file (`record` keeps its bytes). Fails at once on a
+    // failed or write-only handle.
     [[nodiscard]] bool read(book& record) {
         // The common case of a scan, kept inline: the next record is already buffered.
         if (read_limit_ - read_cursor_ >= static_cast<std::ptrdiff_t>(kBookSize)) {
@@ -53,7 +54,9 @@ class StockFile {
         }
         return read_unbuffered(record);
     }
-    // Writes one record at the write position (the end in read-write-append mode).
+    // Writes one record at the write position (the end in read-write-append mode). The
+    // bytes are buffered: a failure may show only at the next write, flush or close, and
+    // then whatever that write-out added to the file is cut back off.
     [[nodiscard]] std::error_code write(const book& record);
 
     std::int64_t tell() const;
