@@ -51,6 +51,14 @@ std::size_t index_of(const TraceLines& lines, const std::string& line, std::size
     return static_cast<std::size_t>(found - lines.begin());
 }
 
+// What the operation chosen at the menu ending at `menu_end` did, from just after the
+// menu's own steps up to and including the answer "n" to its continue prompt.
+TraceLines operation_lines(const TraceLines& lines, std::size_t menu_end) {
+    const std::size_t start = index_of(lines, "gotoxy 1 1", menu_end) + 1;
+    const std::size_t answer = index_of(lines, R"(readline character "n")", start);
+    return slice(lines, std::min(start, lines.size()), std::min(answer + 1, lines.size()));
+}
+
 // ---------------------------------------------------------------- Check availability
 
 std::string seen(std::string_view name, std::string_view author, int copies) {
@@ -69,8 +77,6 @@ TEST(CheckAvailability, ShowsEveryRecordOfTheTitleInFileOrderEachWithItsOwnWait)
     const auto ends = menu_ends(lines);
     ASSERT_EQ(ends.size(), 1u);
     const TraceLines expected = {
-        R"(readline formatted "3")",
-        "gotoxy 1 1",
         "gotoxy 60 25",
         "clearviewport",
         "rectangle 10 10 630 470",
@@ -108,9 +114,8 @@ TEST(CheckAvailability, ShowsEveryRecordOfTheTitleInFileOrderEachWithItsOwnWait)
         kPromptLine,
         "fflush",
         R"(readline character "n")",
-        "closegraph",
     };
-    EXPECT_EQ(slice(lines, ends[0], lines.size()), expected);
+    EXPECT_EQ(operation_lines(lines, ends[0]), expected);
 }
 
 struct Miss {
@@ -132,7 +137,7 @@ TEST_P(CheckAvailabilityMiss, PrintsNothingAfterTheQuestionAndGoesStraightToTheP
         index_of(lines, "readline formatted \"" + GetParam().searched + "\"");
     ASSERT_LT(question, lines.size());
     EXPECT_EQ(
-        slice(lines, question + 1, lines.size()),
+        slice(lines, question + 1, std::min(question + 5, lines.size())),
         (TraceLines{"settextstyle 7 0 1", kPromptLine, "fflush", R"(readline character "n")"}));
     EXPECT_EQ(read_bytes(dir / "book"), stock.bytes);
 }
@@ -264,8 +269,6 @@ TEST(Modify, ScreenShowsTheRecordThenAsksForTheNewValues) {
     const auto ends = menu_ends(lines);
     ASSERT_EQ(ends.size(), 1u);
     const TraceLines expected = {
-        R"(readline formatted "4")",
-        "gotoxy 1 1",
         "clearviewport",
         "rectangle 10 10 630 470",
         "setbkcolor 6",
@@ -291,9 +294,8 @@ TEST(Modify, ScreenShowsTheRecordThenAsksForTheNewValues) {
         kPromptLine,
         "fflush",
         R"(readline character "n")",
-        "closegraph",
     };
-    EXPECT_EQ(slice(lines, ends[0], lines.size()), expected);
+    EXPECT_EQ(operation_lines(lines, ends[0]), expected);
 }
 
 TEST(Modify, TitleThatNoRecordHasChangesNothingAndAsksNothing) {

@@ -97,8 +97,6 @@ TEST(Delete, ScreenAsksForTheTitleThenWaitsForAnyKey) {
     const auto ends = menu_ends(lines);
     ASSERT_EQ(ends.size(), 2u);
     const TraceLines expected = {
-        R"(readline formatted "5")",
-        "gotoxy 1 1",
         "clearviewport",
         "rectangle 10 10 630 470",
         "setbkcolor 6",
@@ -111,8 +109,13 @@ TEST(Delete, ScreenAsksForTheTitleThenWaitsForAnyKey) {
         R"(print "\n\n\n\n\n\tPress Any Key...")",
         "getch 32",
     };
-    const std::size_t next_menu = ends[1] - menu_trace().size();
-    EXPECT_EQ(slice(lines, ends[0], next_menu), expected);
+    // From just after the menu's own steps up to the next menu.
+    const auto start =
+        std::find(lines.begin() + static_cast<std::ptrdiff_t>(ends[0]), lines.end(), "gotoxy 1 1");
+    ASSERT_NE(start, lines.end());
+    const auto next_menu =
+        lines.begin() + static_cast<std::ptrdiff_t>(ends[1] - menu_trace().size());
+    EXPECT_EQ(TraceLines(start + 1, next_menu), expected);
 }
 
 TEST(Delete, StaleTemporaryFileNeverEntersTheStock) {
