@@ -1,0 +1,69 @@
+// Console output and formatted input: scrolling a full window and reading typed numbers.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "screen/console_text.h"
+#include "screen/frame.h"
+#include "screen/keyboard.h"
+#include "screen/presenter.h"
+#include "screen/screen_capture.h"
+#include "screen/trace.h"
+
+namespace bookshop {
+namespace {
+
+// Keys from a repeating line; the display shows nothing, as the headless one does.
+class RepeatingKeys : public Display {
+  public:
+    explicit RepeatingKeys(std::string line) : line_(std::move(line)) {}
+    [[nodiscard]] bool open() override { return true; }
+    void close() override {}
+    bool visible() const override { return false; }
+    void present(const Image&) override {}
+    std::uint8_t next_key() override {
+        const auto key = static_cast<std::uint8_t>(line_[next_]);
+        next_ = (next_ + 1) % line_.size();
+        return key;
+    }
+    void sleep_ms(int) override {}
+    std::uint64_t now_ms() override { return 0; }
+
+  private:
+    std::string line_;
+    std::size_t next_ = 0;
+};
+
+// Show all's output: every line at the bottom row scrolls the whole window.
+void ScrollingRecordLines(benchmark::State& state) {
+    ConsoleText text;
+    const std::string record = "BOOK      :abcdefghijklmnopqrs\nAUTHOR  :abcdefghijklmnopqrs\n";
+    for (auto _ : state) {
+        text.write(record);
+        benchmark::DoNotOptimize(text.cell(1, 1));
+    }
+    state.SetItemsProcessed(state.iterations() * 2);  // lines
+}
+BENCHMARK(ScrollingRecordLines);
+
+void ReadIntegersFromTypedLines(benchmark::State& state) {
+    RepeatingKeys keys("  0x7fff -32768 017 abc 99999999999999999999\r");
+    Frame frame;
+    ConsoleText text;
+    ScreenCapture capture;
+    Presenter presenter(frame, text, keys, capture);
+    Trace trace;
+    Keyboard keyboard(text, keys, presenter, trace);
+    std::int16_t value = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(keyboard.read_integer(value));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ReadIntegersFromTypedLines);
+
+}  // namespace
+}  // namespace bookshop
+
+BENCHMARK_MAIN();
