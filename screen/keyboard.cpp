@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace bookshop {
@@ -47,7 +48,7 @@ std::string Keyboard::read_line(const char* channel) {
     presenter_.show_for_input();
     if (scan_code_pending_) {
         // The rest of an extended key whose 0 went to getch: lines ignore such keys.
-        static_cast<void>(display_.next_key());
+        display_.next_key();
         scan_code_pending_ = false;
     }
     std::string line;
@@ -59,7 +60,7 @@ std::string Keyboard::read_line(const char* channel) {
             break;
         }
         if (key == kExtendedKey) {
-            static_cast<void>(display_.next_key());
+            display_.next_key();
             continue;
         }
         if (key == kBackspace) {
@@ -83,7 +84,7 @@ std::string Keyboard::read_line(const char* channel) {
         }
         line.push_back(static_cast<char>(key));
         echo_widths.push_back(width);
-        text_.write(line.substr(line.size() - 1));
+        text_.write(std::string_view(&line.back(), 1));
     }
     text_.write("\n");
     trace_.record(std::string("readline ") + channel, {line});
