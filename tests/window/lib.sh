@@ -101,6 +101,14 @@ press_keys() {
     xdotool key --delay 30 -- "$@"
 }
 
+# One key for the opening's title, which may come while the opening still plays
+# (keys queue), then one for the credits once they are drawn.
+pass_title_and_credits() {
+    type_keys " "
+    wait_for_trace_line 'outtextxy 150 200 "*PELINO DORVETTI"'
+    type_keys " "
+}
+
 # The window's place and its whole-number scale, from its geometry.
 read_window_geometry() {
     eval "$(xdotool getwindowgeometry --shell "$WINDOW")"

@@ -7,8 +7,7 @@ start_bookshop
 read_window_geometry
 [ "$SCALE" -eq 2 ] || fail "on a 1280x1024 desktop the window should be scaled 2x, not ${SCALE}x"
 
-# One key for the title, one for the credits; keys queue while the opening plays.
-type_keys "  "
+pass_title_and_credits
 wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
 
 # Inside the border, away from any text: the menu's green background.

@@ -6,11 +6,12 @@ start_xvfb
 start_bookshop
 read_window_geometry
 
-type_keys "  "
+pass_title_and_credits
 wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
 
 # The choice is read at column 55, row 25: the cell from (432, 384), 8 x 16 pixels.
-wait_until 20 screen_pixel_is 436 392 00AA00 || fail "the choice's cell is not clear before typing"
+wait_until 20 screen_pixel_is 436 392 00AA00 ||
+    fail "the choice's cell is $(pixel_at 436 392) before typing, not the green 00AA00"
 area_has_colour 432 384 8 16 FFFFFF && fail "white in the choice's cell before typing"
 
 type_keys "1"
