@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/console_text.h"
 #include "screen/display.h"
@@ -28,10 +29,13 @@ struct DrawingState {
 };
 
 class Graphics {
-public:
+  public:
     // `font_dir_setting` is BOOKSHOP_FONT_DIR, searched after initgraph's directory.
     Graphics(Frame& frame, ConsoleText& text, Display& display, Trace& trace,
              std::optional<std::string> font_dir_setting);
+    // As above, with the packaged Hershey directory elsewhere (tests make it miss).
+    Graphics(Frame& frame, ConsoleText& text, Display& display, Trace& trace,
+             std::optional<std::string> font_dir_setting, std::string packaged_font_dir);
 
     // Opens the display. When it cannot be opened, the first drawing operation writes
     // the BGI error to standard output and throws ProgramEnd{255}.
@@ -50,14 +54,17 @@ public:
 
     const DrawingState& state() const { return state_; }
 
-private:
-    void require_screen();  // the BGI error when no screen was opened
+  private:
+    void require_screen();        // the BGI error when no screen was opened
+    std::uint8_t colour() const;  // the drawing colour as a palette index
 
     Frame& frame_;
     ConsoleText& text_;
     Display& display_;
     Trace& trace_;
     std::optional<std::string> font_dir_setting_;
+    std::string packaged_font_dir_;
+    std::vector<std::string> font_directories_;  // in search order, set by initgraph
     FontLibrary fonts_;
     DrawingState state_;
     bool screen_open_ = false;
