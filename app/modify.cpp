@@ -68,6 +68,7 @@ ContinueAnswer modify(Screen& screen) {
         console.print(b1.a);
         wait_for_line(keyboard);
 
+        const book found = b1;
         console.print("\n                 Enter New Values");
         console.print("\n\n      Enter the book name  :");
         keyboard.read_word(name);
@@ -82,6 +83,10 @@ ContinueAnswer modify(Screen& screen) {
         const std::int64_t l = stock.tell();
         static_cast<void>(stock.close());
         if (const std::error_code failure = rewrite_record(b1, l - kBookSize)) {
+            // A write can fail part-way (a file-size limit inside the record): the bytes
+            // that did go out can go out again, so putting the old record back restores
+            // them. What stays unwritten was never changed.
+            static_cast<void>(rewrite_record(found, l - kBookSize));
             console.print("\n\t\tRecord not saved: " + failure.message());
         }
         // Only the first record with the title is changed.

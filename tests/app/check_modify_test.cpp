@@ -351,21 +351,38 @@ TEST(Modify, ShowAllAfterwardsListsTheChangedRecordWhereTheOldOneStood) {
               std::string::npos);
 }
 
-TEST(Modify, FailedWriteIsShownAndTheStockFileKeepsItsBytes) {
+struct FileSizeLimit {
+    const char* name;
+    std::size_t bytes;
+};
+
+class ModifyFailure : public ::testing::TestWithParam<FileSizeLimit> {};
+
+TEST_P(ModifyFailure, IsShownAndTheStockFileKeepsItsRecords) {
     ScratchDir dir;
-    const Stock stock = stock_of({"cd", "ab"});
-    write_bytes(dir / "book", stock.bytes);
-    // The record found starts at the limit: not one byte of it can be written.
+    // Clean records: putting one back writes zero bytes after its strings.
+    Bytes stock = record_bytes("cd", "by1", 1);
+    const Bytes found = record_bytes("ab", "by2", 2);
+    stock.insert(stock.end(), found.begin(), found.end());
+    write_bytes(dir / "book", stock);
     const RunResult run = run_with_file_size_limit(
-        dir.path(), kToMenu + "4\nab\n\nxy z 3\n" + kNoAnswer, std::to_string(kBookSize));
+        dir.path(), kToMenu + "4\nab\n\nxy z 3\n" + kNoAnswer, std::to_string(GetParam().bytes));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(read_bytes(dir / "book"), stock.bytes);
+    EXPECT_EQ(read_bytes(dir / "book"), stock);
     const TraceLines lines = run.trace_lines();
     const std::size_t message =
         index_of(lines, R"(print "\n\t\tRecord not saved: File too large")");
     ASSERT_LT(message, lines.size());
     EXPECT_LT(message, index_of(lines, kPromptLine));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ModifyFailure,
+    ::testing::Values(FileSizeLimit{"AtTheRecordsStart", kBookSize},
+                      // The first bytes of the new record do go out before the write fails.
+                      FileSizeLimit{"InsideTheRecord", kBookSize + 8},
+                      FileSizeLimit{"OneByteShort", 2 * kBookSize - 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Modify, SavedRecordSaysNothing) {
     ScratchDir dir;
