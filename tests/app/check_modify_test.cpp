@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/book.h"
+#include "tests/app/last_screen.h"
 #include "tests/app/limited_run.h"
 #include "tests/app/trace_reading.h"
 #include "tests/support/program_run.h"
@@ -188,6 +189,40 @@ INSTANTIATE_TEST_SUITE_P(Operations, RecordWaitAfterAnAnswer,
                          ::testing::Values(LeftoverLineEnd{"CheckAvailability", "3\nab\nmine\nn\n"},
                                            LeftoverLineEnd{"Modify", "4\nab\nmine\nab cd 1\nn\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- both screens
+
+struct OperationScreen {
+    const char* name;
+    std::string keys;  // from the menu on, up to a wait
+    std::uint32_t background;
+};
+
+class FrameOnScreen : public ::testing::TestWithParam<OperationScreen> {};
+
+// The frame's background shows around the console text, inside a white border: white
+// after the credits for Check availability, white by its own setcolor for Modify.
+TEST_P(FrameOnScreen, BackgroundShowsInsideAWhiteBorder) {
+    ScratchDir dir;
+    write_bytes(dir / "book", stock_of({"ab"}).bytes);
+    const Png png = screen_at_last_wait(dir, kToMenu + GetParam().keys);
+    ASSERT_EQ(png.width, 640);
+    ASSERT_EQ(png.height, 480);
+    EXPECT_EQ(png.at(320, 300), GetParam().background);
+    EXPECT_EQ(png.at(620, 460), GetParam().background);
+    for (const auto& [x, y] :
+         {std::pair{10, 240}, std::pair{630, 240}, std::pair{320, 10}, std::pair{320, 470}}) {
+        EXPECT_EQ(png.at(x, y), 0xFFFFFFu) << "border at " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FrameOnScreen,
+    ::testing::Values(OperationScreen{"CheckAvailabilityQuestion", "3\n", 0x555555},
+                      OperationScreen{"CheckAvailabilityRecordWait", "3\nab\n", 0x555555},
+                      OperationScreen{"ModifyQuestion", "4\n", 0xAA5500},
+                      OperationScreen{"ModifyNewValues", "4\nab\n\nxy", 0xAA5500}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- Modify
 

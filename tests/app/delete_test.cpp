@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "records/book.h"
+#include "tests/app/last_screen.h"
 #include "tests/app/limited_run.h"
 #include "tests/app/trace_reading.h"
 #include "tests/support/program_run.h"
@@ -116,6 +117,19 @@ TEST(Delete, ScreenAsksForTheTitleThenWaitsForAnyKey) {
     const auto next_menu =
         lines.begin() + static_cast<std::ptrdiff_t>(ends[1] - menu_trace().size());
     EXPECT_EQ(TraceLines(start + 1, next_menu), expected);
+}
+
+TEST(Delete, HeadingInWhiteOnBrownInsideAWhiteBorder) {
+    ScratchDir dir;
+    write_bytes(dir / "book", stock_of({"a", "x"}));
+    const Png png = screen_at_last_wait(dir, kToMenu + "5\nx\n");
+    ASSERT_EQ(png.width, 640);
+    EXPECT_EQ(png.at(320, 300), 0xAA5500u);
+    EXPECT_EQ(png.at(10, 240), 0xFFFFFFu);
+    EXPECT_EQ(png.at(320, 470), 0xFFFFFFu);
+    // "DELETING:-" in script at (200, 30): white strokes there, none left of it.
+    EXPECT_GT(count_pixels(png, 200, 30, 400, 60, 0xFFFFFF), 20);
+    EXPECT_EQ(count_pixels(png, 20, 20, 190, 60, 0xFFFFFF), 0);
 }
 
 TEST(Delete, StaleTemporaryFileNeverEntersTheStock) {
