@@ -168,8 +168,12 @@ void SdlDisplay::present(const Image& image) {
     if (window_ == nullptr) {
         return;
     }
-    last_image_ = image;
-    redraw();
+    // The screen is shown at every wait, mostly unchanged; sending an unchanged
+    // picture through the renderer again would cost far more than this comparison.
+    if (image != last_image_) {
+        last_image_ = image;
+        redraw();
+    }
     pump_events(0);
 }
 
