@@ -18,10 +18,12 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-# Bash's `times` reports the CPU used by finished children (user and system), in seconds.
+# Bash's `times` reports the CPU used by this shell's finished children (user and system).
+# It must run in this shell, not in a command substitution, whose children are its own.
 children_cpu_ms() {
     local line user sys
-    line=$(times | tail -n 1)
+    times >"$work/times.txt"
+    line=$(tail -n 1 "$work/times.txt")
     user=${line%% *}
     sys=${line##* }
     awk -v u="$user" -v s="$sys" 'function sec(t, m) { split(t, m, "m"); return m[1] * 60 + m[2] }
@@ -29,7 +31,7 @@ children_cpu_ms() {
 }
 
 # Headless: keys pass the title and the credits, then input ends at the menu (status 3).
-before=$(children_cpu_ms)
+children_cpu_ms >"$work/before.txt"
 for ((run = 0; run < runs; ++run)); do
     rm -f book
     printf '  ' | BOOKSHOP_DISPLAY=headless "$binary" 2>/dev/null && status=0 || status=$?
@@ -38,8 +40,8 @@ for ((run = 0; run < runs; ++run)); do
         exit 1
     fi
 done
-after=$(children_cpu_ms)
-awk -v b="$before" -v a="$after" -v n="$runs" \
+children_cpu_ms >"$work/after.txt"
+awk -v b="$(cat "$work/before.txt")" -v a="$(cat "$work/after.txt")" -v n="$runs" \
     'BEGIN { printf "headless start to first menu: %.2f ms CPU (user+sys) per run, %d runs (goal < 100 ms)\n", (a - b) / n, n }'
 
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
@@ -63,9 +65,10 @@ start=$(now_ns)
 BOOKSHOP_DISPLAY=window BOOKSHOP_TRACE="$work/trace.txt" "$binary" </dev/null >/dev/null 2>&1 &
 program_pid=$!
 window=""
-for ((wait = 0; wait < 200 && -z "$window"; ++wait)); do
+for ((wait = 0; wait < 200; ++wait)); do
     window=$(xdotool search --name "Book Shop" 2>/dev/null | head -n 1) || true
-    [ -z "$window" ] && sleep 0.01
+    [ -n "$window" ] && break
+    sleep 0.01
 done
 if [ -z "$window" ]; then
     echo "window opening: the window did not appear" >&2
@@ -74,8 +77,12 @@ fi
 xdotool mousemove --window "$window" 50 50 2>/dev/null || true
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key --window "$window" space 2>/dev/null || xdotool key space
+opened=""
 end=""
-for ((wait = 0; wait < 2000; ++wait)); do
+for ((wait = 0; wait < 5000; ++wait)); do
+    if [ -z "$opened" ] && grep -q '^initgraph ' "$work/trace.txt" 2>/dev/null; then
+        opened=$(now_ns)
+    fi
     if grep -q '^getch ' "$work/trace.txt" 2>/dev/null; then
         end=$(now_ns)
         break
@@ -86,5 +93,6 @@ if [ -z "$end" ]; then
     echo "window opening: the title's wait never returned" >&2
     exit 1
 fi
-awk -v s="$start" -v e="$end" 'BEGIN { t = (e - s) / 1e9;
-    printf "window start to the title'"'"'s getch: %.3f s (delays add up to 2.810 s; %+.1f %%)\n", t, (t - 2.81) / 2.81 * 100 }'
+awk -v s="$start" -v o="${opened:-$start}" -v e="$end" 'BEGIN { t = (e - s) / 1e9; u = (e - o) / 1e9;
+    printf "window start to the title'"'"'s getch: %.3f s (delays add up to 2.810 s; %+.1f %%)\n", t, (t - 2.81) / 2.81 * 100;
+    printf "  of which initgraph to the title'"'"'s getch: %.3f s (%+.1f %%)\n", u, (u - 2.81) / 2.81 * 100 }'
