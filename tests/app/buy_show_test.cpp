@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct Typing {
     const char* name;
     std::string keys;  // what is typed into Buy's dialog
 };
+// Names the row in test output instead of its bytes.
+void PrintTo(const Typing& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class BuyDialog : public ::testing::TestWithParam<Typing> {};
 
@@ -73,6 +78,10 @@ struct FailedWrite {
     std::string file_size_limit;
     std::string message;
 };
+// Names the row in test output instead of its bytes.
+void PrintTo(const FailedWrite& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class BuyFailure : public ::testing::TestWithParam<FailedWrite> {};
 
@@ -144,6 +153,10 @@ struct Paging {
     int records;
     std::vector<std::pair<int, int>> pages;  // first and last record of each page
 };
+// Names the row in test output instead of its bytes.
+void PrintTo(const Paging& value, std::ostream* out) {
+    *out << value.records << " records";
+}
 
 class ShowAllPaging : public ::testing::TestWithParam<Paging> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/app/trace_reading.h"
@@ -16,6 +17,10 @@ struct Ending {
     int status;
     bool closes_graphics;
 };
+// Names the row in test output instead of its bytes.
+void PrintTo(const Ending& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class WaysOfEnding : public ::testing::TestWithParam<Ending> {};
 
@@ -82,6 +87,10 @@ struct QuestionKey {
     std::string key;
     bool leaves;
 };
+// Names the row in test output instead of its bytes.
+void PrintTo(const QuestionKey& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class ExitQuestion : public ::testing::TestWithParam<QuestionKey> {};
 

@@ -1,6 +1,7 @@
 // The menu cycle: dispatch of a choice, and choices that only bring the menu back.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/app/trace_reading.h"
@@ -15,6 +16,10 @@ struct IgnoredChoice {
     const char* name;
     const char* typed;
 };
+// Names the row in test output instead of its bytes.
+void PrintTo(const IgnoredChoice& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class MenuIgnores : public ::testing::TestWithParam<IgnoredChoice> {};
 
@@ -54,6 +59,10 @@ struct Dispatch {
     const char* typed;
     const char* background;  // the operation frame's colour
 };
+// Names the row in test output instead of its bytes.
+void PrintTo(const Dispatch& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class MenuDispatches : public ::testing::TestWithParam<Dispatch> {};
 
