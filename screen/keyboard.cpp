@@ -70,6 +70,7 @@ std::string Keyboard::read_line(const char* channel) {
                 }
                 line.pop_back();
                 echo_widths.pop_back();
+                presenter_.show();
             }
             continue;
         }
@@ -85,6 +86,8 @@ std::string Keyboard::read_line(const char* channel) {
         line.push_back(static_cast<char>(key));
         echo_widths.push_back(width);
         text_.write(std::string_view(&line.back(), 1));
+        // The typist sees each key's echo at once, not when the line is done.
+        presenter_.show();
     }
     text_.write("\n");
     trace_.record(std::string("readline ") + channel, {line});

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <array>
+#include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "screen/compose.h"
@@ -323,23 +327,48 @@ TEST_F(KeyboardTest, TypingPastTheBottomRowScrollsTheWindow) {
     EXPECT_EQ(text.cursor_row(), 25);
 }
 
-TEST_F(KeyboardTest, EveryAskShowsTheScreenOnceAndIsTraced) {
+TEST_F(KeyboardTest, EveryAskIsTraced) {
     display.add_keys("a\tb\"\r"s + "y\r"s + "\0K"s);
     std::array<char, 20> field{};
     keyboard.read_word(field);
-    EXPECT_EQ(display.presented_, 1);
     static_cast<void>(keyboard.get_character());
-    EXPECT_EQ(display.presented_, 2);
     keyboard.fflush();
     EXPECT_EQ(keyboard.getch(), 0);
     EXPECT_EQ(keyboard.getch(), 'K');
-    EXPECT_EQ(display.presented_, 4);
     EXPECT_EQ(trace_text(),
               "readline formatted \"a\\tb\\\"\"\n"
               "readline character \"y\"\n"
               "fflush\n"
               "getch 0\n"
               "getch 75\n");
+}
+
+// A window shows each echo as it is typed; screenshots come once per ask.
+TEST_F(KeyboardTest, TheScreenIsShownAtEveryAskAndAfterEveryKeyThatChangesIt) {
+    const std::filesystem::path screens =
+        std::filesystem::temp_directory_path() /
+        ("bookshop-keyboard-screens-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(screens);
+    ScreenCapture numbered(CaptureSettings{std::nullopt, screens.string()});
+    Presenter showing(frame, text, display, numbered);
+    Keyboard reader(text, display, showing, trace);
+
+    // The ask, 'a', 'b' and two Backspaces are shown; the extended key, the bell and
+    // Backspace on an empty line change nothing.
+    display.add_keys("ab\b\0H\x07\b\b\r"s);
+    static_cast<void>(reader.get_character());
+    EXPECT_EQ(display.presented_, 5);
+    EXPECT_TRUE(cell_pixels(display.last_image_, 1, 1, 0));  // the last show: 'a' erased
+
+    display.add_keys("z"s + "\0H"s);
+    EXPECT_EQ(reader.getch(), 'z');
+    EXPECT_EQ(reader.getch(), 0);
+    EXPECT_EQ(display.presented_, 7);
+
+    const auto saved = std::distance(std::filesystem::directory_iterator(screens),
+                                     std::filesystem::directory_iterator());
+    EXPECT_EQ(saved, 3);  // one line and two getch
+    std::filesystem::remove_all(screens);
 }
 
 TEST_F(KeyboardTest, EndedInputEndsTheProgramWithStatusThree) {
