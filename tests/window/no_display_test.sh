@@ -28,8 +28,8 @@ expect_refusal "no display server, window asked for" -u DISPLAY -u WAYLAND_DISPL
 
 # Even with a display server, the drivers that show nothing are refused.
 start_xvfb
-expect_refusal "offscreen driver" SDL_VIDEODRIVER=offscreen -u BOOKSHOP_DISPLAY
-expect_refusal "dummy driver" SDL_VIDEODRIVER=dummy -u BOOKSHOP_DISPLAY
+expect_refusal "offscreen driver" -u BOOKSHOP_DISPLAY SDL_VIDEODRIVER=offscreen
+expect_refusal "dummy driver" -u BOOKSHOP_DISPLAY SDL_VIDEODRIVER=dummy
 
 # A bad setting is refused before any screen is tried.
 status=0
