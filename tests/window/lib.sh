@@ -5,6 +5,13 @@
 set -u
 
 BOOKSHOP=$(realpath "$1")
+
+# In a sanitizer build, the window stack (SDL, X11, Mesa, D-Bus) leaves leaks of its
+# own at exit that would turn every exit status into the leak checker's. Leaks are
+# checked without it by the unit and headless tests; every other check stays on, and
+# a sanitizer's failure gets a status of its own, never the program's 1.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:exitcode=66"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=67"
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/bookshop-window-XXXXXX")
 XVFB_PID=
 BOOKSHOP_PID=
