@@ -185,14 +185,22 @@ std::uint8_t SdlDisplay::next_key() {
     while (keys_.empty()) {
         pump_events(100);
     }
+    paced_until_.reset();
     const std::uint8_t key = keys_.front();
     keys_.pop_front();
     return key;
 }
 
 void SdlDisplay::sleep_ms(int milliseconds) {
+    // Delays set an animation's pace: time spent drawing and showing since the last
+    // delay ended is taken out of this one, so a run of frames lasts what its delays
+    // add up to. After a longer gap (a wait for a key, slow drawing) the pace restarts.
+    constexpr auto kLongestCatchUp = std::chrono::milliseconds(100);
+    const auto now = std::chrono::steady_clock::now();
+    const bool keeping_pace = paced_until_ && now - *paced_until_ < kLongestCatchUp;
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        (keeping_pace ? *paced_until_ : now) + std::chrono::milliseconds(std::max(0, milliseconds));
+    paced_until_ = deadline;
     if (window_ == nullptr) {
         std::this_thread::sleep_until(deadline);
         return;

@@ -3,8 +3,10 @@
 
 #include <iconv.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "screen/display.h"
@@ -44,6 +46,8 @@ class SdlDisplay : public Display {
     SDL_Texture* texture_ = nullptr;
     Image last_image_;
     std::deque<std::uint8_t> keys_;
+    // Where the last delay ended, so that drawing between delays counts toward the next.
+    std::optional<std::chrono::steady_clock::time_point> paced_until_;
     iconv_t utf8_to_cp437_ = nullptr;  // null when the system has no CP437 table
 };
 
