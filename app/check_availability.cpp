@@ -1,5 +1,4 @@
 // Check availability: every record of one title, each shown until a line is typed.
-#include "app/line_wait.h"
 #include "app/operations.h"
 #include "records/stock_file.h"
 

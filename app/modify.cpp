@@ -3,7 +3,6 @@
 #include <string>
 #include <system_error>
 
-#include "app/line_wait.h"
 #include "app/operations.h"
 #include "records/stock_file.h"
 

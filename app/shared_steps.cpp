@@ -1,4 +1,4 @@
-// The two screen steps every operation shares: the operation frame and the continue prompt.
+// The screen steps the operations share: the frame, the wait for a line, the continue prompt.
 #include "app/shared_steps.h"
 
 namespace bookshop {
@@ -7,6 +7,11 @@ void operation_frame(Graphics& graphics, int background_colour) {
     graphics.clearviewport();
     graphics.rectangle(10, 10, 630, 470);
     graphics.setbkcolor(background_colour);
+}
+
+void wait_for_line(Keyboard& keyboard) {
+    keyboard.fflush();
+    static_cast<void>(keyboard.get_character());
 }
 
 ContinueAnswer continue_prompt(Screen& screen, AnswerChannel channel) {

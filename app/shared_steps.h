@@ -1,4 +1,4 @@
-// The two screen steps every operation shares: the operation frame and the continue prompt.
+// The screen steps the operations share: the frame, the wait for a line, the continue prompt.
 #pragma once
 
 #include "screen/screen.h"
@@ -7,6 +7,10 @@ namespace bookshop {
 
 // clearviewport, the border in the current colour and line style, then the background.
 void operation_frame(Graphics& graphics, int background_colour);
+
+// Waits for the user's own line on the character input: whatever an earlier answer left
+// pending (at least its line end) is discarded first, so it never passes the wait.
+void wait_for_line(Keyboard& keyboard);
 
 enum class ContinueAnswer { menu, leave };
 enum class AnswerChannel { character, formatted };

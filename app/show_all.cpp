@@ -7,17 +7,6 @@
 
 namespace bookshop {
 
-namespace {
-
-// Waits for the user's own line: whatever an earlier answer left pending must not
-// turn the page.
-void wait_for_page_turn(Keyboard& keyboard) {
-    keyboard.fflush();
-    static_cast<void>(keyboard.get_character());
-}
-
-}  // namespace
-
 void show_all(Screen& screen, book& b1) {
     Console& console = screen.console;
     operation_frame(screen.graphics, 9);
@@ -34,7 +23,7 @@ void show_all(Screen& screen, book& b1) {
     while (stock.read(b1)) {
         ++ctr;
         if (ctr == 8) {
-            wait_for_page_turn(screen.keyboard);
+            wait_for_line(screen.keyboard);
             console.clrscr();
             ctr = 0;
         }

@@ -11,7 +11,7 @@
 namespace bookshop {
 
 class Console {
-public:
+  public:
     Console(ConsoleText& text, Display& display, Presenter& presenter, Trace& trace)
         : text_(text), display_(display), presenter_(presenter), trace_(trace) {}
 
@@ -28,7 +28,7 @@ public:
     // Shows the screen, then waits (the headless display does not sleep).
     void delay(int milliseconds);
 
-private:
+  private:
     ConsoleText& text_;
     Display& display_;
     Presenter& presenter_;

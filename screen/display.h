@@ -13,7 +13,7 @@
 namespace bookshop {
 
 class Display {
-public:
+  public:
     virtual ~Display() = default;
 
     // Opens the screen (called by initgraph); false when no screen can be opened.

@@ -13,7 +13,7 @@ namespace bookshop {
 // "bookshop: keyboard input ended" to standard error and throws ProgramEnd{3}.
 // Delays do not sleep; the clock advances by them so that runs repeat exactly.
 class HeadlessDisplay : public Display {
-public:
+  public:
     explicit HeadlessDisplay(int input_fd = 0);
 
     [[nodiscard]] bool open() override { return true; }
@@ -24,7 +24,7 @@ public:
     void sleep_ms(int milliseconds) override;
     std::uint64_t now_ms() override { return clock_ms_; }
 
-private:
+  private:
     [[nodiscard]] bool fill_buffer();
     [[nodiscard]] bool next_byte(std::uint8_t& byte);
 

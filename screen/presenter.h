@@ -10,16 +10,15 @@
 namespace bookshop {
 
 class Presenter {
-public:
-    Presenter(const Frame& frame, const ConsoleText& text, Display& display,
-              ScreenCapture& capture)
+  public:
+    Presenter(const Frame& frame, const ConsoleText& text, Display& display, ScreenCapture& capture)
         : frame_(frame), text_(text), display_(display), capture_(capture) {}
 
-    void show();               // before a delay
-    void show_for_input();     // before a key or a line is read: also the numbered PNG
+    void show();            // before a delay
+    void show_for_input();  // before a key or a line is read: also the numbered PNG
     Image image() const { return compose(frame_, text_); }
 
-private:
+  private:
     const Frame& frame_;
     const ConsoleText& text_;
     Display& display_;

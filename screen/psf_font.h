@@ -10,7 +10,7 @@ namespace bookshop {
 
 // A console font read through its Unicode table, indexed by code page 437 byte.
 class PsfFont {
-public:
+  public:
     // Loads a .psf or .psf.gz file; nullopt with a reason in `error` when it cannot.
     static std::optional<PsfFont> load(const std::string& path, std::string& error);
 
@@ -20,11 +20,11 @@ public:
     // Bytes the font has no glyph for show as its replacement glyph (or a blank).
     bool pixel(std::uint8_t character, int x, int y) const;
 
-private:
+  private:
     int width_ = 8;
     int height_ = 16;
     int row_bytes_ = 1;
-    std::vector<std::uint8_t> glyphs_;                    // 256 glyphs in code page order
+    std::vector<std::uint8_t> glyphs_;  // 256 glyphs in code page order
 };
 
 // The packaged fonts, loaded once: 8 x 16 console cells and the 8 x 8 graphics font 0.

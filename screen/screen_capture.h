@@ -14,7 +14,7 @@ struct CaptureSettings {
 };
 
 class ScreenCapture {
-public:
+  public:
     ScreenCapture() = default;
     explicit ScreenCapture(CaptureSettings settings) : settings_(std::move(settings)) {}
 
@@ -25,7 +25,7 @@ public:
     void save_numbered(const Image& image);
     void save_final(const Image& image);
 
-private:
+  private:
     CaptureSettings settings_;
     int saved_count_ = 0;
 };

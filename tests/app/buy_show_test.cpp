@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "records/book.h"
-#include "tests/app/trace_reading.h"
+#include "tests/support/limited_run.h"
 #include "tests/support/program_run.h"
+#include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {
@@ -89,13 +90,8 @@ TEST_P(BuyFailure, IsShownAndTheStockFileKeepsItsBytes) {
     ScratchDir dir;
     const Bytes before = record_bytes("old", "one", 3);
     write_bytes(dir / "book", before);
-    // The limit would cut a trace file short too; a pipe it cannot.
-    RunOptions options;
-    options.rlimit_fsize = GetParam().file_size_limit;
-    options.trace = false;
-    options.env["BOOKSHOP_TRACE"] = "/dev/stdout";
-    RunResult run = run_bookshop(dir.path(), kToMenu + "1\nab cd 5\n" + kBuyNo, options);
-    run.trace = run.out;
+    const RunResult run = run_with_file_size_limit(dir.path(), kToMenu + "1\nab cd 5\n" + kBuyNo,
+                                                   GetParam().file_size_limit);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_bytes(dir / "book"), before);
     const TraceLines lines = run.trace_lines();

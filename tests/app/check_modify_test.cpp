@@ -8,9 +8,9 @@
 
 #include "records/book.h"
 #include "tests/app/last_screen.h"
-#include "tests/app/limited_run.h"
-#include "tests/app/trace_reading.h"
+#include "tests/support/limited_run.h"
 #include "tests/support/program_run.h"
+#include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "tests/app/trace_reading.h"
 #include "tests/support/program_run.h"
+#include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {

@@ -9,16 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/console.h"
-#include "screen/console_text.h"
-#include "screen/frame.h"
-#include "screen/keyboard.h"
-#include "screen/presenter.h"
-#include "screen/screen_capture.h"
-#include "screen/trace.h"
-#include "tests/app/trace_reading.h"
+#include "tests/support/console_fixture.h"
 #include "tests/support/program_run.h"
-#include "tests/support/scripted_display.h"
+#include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {
@@ -152,43 +145,13 @@ TEST(Matching, TitlesCompareExactlyAndCaseSensitively) {
     EXPECT_TRUE(has_title(empty_title, ""));
 }
 
-// A console and keyboard over a scripted display, their trace kept in a scratch file.
-class BookDialog : public ::testing::Test {
+// The record dialogs over a scripted console; what they print is read back from the trace.
+class BookDialog : public ConsoleFixture {
   protected:
-    BookDialog() { EXPECT_TRUE(trace.open(trace_path())); }
-
-    std::string trace_path() const { return (scratch / "trace").string(); }
-    TraceLines trace_lines() const {
-        std::ifstream file(trace_path(), std::ios::binary);
-        TraceLines lines;
-        for (std::string line; std::getline(file, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
     std::string printed() const {
         const TraceLines lines = trace_lines();
         return printed_text(lines, 0, lines.size());
     }
-    // The characters of one screen row's cells, '.' for cells never written.
-    std::string row_text(int row, int first_column, int last_column) const {
-        std::string shown;
-        for (int column = first_column; column <= last_column; ++column) {
-            const TextCell& cell = text.cell(column, row);
-            shown += cell.written ? static_cast<char>(cell.character) : '.';
-        }
-        return shown;
-    }
-
-    ScratchDir scratch;
-    ScriptedDisplay display;
-    Frame frame;
-    ConsoleText text;
-    ScreenCapture capture;
-    Presenter presenter{frame, text, display, capture};
-    Trace trace;
-    Console console{text, display, presenter, trace};
-    Keyboard keyboard{text, display, presenter, trace};
 };
 
 TEST_F(BookDialog, ShowRunsRecordsTogetherWithNoLineFeedAfterTheCopies) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/trace_reading.h"
 #include "tests/records/child_process.h"
 #include "tests/support/program_run.h"
+#include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "records/stock_file.h"
-#include "tests/app/trace_reading.h"
 #include "tests/records/child_process.h"
 #include "tests/support/program_run.h"
+#include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/screen/console_fixture.h"
+#include "tests/support/console_fixture.h"
 
 namespace bookshop::testing {
 namespace {

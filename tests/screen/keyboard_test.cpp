@@ -13,7 +13,7 @@
 #include "screen/compose.h"
 #include "screen/program_end.h"
 #include "screen/psf_font.h"
-#include "tests/screen/console_fixture.h"
+#include "tests/support/console_fixture.h"
 
 namespace bookshop::testing {
 namespace {

@@ -51,8 +51,8 @@ std::string read_file(const std::filesystem::path& path) {
 
 // Feeds `input` to `to_child` while collecting `from_out` and `from_err`, all at once,
 // so that a large key script or a chatty program can never deadlock the test.
-void exchange(int to_child, const std::string& input, int from_out, int from_err,
-              std::string& out, std::string& err) {
+void exchange(int to_child, const std::string& input, int from_out, int from_err, std::string& out,
+              std::string& err) {
     std::size_t written = 0;
     if (input.empty()) {
         close(to_child);
@@ -134,8 +134,8 @@ RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0],
-                       err_pipe[1]}) {
+        for (int fd :
+             {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
             close(fd);
         }
         if (chdir(dir.c_str()) != 0) {
@@ -167,8 +167,7 @@ RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys
     int wait_status = 0;
     while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
     }
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                                           : 128 + WTERMSIG(wait_status);
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     if (options.trace) {
         result.trace = read_file(trace_path);
     }

@@ -11,7 +11,7 @@ namespace bookshop::testing {
 
 // A fresh directory under the system's temporary directory, removed at the end.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -20,7 +20,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -34,9 +34,9 @@ struct RunResult {
 
 struct RunOptions {
     std::map<std::string, std::string> env;  // added to (or replacing) the environment
-    bool trace = true;                        // BOOKSHOP_TRACE into the directory
-    bool headless = true;                     // BOOKSHOP_DISPLAY=headless
-    std::string rlimit_fsize;                 // "bytes": a file-size limit for the run
+    bool trace = true;                       // BOOKSHOP_TRACE into the directory
+    bool headless = true;                    // BOOKSHOP_DISPLAY=headless
+    std::string rlimit_fsize;                // "bytes": a file-size limit for the run
 };
 
 // Runs build/bookshop in `dir` with `keys` as its standard input.

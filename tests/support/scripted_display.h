@@ -12,7 +12,7 @@ namespace bookshop::testing {
 // Keys are the bytes of `keys`, taken as they are (no line-end translation): write
 // "\r" for Enter and "\0H" style pairs for extended keys. Running out throws ProgramEnd{3}.
 class ScriptedDisplay : public Display {
-public:
+  public:
     explicit ScriptedDisplay(std::string keys = {}) : keys_(std::move(keys)) {}
 
     void add_keys(const std::string& keys) { keys_ += keys; }
@@ -42,7 +42,7 @@ public:
     Image last_image_;
     std::size_t keys_left() const { return keys_.size() - next_; }
 
-private:
+  private:
     std::string keys_;
     std::size_t next_ = 0;
     std::uint64_t clock_ms_ = 0;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "screen/console.h"
 #include "screen/console_text.h"
@@ -37,6 +38,16 @@ class ConsoleFixture : public ::testing::Test {
         std::ostringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+
+    // The trace written so far, a line each.
+    std::vector<std::string> trace_lines() const {
+        std::istringstream text(trace_text());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) {
+            lines.push_back(line);
+        }
+        return lines;
     }
 
     // The characters of the written cells of one screen row, '.' for unwritten ones.
