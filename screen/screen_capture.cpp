@@ -2,6 +2,8 @@
 #include "screen/screen_capture.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "screen/png_writer.h"
 
@@ -24,7 +26,11 @@ void ScreenCapture::save_numbered(const Image& image) {
     if (!settings_.screens_dir) {
         return;
     }
-    ++saved_count_;
+    if (saved_count_++ == 0) {
+        // Made on first use; if it cannot be, the failed save below says so.
+        std::error_code ignored;
+        std::filesystem::create_directories(*settings_.screens_dir, ignored);
+    }
     char name[32];
     std::snprintf(name, sizeof name, "/%04d.png", saved_count_);
     save_or_report(*settings_.screens_dir + name, image);

@@ -48,35 +48,39 @@ TEST(WritePng, ReportsWhyAFileCannotBeWritten) {
 
 TEST(ScreenCapture, NumbersScreensInOrderAndWritesTheFinalOne) {
     testing::ScratchDir dir;
-    ScreenCapture capture(CaptureSettings{(dir / "end.png").string(), (dir / "screens").string()});
-    std::filesystem::create_directory(dir / "screens");
+    // The screens directory is missing, nested two deep: the first save makes it.
+    ScreenCapture capture(
+        CaptureSettings{(dir / "end.png").string(), (dir / "run" / "screens").string()});
     EXPECT_TRUE(capture.wants_numbered());
     EXPECT_TRUE(capture.wants_final());
     for (const std::uint32_t colour : {0x00AA00u, 0xAA0000u, 0x5555FFu}) {
         capture.save_numbered(Image(kScreenWidth * kScreenHeight, colour));
     }
     capture.save_final(Image(kScreenWidth * kScreenHeight, 0xFFFFFFu));
-    EXPECT_EQ(testing::read_png(dir / "screens" / "0001.png").at(5, 5), 0x00AA00u);
-    EXPECT_EQ(testing::read_png(dir / "screens" / "0002.png").at(5, 5), 0xAA0000u);
-    EXPECT_EQ(testing::read_png(dir / "screens" / "0003.png").at(5, 5), 0x5555FFu);
+    EXPECT_EQ(testing::read_png(dir / "run" / "screens" / "0001.png").at(5, 5), 0x00AA00u);
+    EXPECT_EQ(testing::read_png(dir / "run" / "screens" / "0002.png").at(5, 5), 0xAA0000u);
+    EXPECT_EQ(testing::read_png(dir / "run" / "screens" / "0003.png").at(5, 5), 0x5555FFu);
     EXPECT_EQ(testing::read_png(dir / "end.png").at(5, 5), 0xFFFFFFu);
 }
 
 TEST(ScreenCapture, AFailedSaveIsOneLineOnStandardErrorAndNumberingGoesOn) {
     testing::ScratchDir dir;
+    // A plain file stands where the screens directory should be made.
+    testing::write_bytes(dir / "screens", {});
     const std::string screens = (dir / "screens").string();
     ScreenCapture capture(CaptureSettings{(dir / "gone" / "end.png").string(), screens});
     const Image image(kScreenWidth * kScreenHeight, 0);
 
     ::testing::internal::CaptureStderr();
-    capture.save_numbered(image);  // the directory does not exist yet
+    capture.save_numbered(image);
     capture.save_final(image);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "bookshop: cannot save screenshot " + screens +
-                       "/0001.png: No such file or directory\n"
+                       "/0001.png: Not a directory\n"
                        "bookshop: cannot save screenshot " +
                        (dir / "gone" / "end.png").string() + ": No such file or directory\n");
 
+    std::filesystem::remove(dir / "screens");
     std::filesystem::create_directory(dir / "screens");
     capture.save_numbered(image);
     EXPECT_TRUE(std::filesystem::exists(dir / "screens" / "0002.png"));
