@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,10 @@ struct Miss {
     std::vector<std::string> titles;
     std::string searched;
 };
+// Names the row in test listings instead of its bytes.
+void PrintTo(const Miss& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class CheckAvailabilityMiss : public ::testing::TestWithParam<Miss> {};
 
@@ -168,6 +173,10 @@ struct LeftoverLineEnd {
     const char* name;
     std::string keys;  // from the menu of the second operation on
 };
+// Names the row in test listings instead of its bytes.
+void PrintTo(const LeftoverLineEnd& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RecordWaitAfterAnAnswer : public ::testing::TestWithParam<LeftoverLineEnd> {};
 
@@ -197,6 +206,10 @@ struct OperationScreen {
     std::string keys;  // from the menu on, up to a wait
     std::uint32_t background;
 };
+// Names the row in test listings instead of its bytes.
+void PrintTo(const OperationScreen& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FrameOnScreen : public ::testing::TestWithParam<OperationScreen> {};
 
@@ -236,6 +249,10 @@ struct Change {
     std::string new_values;  // typed after the record's wait
     Bytes new_record;
 };
+// Names the row in test listings instead of its bytes.
+void PrintTo(const Change& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ModifyChange : public ::testing::TestWithParam<Change> {};
 
@@ -352,6 +369,10 @@ struct BadCopies {
     std::size_t prompts;
     std::int16_t stored;
 };
+// Names the row in test listings instead of its bytes.
+void PrintTo(const BadCopies& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ModifyCopies : public ::testing::TestWithParam<BadCopies> {};
 
@@ -390,6 +411,10 @@ struct FileSizeLimit {
     const char* name;
     std::size_t bytes;
 };
+// Names the row in test listings instead of its bytes.
+void PrintTo(const FileSizeLimit& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ModifyFailure : public ::testing::TestWithParam<FileSizeLimit> {};
 

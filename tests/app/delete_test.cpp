@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -50,6 +51,10 @@ struct Deletion {
     std::string title;
     std::vector<std::size_t> kept;  // indices of the records that remain
 };
+// Names the row in test listings instead of its bytes.
+void PrintTo(const Deletion& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class DeleteTitle : public ::testing::TestWithParam<Deletion> {};
 
@@ -170,6 +175,10 @@ struct FailedRewrite {
     const char* name;
     std::string file_size_limit;
 };
+// Names the row in test listings instead of its bytes.
+void PrintTo(const FailedRewrite& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class DeleteFailure : public ::testing::TestWithParam<FailedRewrite> {};
 
