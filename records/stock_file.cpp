@@ -173,6 +173,12 @@ bool StockFile::read_unbuffered(book& record) {
 }
 
 std::error_code StockFile::write(const book& record) {
+    if (!is_open() && last_error_) {
+        // The open failed: its reason ("Is a directory", "Permission denied") is the one
+        // the user needs, not the missing descriptor's.
+        failed_ = true;
+        return last_error_;
+    }
     if (!is_open() || !writable()) {
         fail(std::make_error_code(std::errc::bad_file_descriptor));
         return last_error_;

@@ -130,6 +130,15 @@ TEST_F(StockFileTest, AbsentFileFailsTheReadOnlyModesAndScansNothing) {
     }
 }
 
+TEST_F(StockFileTest, AWriteThroughAFailedOpenReportsWhyTheOpenFailed) {
+    // A directory where the stock file should be: the user must learn that, not "bad file".
+    std::filesystem::create_directory(path());
+    StockFile file;
+    EXPECT_FALSE(file.open(path(), OpenMode::read_write_append));
+    EXPECT_EQ(file.write(make_record("ab")), std::errc::is_a_directory);
+    EXPECT_FALSE(file.good());
+}
+
 TEST_F(StockFileTest, LargeScanReadsEveryRecordInOrder) {
     constexpr int kCount = 100'000;
     write_stock(numbered_stock(kCount));
