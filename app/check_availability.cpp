@@ -1,4 +1,5 @@
 // Check availability: every record of one title, each shown until a line is typed.
+#include "app/found_record.h"
 #include "app/operations.h"
 #include "records/stock_file.h"
 
@@ -24,12 +25,9 @@ ContinueAnswer check_availability(Screen& screen) {
         if (!has_title(b1, field_text(name))) {
             continue;
         }
-        console.print("\n                  Name     :");
-        console.print(field_text(b1.name));
-        console.print("\n                 author   :");
-        console.print(field_text(b1.author));
-        console.print("\n                 copies   :");
-        console.print(b1.a);
+        print_found_record(console, b1,
+                           {"\n                  Name     :", "\n                 author   :",
+                            "\n                 copies   :"});
         wait_for_line(screen.keyboard);
     }
     // Only read from: nothing to lose on close.

@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/found_record.h"
 #include "app/operations.h"
 #include "records/stock_file.h"
 
@@ -59,12 +60,8 @@ ContinueAnswer modify(Screen& screen) {
         if (!has_title(b1, field_text(name))) {
             continue;
         }
-        console.print("\n        Name     :");
-        console.print(field_text(b1.name));
-        console.print("\n        Author   :");
-        console.print(field_text(b1.author));
-        console.print("\n        Copies   :");
-        console.print(b1.a);
+        print_found_record(
+            console, b1, {"\n        Name     :", "\n        Author   :", "\n        Copies   :"});
         wait_for_line(keyboard);
 
         const book found = b1;

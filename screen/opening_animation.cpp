@@ -5,6 +5,21 @@
 
 namespace bookshop {
 
+namespace {
+
+// The 3-px lines from both sides (the right-hand start lies off screen) to a point below the
+// bottom centre, one pair for each c from 440 to 479, every one setting its style and colour.
+void draw_wedges(Graphics& graphics, int colour) {
+    for (std::int16_t c = 440; c <= 479; ++c) {
+        graphics.setlinestyle(0, 1, 3);
+        graphics.setcolor(colour);
+        graphics.line(0, c, 325, 480);
+        graphics.line(680, c, 325, 480);
+    }
+}
+
+}  // namespace
+
 void graph(Screen& screen) {
     Graphics& graphics = screen.graphics;
     std::int16_t y;
@@ -27,12 +42,7 @@ void graph(Screen& screen) {
         graphics.fillellipse(500, y + 20, 50, 50);
         graphics.setfillstyle(3, 3);
         graphics.clearviewport();
-        for (c = 440; c <= 479; ++c) {
-            graphics.setlinestyle(0, 1, 3);
-            graphics.setcolor(15);
-            graphics.line(0, c, 325, 480);
-            graphics.line(680, c, 325, 480);
-        }
+        draw_wedges(graphics, 15);
         screen.console.delay(20);
     }
 
@@ -56,12 +66,7 @@ void graph(Screen& screen) {
         graphics.fillellipse(x[4], y + 20, 20, 20);
         graphics.setfillstyle(1, 3);
         graphics.clearviewport();
-        for (c = 440; c <= 479; ++c) {
-            graphics.setlinestyle(0, 1, 3);
-            graphics.setcolor(0);
-            graphics.line(0, c, 325, 480);
-            graphics.line(680, c, 325, 480);
-        }
+        draw_wedges(graphics, 0);
         screen.console.delay(20);
         y -= 10;
         x[0] += 13;
