@@ -10,11 +10,14 @@
 
 #include "records/book.h"
 #include "tests/support/limited_run.h"
+#include "tests/support/named_row.h"
 #include "tests/support/program_run.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {
+
+using testing::PrintTo;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -24,11 +27,6 @@ struct Typing {
     const char* name;
     std::string keys;  // what is typed into Buy's dialog
 };
-// Names the row in test output instead of its bytes.
-void PrintTo(const Typing& value, std::ostream* out) {
-    *out << value.name;
-}
-
 class BuyDialog : public ::testing::TestWithParam<Typing> {};
 
 TEST_P(BuyDialog, FreshDirectoryGetsOneRecordOfTheTypedValues) {
@@ -79,11 +77,6 @@ struct FailedWrite {
     std::string file_size_limit;
     std::string message;
 };
-// Names the row in test output instead of its bytes.
-void PrintTo(const FailedWrite& value, std::ostream* out) {
-    *out << value.name;
-}
-
 class BuyFailure : public ::testing::TestWithParam<FailedWrite> {};
 
 TEST_P(BuyFailure, IsShownAndTheStockFileKeepsItsBytes) {

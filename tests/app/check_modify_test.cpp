@@ -10,11 +10,14 @@
 #include "records/book.h"
 #include "tests/app/last_screen.h"
 #include "tests/support/limited_run.h"
+#include "tests/support/named_row.h"
 #include "tests/support/program_run.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {
+
+using testing::PrintTo;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -125,11 +128,6 @@ struct Miss {
     std::vector<std::string> titles;
     std::string searched;
 };
-// Names the row in test listings instead of its bytes.
-void PrintTo(const Miss& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class CheckAvailabilityMiss : public ::testing::TestWithParam<Miss> {};
 
 TEST_P(CheckAvailabilityMiss, PrintsNothingAfterTheQuestionAndGoesStraightToThePrompt) {
@@ -173,11 +171,6 @@ struct LeftoverLineEnd {
     const char* name;
     std::string keys;  // from the menu of the second operation on
 };
-// Names the row in test listings instead of its bytes.
-void PrintTo(const LeftoverLineEnd& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class RecordWaitAfterAnAnswer : public ::testing::TestWithParam<LeftoverLineEnd> {};
 
 TEST_P(RecordWaitAfterAnAnswer, WaitsForTheUsersOwnLine) {
@@ -206,11 +199,6 @@ struct OperationScreen {
     std::string keys;  // from the menu on, up to a wait
     std::uint32_t background;
 };
-// Names the row in test listings instead of its bytes.
-void PrintTo(const OperationScreen& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class FrameOnScreen : public ::testing::TestWithParam<OperationScreen> {};
 
 // The frame's background shows around the console text, inside a white border: white
@@ -249,11 +237,6 @@ struct Change {
     std::string new_values;  // typed after the record's wait
     Bytes new_record;
 };
-// Names the row in test listings instead of its bytes.
-void PrintTo(const Change& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class ModifyChange : public ::testing::TestWithParam<Change> {};
 
 TEST_P(ModifyChange, OnlyTheFirstRecordOfTheTitleChangesAndInPlace) {
@@ -369,11 +352,6 @@ struct BadCopies {
     std::size_t prompts;
     std::int16_t stored;
 };
-// Names the row in test listings instead of its bytes.
-void PrintTo(const BadCopies& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class ModifyCopies : public ::testing::TestWithParam<BadCopies> {};
 
 TEST_P(ModifyCopies, AreAskedAgainUntilTheyAreANumber) {
@@ -411,11 +389,6 @@ struct FileSizeLimit {
     const char* name;
     std::size_t bytes;
 };
-// Names the row in test listings instead of its bytes.
-void PrintTo(const FileSizeLimit& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class ModifyFailure : public ::testing::TestWithParam<FileSizeLimit> {};
 
 TEST_P(ModifyFailure, IsShownAndTheStockFileKeepsItsRecords) {

@@ -22,11 +22,14 @@
 #include "records/book.h"
 #include "tests/app/last_screen.h"
 #include "tests/support/limited_run.h"
+#include "tests/support/named_row.h"
 #include "tests/support/program_run.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {
+
+using testing::PrintTo;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -51,11 +54,6 @@ struct Deletion {
     std::string title;
     std::vector<std::size_t> kept;  // indices of the records that remain
 };
-// Names the row in test listings instead of its bytes.
-void PrintTo(const Deletion& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class DeleteTitle : public ::testing::TestWithParam<Deletion> {};
 
 TEST_P(DeleteTitle, KeepsEveryOtherRecordInOrderAndComesBackToTheMenu) {
@@ -175,11 +173,6 @@ struct FailedRewrite {
     const char* name;
     std::string file_size_limit;
 };
-// Names the row in test listings instead of its bytes.
-void PrintTo(const FailedRewrite& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class DeleteFailure : public ::testing::TestWithParam<FailedRewrite> {};
 
 TEST_P(DeleteFailure, LeavesTheStockAsItWasAndSaysWhy) {

@@ -5,11 +5,14 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/named_row.h"
 #include "tests/support/program_run.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {
+
+using testing::PrintTo;
 
 struct Ending {
     const char* name;
@@ -17,11 +20,6 @@ struct Ending {
     int status;
     bool closes_graphics;
 };
-// Names the row in test output instead of its bytes.
-void PrintTo(const Ending& value, std::ostream* out) {
-    *out << value.name;
-}
-
 class WaysOfEnding : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(WaysOfEnding, EndWithTheirStatus) {
@@ -87,11 +85,6 @@ struct QuestionKey {
     std::string key;
     bool leaves;
 };
-// Names the row in test output instead of its bytes.
-void PrintTo(const QuestionKey& value, std::ostream* out) {
-    *out << value.name;
-}
-
 class ExitQuestion : public ::testing::TestWithParam<QuestionKey> {};
 
 // Only the 0 that starts an extended key turns back; every other key goes on.

@@ -4,11 +4,14 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/named_row.h"
 #include "tests/support/program_run.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {
+
+using testing::PrintTo;
 
 const std::string kLeave = "6\nxx";  // Exit, then past the question and the farewell.
 
@@ -16,11 +19,6 @@ struct IgnoredChoice {
     const char* name;
     const char* typed;
 };
-// Names the row in test output instead of its bytes.
-void PrintTo(const IgnoredChoice& value, std::ostream* out) {
-    *out << value.name;
-}
-
 class MenuIgnores : public ::testing::TestWithParam<IgnoredChoice> {};
 
 // A Show all ("2", answered "y") sets the last choice first, so that a choice that
@@ -59,11 +57,6 @@ struct Dispatch {
     const char* typed;
     const char* background;  // the operation frame's colour
 };
-// Names the row in test output instead of its bytes.
-void PrintTo(const Dispatch& value, std::ostream* out) {
-    *out << value.name;
-}
-
 class MenuDispatches : public ::testing::TestWithParam<Dispatch> {};
 
 TEST_P(MenuDispatches, ChoiceRunsItsOperation) {
