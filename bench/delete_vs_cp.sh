@@ -6,20 +6,9 @@
 # The program's fixed start-up is timed on its own and subtracted.
 set -euo pipefail
 
-here=$(dirname "$(realpath "$0")")
-source "$here/stock_fixture.sh"
-binary=$(realpath "${1:-build/bookshop}")
-runs=${RUNS:-5}
-counts=${COUNTS:-"10000 100000 1000000"}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$(realpath "$0")")/stock_fixture.sh"
+start_bench "$@"
 
-run_program() {  # KEYS EXPECTED_STATUS
-    # Not a pipeline: rss must run in this shell to keep max_kb.
-    rss "$2" env BOOKSHOP_DISPLAY=headless "$binary" < <(printf "$1") 2>/dev/null
-}
-start_up() { run_program '  ' 3; }
 # "Press Any Key..." is answered, then input ends at the next menu.
 delete_one_title() { run_program '  5\nwanted\n ' 3; }
 copy_and_sync() { rss 0 cp book copy && rss 0 sync copy; }

@@ -7,20 +7,9 @@
 # its own and subtracted, so that the ratio speaks of the scan.
 set -euo pipefail
 
-here=$(dirname "$(realpath "$0")")
-source "$here/stock_fixture.sh"
-binary=$(realpath "${1:-build/bookshop}")
-runs=${RUNS:-5}
-counts=${COUNTS:-"10000 100000 1000000"}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$(realpath "$0")")/stock_fixture.sh"
+start_bench "$@"
 
-run_program() {  # KEYS EXPECTED_STATUS
-    # Not a pipeline: rss must run in this shell to keep max_kb.
-    rss "$2" env BOOKSHOP_DISPLAY=headless "$binary" < <(printf "$1") 2>/dev/null
-}
-start_up() { run_program '  ' 3; }
 check_last() { run_program '  3\nwanted\n\nn\n' 0; }
 modify_last() { run_program '  4\nwanted\n\nwanted au 8\nn\n' 0; }
 plain_read() { rss 0 cat book >/dev/null; }

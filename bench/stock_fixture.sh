@@ -21,6 +21,25 @@ with open(path, "wb") as out:
 PY
 }
 
+# start_bench [path/to/bookshop]: the settings every whole-program benchmark reads (binary;
+# RUNS, best of; COUNTS, stock sizes in records), then a scratch directory to work in.
+start_bench() {
+    binary=$(realpath "${1:-build/bookshop}")
+    runs=${RUNS:-5}
+    counts=${COUNTS:-"10000 100000 1000000"}
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    cd "$work"
+}
+
+# run_program KEYS EXPECTED_STATUS: one headless run of the program with KEYS typed.
+run_program() {
+    # Not a pipeline: rss must run in this shell to keep max_kb.
+    rss "$2" env BOOKSHOP_DISPLAY=headless "$binary" < <(printf "$1") 2>/dev/null
+}
+# The fixed cost that every run pays: opening, title, credits, first menu.
+start_up() { run_program '  ' 3; }
+
 now_ns() { date +%s%N; }
 
 # measure RUNS COMMAND...: runs COMMAND (a shell function or program) RUNS times, with
