@@ -116,6 +116,19 @@ pass_title_and_credits() {
     type_keys " "
 }
 
+# From the menu: choice 6, a key at the question, a key at the farewell; the program must
+# then end with status 1.
+leave_through_exit() {
+    type_keys "6"
+    press_keys Return
+    wait_for_trace_line 'outtextxy 150 200 "NOW YOU WANT TO GO"'
+    type_keys "x"
+    wait_for_trace_line 'outtextxy 150 200 "\"THANKS FOR VISITING\""'
+    type_keys "x"
+    wait_for_exit
+    [ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS, expected 1"
+}
+
 # The window's place and its whole-number scale, from its geometry.
 read_window_geometry() {
     eval "$(xdotool getwindowgeometry --shell "$WINDOW")"

@@ -44,12 +44,5 @@ wait_for_trace_line 'getch 0'
 wait_until 20 eval '[ "$(grep -c "^outtextxy 20 400 \"ENTER UR CHOICE:\"$" "$SCRATCH/trace")" -eq 3 ]' ||
     fail "the menu was not drawn again after the cursor key"
 
-type_keys "6"
-press_keys Return
-wait_for_trace_line 'outtextxy 150 200 "NOW YOU WANT TO GO"'
-type_keys "x"
-wait_for_trace_line 'outtextxy 150 200 "\"THANKS FOR VISITING\""'
-type_keys "x"
-wait_for_exit
-[ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS, expected 1"
+leave_through_exit
 echo "PASS"

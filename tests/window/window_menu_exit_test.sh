@@ -17,12 +17,5 @@ wait_until 20 screen_pixel_is 30 240 00AA00 ||
 # The first entry, "1 . TO BUY" from (250, 100), in the white left by the credits.
 area_has_colour 250 100 150 30 FFFFFF || fail "no white menu text near (250, 100)"
 
-type_keys "6"
-press_keys Return
-wait_for_trace_line 'outtextxy 150 200 "NOW YOU WANT TO GO"'
-type_keys "x"
-wait_for_trace_line 'outtextxy 150 200 "\"THANKS FOR VISITING\""'
-type_keys "x"
-wait_for_exit
-[ "$EXIT_STATUS" -eq 1 ] || fail "exit status $EXIT_STATUS, expected 1"
+leave_through_exit
 echo "PASS"
