@@ -9,18 +9,14 @@
 
 namespace bookshop {
 
-namespace {
-
 // A screenshot that cannot be saved is reported and the program goes on.
-void save_or_report(const std::string& path, const Image& image) {
+void save_screenshot(const std::string& path, const Image& image) {
     std::string error;
     if (!write_png(path, image, error)) {
         std::fprintf(stderr, "bookshop: cannot save screenshot %s: %s\n", path.c_str(),
                      error.c_str());
     }
 }
-
-}  // namespace
 
 void ScreenCapture::save_numbered(const Image& image) {
     if (!settings_.screens_dir) {
@@ -33,12 +29,12 @@ void ScreenCapture::save_numbered(const Image& image) {
     }
     char name[32];
     std::snprintf(name, sizeof name, "/%04d.png", saved_count_);
-    save_or_report(*settings_.screens_dir + name, image);
+    save_screenshot(*settings_.screens_dir + name, image);
 }
 
 void ScreenCapture::save_final(const Image& image) {
     if (settings_.final_screenshot) {
-        save_or_report(*settings_.final_screenshot, image);
+        save_screenshot(*settings_.final_screenshot, image);
     }
 }
 

@@ -8,6 +8,9 @@
 
 namespace bookshop {
 
+// Saves `image` as a PNG at `path`; a failure is one line on standard error, never fatal.
+void save_screenshot(const std::string& path, const Image& image);
+
 struct CaptureSettings {
     std::optional<std::string> final_screenshot;  // BOOKSHOP_SCREENSHOT
     std::optional<std::string> screens_dir;       // BOOKSHOP_SCREENS

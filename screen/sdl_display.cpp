@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "screen/frame.h"
-#include "screen/png_writer.h"
 #include "screen/program_end.h"
+#include "screen/screen_capture.h"
 
 namespace bookshop {
 
@@ -349,11 +349,7 @@ void SdlDisplay::save_screenshot() const {
         std::snprintf(name, sizeof name, "bookshop-%04d.png", number);
         std::error_code ignored;
         if (!std::filesystem::exists(name, ignored)) {
-            std::string error;
-            if (!write_png(name, last_image_, error)) {
-                std::fprintf(stderr, "bookshop: cannot save screenshot %s: %s\n", name,
-                             error.c_str());
-            }
+            bookshop::save_screenshot(name, last_image_);
             return;
         }
     }
