@@ -54,15 +54,23 @@ void BM_ComposeEveryCellWritten(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeEveryCellWritten)->Unit(benchmark::kMicrosecond);
 
-// Alternates two images so that every present really changes the window.
-void BM_PresentInWindow(benchmark::State& state) {
+// Opens the window, or marks the benchmark skipped with why it cannot be measured here.
+bool open_window(SdlDisplay& display, benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         state.SkipWithError("no display server (DISPLAY unset): run under Xvfb to measure this");
-        return;
+        return false;
     }
-    SdlDisplay display;
     if (!display.open()) {
         state.SkipWithError("the window could not be opened");
+        return false;
+    }
+    return true;
+}
+
+// Alternates two images so that every present really changes the window.
+void BM_PresentInWindow(benchmark::State& state) {
+    SdlDisplay display;
+    if (!open_window(display, state)) {
         return;
     }
     const SampleScreen screen;
@@ -79,13 +87,8 @@ BENCHMARK(BM_PresentInWindow)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The common case: the screen shown again at a wait with nothing changed.
 void BM_PresentUnchangedInWindow(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        state.SkipWithError("no display server (DISPLAY unset): run under Xvfb to measure this");
-        return;
-    }
     SdlDisplay display;
-    if (!display.open()) {
-        state.SkipWithError("the window could not be opened");
+    if (!open_window(display, state)) {
         return;
     }
     const SampleScreen screen;
