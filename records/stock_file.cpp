@@ -12,10 +12,6 @@ namespace bookshop {
 
 namespace {
 
-std::error_code errno_code() {
-    return {errno, std::generic_category()};
-}
-
 int open_flags(OpenMode mode) {
     switch (mode) {
         case OpenMode::read_write_append:
@@ -320,6 +316,10 @@ std::error_code StockFile::close() {
         fail(error);
     }
     return error;
+}
+
+std::error_code errno_code() {
+    return {errno, std::generic_category()};
 }
 
 std::error_code remove_file(const std::string& path) {

@@ -106,6 +106,9 @@ class StockFile {
     std::int64_t write_buffer_offset_ = 0;
 };
 
+// The error the last failed system call left in errno.
+[[nodiscard]] std::error_code errno_code();
+
 [[nodiscard]] std::error_code remove_file(const std::string& path);
 [[nodiscard]] std::error_code rename_file(const std::string& from, const std::string& to);
 

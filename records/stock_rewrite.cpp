@@ -14,10 +14,6 @@ namespace bookshop {
 
 namespace {
 
-std::error_code errno_code() {
-    return {errno, std::generic_category()};
-}
-
 std::string in_directory(const std::string& directory, const char* name) {
     if (directory.empty()) {
         return name;
