@@ -2,7 +2,7 @@
 #pragma once
 
 #include "records/book.h"
-#include "screen/console.h"
+#include "screen/console/console.h"
 
 namespace bookshop {
 

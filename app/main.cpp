@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "app/display_choice.h"
 #include "app/program.h"
-#include "screen/display.h"
+#include "screen/display/screen_capture.h"
 #include "screen/program_end.h"
 #include "screen/screen.h"
-#include "screen/screen_capture.h"
-#include "screen/trace.h"
+#include "screen/trace/trace.h"
 
 namespace {
 

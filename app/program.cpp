@@ -7,7 +7,7 @@
 #include "app/operations.h"
 #include "records/book.h"
 #include "records/stock_file.h"
-#include "screen/opening_animation.h"
+#include "screen/opening/opening_animation.h"
 
 namespace bookshop {
 

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "screen/compose.h"
-#include "screen/sdl_display.h"
+#include "screen/display/compose.h"
+#include "screen/display/sdl_display.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "screen/console.h"
-#include "screen/keyboard.h"
+#include "screen/console/console.h"
+#include "screen/console/keyboard.h"
 
 namespace bookshop {
 

@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "screen/console.h"
-#include "screen/console_text.h"
-#include "screen/display.h"
-#include "screen/frame.h"
-#include "screen/graphics.h"
-#include "screen/keyboard.h"
-#include "screen/presenter.h"
-#include "screen/screen_capture.h"
-#include "screen/trace.h"
+#include "screen/console/console.h"
+#include "screen/console/console_text.h"
+#include "screen/console/keyboard.h"
+#include "screen/display/display.h"
+#include "screen/display/presenter.h"
+#include "screen/display/screen_capture.h"
+#include "screen/drawing/frame.h"
+#include "screen/drawing/graphics.h"
+#include "screen/trace/trace.h"
 
 namespace bookshop {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/psf_font.h"
+#include "screen/drawing/psf_font.h"
 #include "tests/support/program_run.h"
 
 namespace bookshop::testing {

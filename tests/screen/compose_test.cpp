@@ -1,11 +1,11 @@
 // Composing the shown image: the background trick, console cells over the graphics, the presenter.
-#include "screen/compose.h"
+#include "screen/display/compose.h"
 
 #include <gtest/gtest.h>
 
-#include "screen/presenter.h"
-#include "screen/psf_font.h"
-#include "screen/screen_capture.h"
+#include "screen/display/presenter.h"
+#include "screen/display/screen_capture.h"
+#include "screen/drawing/psf_font.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_display.h"
 

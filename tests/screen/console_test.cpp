@@ -1,5 +1,5 @@
 // The console operations: each writes its trace line and acts on the cells.
-#include "screen/console.h"
+#include "screen/console/console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The graphics operations: the state initgraph leaves, trace lines, and the pixels of each
 // primitive.
-#include "screen/graphics.h"
+#include "screen/drawing/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/compose.h"
+#include "screen/display/compose.h"
+#include "screen/drawing/psf_font.h"
 #include "screen/program_end.h"
-#include "screen/psf_font.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_display.h"
 

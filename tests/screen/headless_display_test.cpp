@@ -1,5 +1,5 @@
 // The headless display: key bytes from a pipe, end of input, the simulated clock.
-#include "screen/headless_display.h"
+#include "screen/display/headless_display.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The keyboard: typed lines and their echo, formatted and character input, getch.
-#include "screen/keyboard.h"
+#include "screen/console/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "screen/compose.h"
+#include "screen/display/compose.h"
+#include "screen/drawing/psf_font.h"
 #include "screen/program_end.h"
-#include "screen/psf_font.h"
 #include "tests/support/console_fixture.h"
 
 namespace bookshop::testing {

@@ -1,5 +1,5 @@
 // Reading console fonts: both PSF versions, compressed or not, through their Unicode table.
-#include "screen/psf_font.h"
+#include "screen/drawing/psf_font.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The trace: how strings are quoted and how each operation becomes one flushed line.
-#include "screen/trace.h"
+#include "screen/trace/trace.h"
 
 #include <gtest/gtest.h>
 

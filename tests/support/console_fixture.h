@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "screen/console.h"
-#include "screen/console_text.h"
-#include "screen/frame.h"
-#include "screen/keyboard.h"
-#include "screen/presenter.h"
-#include "screen/screen_capture.h"
-#include "screen/trace.h"
+#include "screen/console/console.h"
+#include "screen/console/console_text.h"
+#include "screen/console/keyboard.h"
+#include "screen/display/presenter.h"
+#include "screen/display/screen_capture.h"
+#include "screen/drawing/frame.h"
+#include "screen/trace/trace.h"
 #include "tests/support/scripted_display.h"
 
 namespace bookshop::testing {

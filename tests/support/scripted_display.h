@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "screen/display.h"
+#include "screen/display/display.h"
 #include "screen/program_end.h"
 
 namespace bookshop::testing {

@@ -1,0 +1,36 @@
+// Chooses the display from the BOOKSHOP_DISPLAY setting.
+#include "app/display_choice.h"
+
+#include <string_view>
+
+#include "screen/display/headless_display.h"
+#include "screen/display/sdl_display.h"
+
+namespace bookshop {
+
+bool parse_display_kind(const char* setting, DisplayKind& kind) {
+    const std::string_view value = setting == nullptr ? std::string_view() : setting;
+    if (value.empty() || value == "window") {
+        kind = DisplayKind::window;
+        return true;
+    }
+    if (value == "headless") {
+        kind = DisplayKind::headless;
+        return true;
+    }
+    return false;
+}
+
+std::string unknown_display_message(const char* setting) {
+    return std::string("bookshop: BOOKSHOP_DISPLAY must be \"window\" or \"headless\", not \"") +
+           (setting == nullptr ? "" : setting) + "\"";
+}
+
+std::unique_ptr<Display> make_display(DisplayKind kind) {
+    if (kind == DisplayKind::headless) {
+        return std::make_unique<HeadlessDisplay>();
+    }
+    return std::make_unique<SdlDisplay>();
+}
+
+}  // namespace bookshop

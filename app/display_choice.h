@@ -1,0 +1,20 @@
+// Which display the program runs on, from the BOOKSHOP_DISPLAY setting.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "screen/display/display.h"
+
+namespace bookshop {
+
+enum class DisplayKind { window, headless };
+
+// Reads BOOKSHOP_DISPLAY's value (null or empty means the window). False when unknown.
+[[nodiscard]] bool parse_display_kind(const char* setting, DisplayKind& kind);
+// The message for an unknown BOOKSHOP_DISPLAY value, naming the two accepted values.
+std::string unknown_display_message(const char* setting);
+
+std::unique_ptr<Display> make_display(DisplayKind kind);
+
+}  // namespace bookshop

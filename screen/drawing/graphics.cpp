@@ -1,0 +1,190 @@
+// The BGI-style graphics operations, drawing palette indices into the frame.
+#include "screen/drawing/graphics.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "screen/drawing/psf_font.h"
+#include "screen/drawing/raster.h"
+#include "screen/program_end.h"
+
+namespace bookshop {
+namespace {
+
+constexpr const char* kPackagedFontDirectory = "/usr/share/hershey-fonts";
+// What the PC's detection reports for a 640 x 480, 16-colour screen.
+constexpr std::int16_t kVgaDriver = 9;
+constexpr std::int16_t kVgaHighMode = 2;
+
+// The program hands DOS paths; backslashes separate directories there.
+std::string dos_path(std::string_view path) {
+    std::string converted(path);
+    std::replace(converted.begin(), converted.end(), '\\', '/');
+    return converted;
+}
+
+// Font 0: the 8 x 8 console glyphs, each pixel drawn as a size x size square.
+void draw_bitmap_text(Frame& frame, int x, int y, std::string_view text, int size,
+                      std::uint8_t colour) {
+    const PsfFont& font = console_font_8x8();
+    for (const char character : text) {
+        const auto byte = static_cast<std::uint8_t>(character);
+        for (int row = 0; row < font.height(); ++row) {
+            for (int column = 0; column < font.width(); ++column) {
+                if (!font.pixel(byte, column, row)) {
+                    continue;
+                }
+                for (int dy = 0; dy < size; ++dy) {
+                    for (int dx = 0; dx < size; ++dx) {
+                        plot(frame, x + column * size + dx, y + row * size + dy, colour);
+                    }
+                }
+            }
+        }
+        x += font.width() * size;
+    }
+}
+
+}  // namespace
+
+Graphics::Graphics(Frame& frame, ConsoleText& text, Display& display, Trace& trace,
+                   std::optional<std::string> font_dir_setting)
+    : Graphics(frame, text, display, trace, std::move(font_dir_setting), kPackagedFontDirectory) {}
+
+Graphics::Graphics(Frame& frame, ConsoleText& text, Display& display, Trace& trace,
+                   std::optional<std::string> font_dir_setting, std::string packaged_font_dir)
+    : frame_(frame),
+      text_(text),
+      display_(display),
+      trace_(trace),
+      font_dir_setting_(std::move(font_dir_setting)),
+      packaged_font_dir_(std::move(packaged_font_dir)) {}
+
+void Graphics::initgraph(std::int16_t* gdriver, std::int16_t* gmode, std::string_view path) {
+    trace_.record("initgraph", {path});
+    screen_open_ = display_.open();
+    if (!screen_open_) {
+        return;
+    }
+    if (gdriver != nullptr) {
+        *gdriver = kVgaDriver;
+    }
+    if (gmode != nullptr) {
+        *gmode = kVgaHighMode;
+    }
+    state_ = DrawingState{};
+    font_directories_.clear();
+    font_directories_.push_back(dos_path(path));
+    if (font_dir_setting_) {
+        font_directories_.push_back(*font_dir_setting_);
+    }
+    font_directories_.push_back(packaged_font_dir_);
+    font_directories_.push_back(".");
+    fonts_ = FontLibrary{};
+    std::fill(frame_.pixels.begin(), frame_.pixels.end(), 0);
+    frame_.background = 0;
+    text_.clear_all();
+}
+
+void Graphics::closegraph() {
+    trace_.record("closegraph");
+    display_.close();
+    screen_open_ = false;
+}
+
+void Graphics::clearviewport() {
+    trace_.record("clearviewport");
+    require_screen();
+    std::fill(frame_.pixels.begin(), frame_.pixels.end(), 0);
+    text_.clear_all();
+}
+
+void Graphics::setbkcolor(int colour) {
+    trace_.record("setbkcolor", {colour});
+    require_screen();
+    frame_.background = colour;
+}
+
+void Graphics::setcolor(int colour) {
+    trace_.record("setcolor", {colour});
+    require_screen();
+    state_.colour = colour;
+}
+
+void Graphics::setlinestyle(int style, unsigned pattern, int thickness) {
+    trace_.record("setlinestyle", {style, static_cast<long long>(pattern), thickness});
+    require_screen();
+    state_.line_style = style;
+    state_.line_pattern = pattern;
+    state_.line_thickness = thickness;
+}
+
+void Graphics::setfillstyle(int pattern, int colour) {
+    trace_.record("setfillstyle", {pattern, colour});
+    require_screen();
+    state_.fill_pattern = pattern;
+    state_.fill_colour = colour;
+}
+
+void Graphics::rectangle(int left, int top, int right, int bottom) {
+    trace_.record("rectangle", {left, top, right, bottom});
+    require_screen();
+    // The horizontal sides reach past the corners by the line's half width, so that
+    // thick corners are square.
+    const int reach = (state_.line_thickness - 1) / 2;
+    const int lo = std::min(left, right) - reach;
+    const int hi = std::max(left, right) + (state_.line_thickness - 1 - reach);
+    draw_line(frame_, lo, top, hi, top, state_.line_thickness, colour());
+    draw_line(frame_, lo, bottom, hi, bottom, state_.line_thickness, colour());
+    draw_line(frame_, left, top, left, bottom, state_.line_thickness, colour());
+    draw_line(frame_, right, top, right, bottom, state_.line_thickness, colour());
+}
+
+void Graphics::line(int x1, int y1, int x2, int y2) {
+    trace_.record("line", {x1, y1, x2, y2});
+    require_screen();
+    draw_line(frame_, x1, y1, x2, y2, state_.line_thickness, colour());
+}
+
+void Graphics::fillellipse(int x, int y, int x_radius, int y_radius) {
+    trace_.record("fillellipse", {x, y, x_radius, y_radius});
+    require_screen();
+    fill_ellipse(frame_, x, y, x_radius, y_radius, fill_pattern(state_.fill_pattern),
+                 static_cast<std::uint8_t>(state_.fill_colour & 15), state_.line_thickness,
+                 colour());
+}
+
+void Graphics::settextstyle(int font, int direction, int size) {
+    trace_.record("settextstyle", {font, direction, size});
+    require_screen();
+    state_.font = font;
+    state_.direction = direction;
+    state_.text_size = size;
+}
+
+void Graphics::outtextxy(int x, int y, std::string_view text) {
+    trace_.record("outtextxy", {x, y, text});
+    require_screen();
+    if (state_.font == 0) {
+        draw_bitmap_text(frame_, x, y, text, state_.text_size, colour());
+    } else if (const StrokedFont* font = fonts_.find(state_.font, font_directories_)) {
+        font->draw(frame_, x, y, text, state_.text_size, colour());
+    } else {
+        draw_bitmap_text(frame_, x, y, text, 1, colour());  // a missing font file
+    }
+}
+
+void Graphics::require_screen() {
+    if (screen_open_) {
+        return;
+    }
+    std::fputs("\nBGI Error: Graphics not initialized (use 'initgraph')\n\n", stdout);
+    std::fflush(stdout);
+    throw ProgramEnd{255};
+}
+
+std::uint8_t Graphics::colour() const {
+    return static_cast<std::uint8_t>(state_.colour & 15);
+}
+
+}  // namespace bookshop

@@ -1,0 +1,73 @@
+// The BGI-style graphics operations, drawing palette indices into the frame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/console/console_text.h"
+#include "screen/display/display.h"
+#include "screen/drawing/frame.h"
+#include "screen/drawing/stroked_font.h"
+#include "screen/trace/trace.h"
+
+namespace bookshop {
+
+// The one drawing state: every operation reads it, none resets it.
+struct DrawingState {
+    int colour = 15;
+    int fill_pattern = 1;  // 1 solid, 2 horizontal lines, 3 thin slanted lines
+    int fill_colour = 15;
+    int line_style = 0;
+    unsigned line_pattern = 1;
+    int line_thickness = 1;  // 1 or 3 pixels
+    int font = 0;
+    int direction = 0;
+    int text_size = 1;
+};
+
+class Graphics {
+  public:
+    // `font_dir_setting` is BOOKSHOP_FONT_DIR, searched after initgraph's directory.
+    Graphics(Frame& frame, ConsoleText& text, Display& display, Trace& trace,
+             std::optional<std::string> font_dir_setting);
+    // As above, with the packaged Hershey directory elsewhere (tests make it miss).
+    Graphics(Frame& frame, ConsoleText& text, Display& display, Trace& trace,
+             std::optional<std::string> font_dir_setting, std::string packaged_font_dir);
+
+    // Opens the display. When it cannot be opened, the first drawing operation writes
+    // the BGI error to standard output and throws ProgramEnd{255}.
+    void initgraph(std::int16_t* gdriver, std::int16_t* gmode, std::string_view path);
+    void closegraph();
+    void clearviewport();
+    void setbkcolor(int colour);
+    void setcolor(int colour);
+    void setlinestyle(int style, unsigned pattern, int thickness);
+    void setfillstyle(int pattern, int colour);
+    void rectangle(int left, int top, int right, int bottom);
+    void line(int x1, int y1, int x2, int y2);
+    void fillellipse(int x, int y, int x_radius, int y_radius);
+    void settextstyle(int font, int direction, int size);
+    void outtextxy(int x, int y, std::string_view text);
+
+    const DrawingState& state() const { return state_; }
+
+  private:
+    void require_screen();        // the BGI error when no screen was opened
+    std::uint8_t colour() const;  // the drawing colour as a palette index
+
+    Frame& frame_;
+    ConsoleText& text_;
+    Display& display_;
+    Trace& trace_;
+    std::optional<std::string> font_dir_setting_;
+    std::string packaged_font_dir_;
+    std::vector<std::string> font_directories_;  // in search order, set by initgraph
+    FontLibrary fonts_;
+    DrawingState state_;
+    bool screen_open_ = false;
+};
+
+}  // namespace bookshop

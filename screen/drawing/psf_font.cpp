@@ -1,0 +1,232 @@
+// Bitmap glyphs from the packaged VGA console fonts (PSF, gzip-compressed).
+#include "screen/drawing/psf_font.h"
+
+#include <iconv.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+namespace bookshop {
+namespace {
+
+constexpr std::array<std::uint8_t, 2> kPsf1Magic = {0x36, 0x04};
+constexpr std::array<std::uint8_t, 4> kPsf2Magic = {0x72, 0xB5, 0x4A, 0x86};
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The whole (decompressed) file; gzread reads plain files as they are, too.
+bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::array<std::uint8_t, 16384> chunk;
+    int got = 0;
+    while ((got = gzread(file, chunk.data(), chunk.size())) > 0) {
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    }
+    gzclose(file);
+    if (got < 0) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t little_endian_32(const std::uint8_t* bytes) {
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+           (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+// Decodes one UTF-8 character at `at`, advancing it; false on a malformed sequence.
+bool decode_utf8(const std::vector<std::uint8_t>& bytes, std::size_t& at, std::size_t end,
+                 char32_t& character) {
+    const std::uint8_t lead = bytes[at];
+    int extra = lead < 0x80             ? 0
+                : (lead & 0xE0) == 0xC0 ? 1
+                : (lead & 0xF0) == 0xE0 ? 2
+                : (lead & 0xF8) == 0xF0 ? 3
+                                        : -1;
+    if (extra < 0 || at + extra >= end) {
+        return false;
+    }
+    character = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        character = (character << 6) | (bytes[at + i] & 0x3F);
+    }
+    at += extra + 1;
+    return true;
+}
+
+// Which Unicode character each code page 437 byte stands for, by iconv.
+std::array<char32_t, 256> code_page_437_characters() {
+    std::array<char32_t, 256> characters{};
+    iconv_t converter = iconv_open("UTF-32LE", "CP437");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error("iconv cannot convert from CP437");
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        char in = static_cast<char>(byte);
+        std::array<char, 4> out{};
+        char* in_at = &in;
+        char* out_at = out.data();
+        std::size_t in_left = 1;
+        std::size_t out_left = out.size();
+        if (iconv(converter, &in_at, &in_left, &out_at, &out_left) ==
+            static_cast<std::size_t>(-1)) {
+            characters[byte] = kReplacementCharacter;
+        } else {
+            characters[byte] = little_endian_32(reinterpret_cast<const std::uint8_t*>(out.data()));
+        }
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(converter);
+    return characters;
+}
+
+const PsfFont& load_or_throw(const std::string& path) {
+    std::string error;
+    std::optional<PsfFont> font = PsfFont::load(path, error);
+    if (!font) {
+        throw std::runtime_error(error);
+    }
+    static std::map<std::string, PsfFont> loaded;
+    return loaded.emplace(path, std::move(*font)).first->second;
+}
+
+}  // namespace
+
+std::optional<PsfFont> PsfFont::load(const std::string& path, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_file(path, bytes, error)) {
+        return std::nullopt;
+    }
+    const auto bad = [&](const char* what) {
+        error = path + ": " + what;
+        return std::nullopt;
+    };
+
+    PsfFont font;
+    std::size_t glyph_count = 0;
+    std::size_t glyph_bytes = 0;
+    std::size_t glyphs_at = 0;
+    bool has_unicode_table = false;
+    bool wide_table = false;  // PSF1 tables are 16-bit words, PSF2 tables UTF-8
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPsf1Magic.data(), 2) == 0) {
+        const std::uint8_t mode = bytes[2];
+        glyph_count = (mode & 0x01) ? 512 : 256;
+        has_unicode_table = (mode & 0x06) != 0;
+        wide_table = true;
+        font.width_ = 8;
+        font.height_ = bytes[3];
+        font.row_bytes_ = 1;
+        glyph_bytes = bytes[3];
+        glyphs_at = 4;
+    } else if (bytes.size() >= 32 && std::memcmp(bytes.data(), kPsf2Magic.data(), 4) == 0) {
+        glyphs_at = little_endian_32(&bytes[8]);
+        has_unicode_table = (little_endian_32(&bytes[12]) & 0x01) != 0;
+        glyph_count = little_endian_32(&bytes[16]);
+        glyph_bytes = little_endian_32(&bytes[20]);
+        font.height_ = static_cast<int>(little_endian_32(&bytes[24]));
+        font.width_ = static_cast<int>(little_endian_32(&bytes[28]));
+        font.row_bytes_ = (font.width_ + 7) / 8;
+        if (font.width_ <= 0 || font.height_ <= 0 ||
+            glyph_bytes != static_cast<std::size_t>(font.row_bytes_ * font.height_)) {
+            return bad("inconsistent glyph size");
+        }
+    } else {
+        return bad("not a PSF font");
+    }
+    const std::size_t table_at = glyphs_at + glyph_count * glyph_bytes;
+    if (glyph_bytes == 0 || table_at > bytes.size()) {
+        return bad("truncated glyphs");
+    }
+    if (!has_unicode_table) {
+        return bad("no Unicode table");
+    }
+
+    // Each glyph's table entry lists the characters it draws; sequences (after the
+    // separator) are combinations and are skipped.
+    std::map<char32_t, std::size_t> glyph_of;
+    std::size_t at = table_at;
+    for (std::size_t glyph = 0; glyph < glyph_count && at < bytes.size(); ++glyph) {
+        bool in_sequence = false;
+        while (at < bytes.size()) {
+            char32_t character = 0;
+            if (wide_table) {
+                if (at + 1 >= bytes.size()) {
+                    return bad("truncated Unicode table");
+                }
+                character = bytes[at] | (bytes[at + 1] << 8);
+                at += 2;
+                if (character == 0xFFFF) {
+                    break;
+                }
+                if (character == 0xFFFE) {
+                    in_sequence = true;
+                    continue;
+                }
+            } else {
+                if (bytes[at] == 0xFF) {
+                    ++at;
+                    break;
+                }
+                if (bytes[at] == 0xFE) {
+                    ++at;
+                    in_sequence = true;
+                    continue;
+                }
+                if (!decode_utf8(bytes, at, bytes.size(), character)) {
+                    return bad("malformed Unicode table");
+                }
+            }
+            if (!in_sequence) {
+                glyph_of.emplace(character, glyph);
+            }
+        }
+    }
+
+    static const std::array<char32_t, 256> characters = code_page_437_characters();
+    const auto replacement = glyph_of.find(kReplacementCharacter);
+    font.glyphs_.assign(256 * glyph_bytes, 0);
+    for (int byte = 0; byte < 256; ++byte) {
+        auto found = glyph_of.find(characters[byte]);
+        if (found == glyph_of.end()) {
+            // Control bytes stay blank; printable ones without a glyph show the replacement.
+            if (characters[byte] < 0x20 || replacement == glyph_of.end()) {
+                continue;
+            }
+            found = replacement;
+        }
+        std::memcpy(&font.glyphs_[byte * glyph_bytes],
+                    &bytes[glyphs_at + found->second * glyph_bytes], glyph_bytes);
+    }
+    return font;
+}
+
+bool PsfFont::pixel(std::uint8_t character, int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return false;
+    }
+    const std::uint8_t row = glyphs_[(character * height_ + y) * row_bytes_ + x / 8];
+    return (row & (0x80 >> (x % 8))) != 0;
+}
+
+// Uni2 covers 218 of the 224 printable code page 437 bytes in both sizes, missing only
+// shades and half blocks (16 px) or a few symbols (8 px); FullGreek-VGA16 covers one
+// more but lacks letters such as å and ò, which book titles can hold.
+const PsfFont& console_font_8x16() {
+    static const PsfFont& font = load_or_throw("/usr/share/consolefonts/Uni2-VGA16.psf.gz");
+    return font;
+}
+
+const PsfFont& console_font_8x8() {
+    static const PsfFont& font = load_or_throw("/usr/share/consolefonts/Uni2-VGA8.psf.gz");
+    return font;
+}
+
+}  // namespace bookshop

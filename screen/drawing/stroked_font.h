@@ -1,0 +1,49 @@
+// Stroked fonts 3, 4, 7, 8 and 10, read from the packaged Hershey font files.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/drawing/frame.h"
+
+struct hershey_font;
+
+namespace bookshop {
+
+// One loaded Hershey font; frees itself.
+class StrokedFont {
+  public:
+    explicit StrokedFont(hershey_font* font);
+    ~StrokedFont();
+    StrokedFont(const StrokedFont&) = delete;
+    StrokedFont& operator=(const StrokedFont&) = delete;
+
+    // Draws `text` with the top of its line at y, in 1-px strokes; `size` is 1 to 10.
+    // Returns the x just after the last character.
+    int draw(Frame& frame, int x, int y, std::string_view text, int size,
+             std::uint8_t colour) const;
+    // How far `text` advances at `size`, in pixels.
+    int width(std::string_view text, int size) const;
+
+  private:
+    hershey_font* font_;
+    int ascent_ = 0;  // font units from the baseline up to the highest stroke
+};
+
+// The stroked fonts by their number, each loaded at most once from the first directory
+// that has its file.
+class FontLibrary {
+  public:
+    // The font for `font_number` (3, 4, 7, 8 or 10), or null when the number is no
+    // stroked font or its file is in none of `directories`.
+    const StrokedFont* find(int font_number, const std::vector<std::string>& directories);
+
+  private:
+    std::map<int, std::unique_ptr<StrokedFont>> loaded_;  // null: searched, not found
+};
+
+}  // namespace bookshop
