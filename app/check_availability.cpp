@@ -2,6 +2,7 @@
 #include "app/found_record.h"
 #include "app/operations.h"
 #include "records/stock_file.h"
+#include "records/title_match.h"
 
 namespace bookshop {
 
@@ -20,11 +21,9 @@ ContinueAnswer check_availability(Screen& screen) {
     char name[kFieldSize] = {};
     screen.keyboard.read_word(name);
 
+    const TitleMatch wanted(field_text(name));
     book b1;
-    while (stock.read(b1)) {
-        if (!has_title(b1, field_text(name))) {
-            continue;
-        }
+    while (stock.read_matching(wanted, b1)) {
         print_found_record(console, b1,
                            {"\n                  Name     :", "\n                 author   :",
                             "\n                 copies   :"});

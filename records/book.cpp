@@ -70,8 +70,4 @@ book from_bytes(std::span<const std::uint8_t, kBookSize> bytes) {
     return record;
 }
 
-bool has_title(const book& record, std::string_view title) {
-    return field_text(record.name) == title;
-}
-
 }  // namespace bookshop

@@ -47,7 +47,4 @@ inline void from_bytes(std::span<const std::uint8_t, kBookSize> bytes, book& rec
     record.a = static_cast<std::int16_t>(copies);
 }
 
-// Exact, case-sensitive comparison of the record's title with `title`.
-bool has_title(const book& record, std::string_view title);
-
 }  // namespace bookshop

@@ -3,9 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cassert>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 namespace bookshop {
@@ -132,7 +137,7 @@ bool StockFile::fill_read_buffer() {
     return true;
 }
 
-bool StockFile::read_unbuffered(book& record) {
+bool StockFile::buffer_next_record() {
     forget_read_cursor();
     if (!is_open() || failed_) {
         failed_ = true;
@@ -165,10 +170,45 @@ bool StockFile::read_unbuffered(book& record) {
     }
     read_cursor_ = read_buffer_.data() + start;
     read_limit_ = read_buffer_.data() + read_buffer_length_;
-    return read(record);
+    return true;
 }
 
-std::error_code StockFile::write(const book& record) {
+bool StockFile::read_unbuffered(book& record) {
+    return buffer_next_record() && read(record);
+}
+
+bool StockFile::read_matching(const TitleMatch& title, book& record) {
+    while (true) {
+        const std::uint8_t* cursor = read_cursor_;
+        while (read_limit_ - cursor >= static_cast<std::ptrdiff_t>(kBookSize) &&
+               !title.matches(cursor)) {
+            cursor += kBookSize;
+        }
+        position_ += cursor - read_cursor_;
+        read_cursor_ = cursor;
+        if (read_limit_ - cursor >= static_cast<std::ptrdiff_t>(kBookSize)) {
+            return read(record);
+        }
+        if (!buffer_next_record()) {
+            return false;
+        }
+    }
+}
+
+std::span<const std::uint8_t> StockFile::read_stored() {
+    if (read_limit_ - read_cursor_ < static_cast<std::ptrdiff_t>(kBookSize) &&
+        !buffer_next_record()) {
+        return {};
+    }
+    const std::size_t whole =
+        static_cast<std::size_t>(read_limit_ - read_cursor_) / kBookSize * kBookSize;
+    const std::span<const std::uint8_t> records(read_cursor_, whole);
+    read_cursor_ += whole;
+    position_ += static_cast<std::int64_t>(whole);
+    return records;
+}
+
+std::error_code StockFile::write_refusal() {
     if (!is_open() && last_error_) {
         // The open failed: its reason ("Is a directory", "Permission denied") is the one
         // the user needs, not the missing descriptor's.
@@ -184,6 +224,13 @@ std::error_code StockFile::write(const book& record) {
     }
     if (failed_) {
         return last_error_ ? last_error_ : std::make_error_code(std::errc::io_error);
+    }
+    return {};
+}
+
+std::error_code StockFile::write(const book& record) {
+    if (const std::error_code refusal = write_refusal()) {
+        return refusal;
     }
     const bool appending = mode_ == OpenMode::read_write_append;
     const std::int64_t buffer_end =
@@ -211,6 +258,50 @@ std::error_code StockFile::write(const book& record) {
     return {};
 }
 
+std::error_code StockFile::write_stored(std::span<const std::span<const std::uint8_t>> runs) {
+    if (const std::error_code refusal = write_refusal()) {
+        return refusal;
+    }
+    if (const std::error_code error = write_out()) {
+        return error;
+    }
+    forget_read_cursor();
+    read_buffer_length_ = 0;  // the file changes under what was read before
+    std::int64_t size_before = 0;
+    if (!file_size(fd_, size_before)) {
+        fail(errno_code());
+        return last_error_;
+    }
+    const bool appending = mode_ == OpenMode::read_write_append;
+    std::int64_t offset = appending ? size_before : position_;
+    // One system call for as many runs as it takes at once.
+    std::array<iovec, 256> pieces;
+    while (!runs.empty()) {
+        const std::size_t count = std::min(runs.size(), pieces.size());
+        std::int64_t bytes = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            assert(runs[i].size() % kBookSize == 0);
+            pieces[i] = {const_cast<std::uint8_t*>(runs[i].data()), runs[i].size()};
+            bytes += static_cast<std::int64_t>(runs[i].size());
+        }
+        if (const std::error_code error =
+                write_pieces(std::span(pieces.data(), count), offset, size_before)) {
+            return error;
+        }
+        offset += bytes;
+        runs = runs.subspan(count);
+    }
+    position_ = offset;
+    write_buffer_offset_ = offset;
+    return {};
+}
+
+void StockFile::start_write_back(std::int64_t offset, std::int64_t length) {
+    assert(is_open() && offset >= 0 && length >= 0);
+    static_cast<void>(::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                                        SYNC_FILE_RANGE_WRITE));
+}
+
 std::error_code StockFile::write_out() {
     if (write_buffer_.empty()) {
         return {};
@@ -223,14 +314,27 @@ std::error_code StockFile::write_out() {
         fail(error);
         return error;
     }
+    iovec whole{write_buffer_.data(), write_buffer_.size()};
+    const std::error_code error =
+        write_pieces(std::span(&whole, 1), write_buffer_offset_, size_before);
+    write_buffer_.clear();
+    if (error) {
+        return error;
+    }
+    // The file has changed under what was read before.
+    forget_read_cursor();
+    read_buffer_length_ = 0;
+    return {};
+}
+
+std::error_code StockFile::write_pieces(std::span<iovec> pieces, std::int64_t offset,
+                                        std::int64_t size_before) {
     const bool appending = mode_ == OpenMode::read_write_append;
-    std::size_t written = 0;
-    while (written < write_buffer_.size()) {
-        const std::size_t count = write_buffer_.size() - written;
+    while (!pieces.empty()) {
+        const int count = static_cast<int>(std::min<std::size_t>(pieces.size(), IOV_MAX));
         const ssize_t put = appending
-                                ? ::write(fd_, write_buffer_.data() + written, count)
-                                : ::pwrite(fd_, write_buffer_.data() + written, count,
-                                           static_cast<off_t>(write_buffer_offset_ + written));
+                                ? ::writev(fd_, pieces.data(), count)
+                                : ::pwritev(fd_, pieces.data(), count, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -241,16 +345,21 @@ std::error_code StockFile::write_out() {
             if (file_size(fd_, size_now) && size_now > size_before) {
                 (void)::ftruncate(fd_, static_cast<off_t>(size_before));
             }
-            write_buffer_.clear();
             fail(error);
             return error;
         }
-        written += static_cast<std::size_t>(put);
+        offset += put;
+        // A short write: go on from the first byte that did not go out.
+        for (auto left = static_cast<std::size_t>(put); left > 0;) {
+            const std::size_t taken = std::min(left, pieces.front().iov_len);
+            pieces.front().iov_base = static_cast<std::uint8_t*>(pieces.front().iov_base) + taken;
+            pieces.front().iov_len -= taken;
+            left -= taken;
+            if (pieces.front().iov_len == 0) {
+                pieces = pieces.subspan(1);
+            }
+        }
     }
-    write_buffer_.clear();
-    // The file has changed under what was read before.
-    forget_read_cursor();
-    read_buffer_length_ = 0;
     return {};
 }
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "records/book.h"
+#include "records/title_match.h"
+
+struct iovec;
 
 namespace bookshop {
 
@@ -54,10 +57,26 @@ class StockFile {
         }
         return read_unbuffered(record);
     }
+    // Reads on to the next record that `title` matches and decodes only that one into
+    // `record`: the records passed over are matched where they lie in the buffer. Ends as
+    // read() does: false at the end of the file (a short fragment taken) or on a failure.
+    [[nodiscard]] bool read_matching(const TitleMatch& title, book& record);
+    // Reads every whole record now buffered (reading on when none is) and hands back their
+    // stored bytes, valid until the next call on this handle. Empty where read() would
+    // fail: at the end of the file (a short fragment taken) or on a failure.
+    [[nodiscard]] std::span<const std::uint8_t> read_stored();
     // Writes one record at the write position (the end in read-write-append mode). The
     // bytes are buffered: a failure may show only at the next write, flush or close, and
     // then whatever that write-out added to the file is cut back off.
     [[nodiscard]] std::error_code write(const book& record);
+    // Writes the stored bytes of whole records exactly as they are, run after run, straight
+    // from `runs` (nothing is buffered). On a failure whatever this call added to the file
+    // is cut back off.
+    [[nodiscard]] std::error_code write_stored(std::span<const std::span<const std::uint8_t>> runs);
+    // Starts writing these bytes of the file out to the disk and does not wait, so that a
+    // later flush to disk has little left to wait for. Only a head start: that flush
+    // reports any failure.
+    void start_write_back(std::int64_t offset, std::int64_t length);
 
     std::int64_t tell() const;
     [[nodiscard]] bool seek(std::int64_t offset);  // from the start of the file
@@ -79,8 +98,16 @@ class StockFile {
     [[nodiscard]] bool open_descriptor(int fd, OpenMode mode);
     [[nodiscard]] bool fill_read_buffer();
     [[nodiscard]] bool read_unbuffered(book& record);
+    // Makes read_cursor_ point at a whole buffered record, or fails as a read does.
+    [[nodiscard]] bool buffer_next_record();
+    // Why a write cannot go ahead on this handle now; empty when it can.
+    [[nodiscard]] std::error_code write_refusal();
     void forget_read_cursor() { read_cursor_ = read_limit_ = nullptr; }
     [[nodiscard]] std::error_code write_out();
+    // Writes all of `pieces` at `offset` (at the end in append mode); on a failure cuts the
+    // file back to `size_before` and fails the handle.
+    [[nodiscard]] std::error_code write_pieces(std::span<iovec> pieces, std::int64_t offset,
+                                               std::int64_t size_before);
     void fail(std::error_code error);
     bool writable() const {
         return mode_ == OpenMode::read_write_append || mode_ == OpenMode::write_at_end;

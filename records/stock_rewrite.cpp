@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <optional>
 
+#include "records/record_copy.h"
 #include "records/stock_file.h"
+#include "records/title_match.h"
 
 namespace bookshop {
 
@@ -91,15 +93,13 @@ RewriteResult remove_title(const std::string& directory, std::string_view title,
     }
     target_created = true;
 
-    while (source.is_open() && source.read(buffer)) {
-        if (has_title(buffer, title)) {
-            ++result.records_dropped;
-            continue;
+    if (source.is_open()) {
+        const RecordCopy copy = copy_records_without(source, target, TitleMatch(title), buffer);
+        result.records_kept = copy.records_kept;
+        result.records_dropped = copy.records_dropped;
+        if (copy.write_error) {
+            return failure("writing book2", copy.write_error);
         }
-        if (const std::error_code error = target.write(buffer)) {
-            return failure("writing book2", error);
-        }
-        ++result.records_kept;
     }
     if (source.is_open() && !source.eof()) {
         return failure("reading book", source.last_error());

@@ -24,7 +24,8 @@ struct RewriteResult {
 // not `title`, in order, and dropping a short fragment at the end. Flushes book2 to disk,
 // renames it over book and flushes the directory: a crash at any moment leaves either the
 // whole old stock or the whole new one. On failure book is untouched and book2 removed.
-// `buffer` receives each record read (main's shared record buffer).
+// Kept records are copied exactly as stored, bytes after a zero byte included. `buffer`
+// (main's shared record buffer) ends holding the last whole record read.
 [[nodiscard]] RewriteResult remove_title(const std::string& directory, std::string_view title,
                                          book& buffer);
 

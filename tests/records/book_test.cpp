@@ -100,7 +100,7 @@ TEST(BookLayout, SetFieldCutsAtNineteenAndEndsInZero) {
 
 // A record from a file that no one here wrote: its 20-byte fields have no zero byte.
 // The bytes live in heap blocks of exactly their size, so the sanitizers see any over-read.
-TEST(UnterminatedFields, AreReadShownAndMatchedWithinTheirTwentyBytes) {
+TEST(UnterminatedFields, AreReadAndShownWithinTheirTwentyBytes) {
     const std::string twenty_a = "AAAAAAAAAAAAAAAAAAAA";
     const std::string twenty_b = "BBBBBBBBBBBBBBBBBBBB";
     auto bytes = std::make_unique<std::uint8_t[]>(kBookSize);
@@ -115,11 +115,6 @@ TEST(UnterminatedFields, AreReadShownAndMatchedWithinTheirTwentyBytes) {
     EXPECT_EQ(field_text(record.author), twenty_b);
     EXPECT_EQ(record.a, 3);
 
-    EXPECT_TRUE(has_title(record, twenty_a));
-    EXPECT_FALSE(has_title(record, twenty_a.substr(0, 19)));
-    EXPECT_FALSE(has_title(record, twenty_a + "B"));
-    EXPECT_FALSE(has_title(record, twenty_a + twenty_b));
-
     // Written back unchanged: the whole field is the text.
     const BookBytes written = to_bytes(record);
     EXPECT_EQ(0, std::memcmp(written.data(), bytes.get(), kBookSize));
@@ -129,20 +124,6 @@ TEST(UnterminatedFields, AreReadShownAndMatchedWithinTheirTwentyBytes) {
     std::memcpy(field_block.get(), twenty_a.data(), kFieldSize);
     const auto& field = *reinterpret_cast<const char(*)[kFieldSize]>(field_block.get());
     EXPECT_EQ(field_text(field), twenty_a);
-}
-
-TEST(Matching, TitlesCompareExactlyAndCaseSensitively) {
-    book record;
-    set_field(record.name, "Dune");
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"Dune", true},   {"dune", false}, {"DUNE", false},  {"Dun", false},
-        {"Dune2", false}, {"", false},     {"Dune ", false},
-    };
-    for (const auto& [title, matches] : cases) {
-        EXPECT_EQ(has_title(record, title), matches) << '"' << title << '"';
-    }
-    book empty_title;
-    EXPECT_TRUE(has_title(empty_title, ""));
 }
 
 // The record dialogs over a scripted console; what they print is read back from the trace.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -432,6 +433,143 @@ TEST_F(StockFileTest, CreateNewGivesTheFileThePermissionsAsked) {
     EXPECT_EQ(std::filesystem::status(path(kTemporaryFileName)).permissions(),
               std::filesystem::perms(0604));
     EXPECT_EQ(read_bytes(path(kTemporaryFileName)), numbered_stock(1));
+}
+
+// Records titled "x" at these indices among 20,000 "t<i>": around the first read buffer's
+// end (record 6241 lies across it), at both ends of the file and side by side.
+const std::vector<int> kMatchedIndices = {0, 1, 6240, 6241, 6242, 12483, 19999};
+
+Bytes stock_with_x_at(const std::vector<int>& indices, int count) {
+    Bytes bytes;
+    for (int i = 0; i < count; ++i) {
+        const bool x = std::find(indices.begin(), indices.end(), i) != indices.end();
+        const Bytes record =
+            record_bytes(x ? "x" : "t" + std::to_string(i), "au", static_cast<std::int16_t>(i));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
+TEST_F(StockFileTest, AMatchingScanStopsAtEachMatchWhereAReadWouldHave) {
+    const Bytes fragment(16, 'x');
+    write_stock(concatenated({stock_with_x_at(kMatchedIndices, 20'000), fragment}));
+    StockFile file;
+    ASSERT_TRUE(file.open(path(), OpenMode::read_only));
+    const TitleMatch x("x");
+    book record;
+    std::vector<int> found;
+    while (file.read_matching(x, record)) {
+        found.push_back(record.a);
+        EXPECT_EQ(field_text(record.name), "x");
+        EXPECT_EQ(file.tell(), std::int64_t{record.a + 1} * 42);
+    }
+    EXPECT_EQ(found, kMatchedIndices);
+    EXPECT_TRUE(file.eof());
+    EXPECT_EQ(file.tell(), 20'000 * 42 + 16);
+
+    EXPECT_FALSE(file.close());
+
+    // A plain read goes on right after a match; a match from a sought position.
+    ASSERT_TRUE(file.open(path(), OpenMode::read_only));
+    ASSERT_TRUE(file.read_matching(TitleMatch("t6239"), record));
+    ASSERT_TRUE(file.read(record));
+    EXPECT_EQ(record.a, 6240);
+    ASSERT_TRUE(file.seek(6242 * 42));
+    ASSERT_TRUE(file.read_matching(x, record));
+    EXPECT_EQ(record.a, 6242);
+    EXPECT_FALSE(file.close());
+
+    StockFile write_only;
+    ASSERT_TRUE(write_only.open(path(), OpenMode::write_at_end));
+    ASSERT_TRUE(write_only.seek(0));
+    EXPECT_FALSE(write_only.read_matching(x, record));
+    EXPECT_EQ(write_only.last_error(), std::errc::bad_file_descriptor);
+    StockFile absent;
+    EXPECT_FALSE(absent.open(path("absent"), OpenMode::read_only));
+    EXPECT_FALSE(absent.read_matching(x, record));
+}
+
+TEST_F(StockFileTest, StoredRecordsComeWholeAndInOrderAcrossReadBuffers) {
+    const Bytes records = numbered_stock(20'000);
+    write_stock(concatenated({records, Bytes(41, 'q')}));
+    StockFile file;
+    ASSERT_TRUE(file.open(path(), OpenMode::read_only));
+    Bytes read;
+    int batches = 0;
+    for (auto stored = file.read_stored(); !stored.empty(); stored = file.read_stored()) {
+        EXPECT_EQ(stored.size() % kBookSize, 0u);
+        read.insert(read.end(), stored.begin(), stored.end());
+        ++batches;
+    }
+    EXPECT_EQ(read, records);
+    EXPECT_GT(batches, 2);
+    EXPECT_TRUE(file.eof());
+    EXPECT_EQ(file.tell(), 20'000 * 42 + 41);
+    EXPECT_FALSE(file.close());
+
+    StockFile write_only;
+    ASSERT_TRUE(write_only.open(path(), OpenMode::write_at_end));
+    EXPECT_TRUE(write_only.read_stored().empty());
+    EXPECT_FALSE(write_only.eof());
+}
+
+// Runs of stored bytes, each a record with bytes after its zero bytes that a decode and
+// encode would clear.
+std::vector<Bytes> leftover_records(int count) {
+    std::vector<Bytes> records;
+    for (int i = 0; i < count; ++i) {
+        Bytes record = record_bytes("t" + std::to_string(i), "au", static_cast<std::int16_t>(i));
+        std::fill(record.begin() + 12, record.begin() + 20, static_cast<std::uint8_t>(i));
+        std::fill(record.begin() + 30, record.begin() + 40, 0xA5);
+        records.push_back(record);
+    }
+    return records;
+}
+
+TEST_F(StockFileTest, StoredRunsAreWrittenByteForByteWhereWritesGo) {
+    // More runs than one system call takes, with a buffered record before them.
+    const std::vector<Bytes> records = leftover_records(600);
+    const std::vector<std::span<const std::uint8_t>> runs(records.begin(), records.end());
+    Bytes all;
+    for (const Bytes& record : records) {
+        all.insert(all.end(), record.begin(), record.end());
+    }
+    const Bytes two = numbered_stock(2);
+    const Bytes first = record_bytes("first", "au", 9);
+    for (const OpenMode mode : {OpenMode::write_at_end, OpenMode::read_write_append}) {
+        SCOPED_TRACE(mode == OpenMode::write_at_end ? "at the sought position" : "appended");
+        write_stock(two);
+        StockFile file;
+        ASSERT_TRUE(file.open(path(), mode));
+        ASSERT_TRUE(file.seek(42));
+        ASSERT_FALSE(file.write(make_record("first", 9)));
+        ASSERT_FALSE(file.write_stored(runs));
+        ASSERT_FALSE(file.write_stored({}));
+        EXPECT_FALSE(file.close());
+        const Bytes head =
+            mode == OpenMode::write_at_end ? Bytes(two.begin(), two.begin() + 42) : two;
+        EXPECT_EQ(stock(), concatenated({head, first, all}));
+    }
+}
+
+TEST_F(StockFileTest, StoredRunsPastTheFileSizeLimitAreReportedAndLeaveNoFragment) {
+    const Bytes before = numbered_stock(2);  // 84 bytes; the limit falls inside record 3
+    const std::vector<Bytes> records = leftover_records(5);
+    const std::vector<std::span<const std::uint8_t>> runs(records.begin(), records.end());
+    for (const OpenMode mode : {OpenMode::write_at_end, OpenMode::read_write_append}) {
+        write_stock(before);
+        const int result = run_with_file_size_limit(100, [&] {
+            StockFile file;
+            if (!file.open(path(), mode)) {
+                return 3;
+            }
+            const std::error_code error = file.write_stored(runs);
+            const std::error_code closed = file.close();
+            return classify(error ? error : closed);
+        });
+        EXPECT_EQ(result, reported_efbig);
+        EXPECT_EQ(stock(), before);
+    }
 }
 
 }  // namespace

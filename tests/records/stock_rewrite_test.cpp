@@ -36,7 +36,7 @@ Bytes without(const Bytes& stock, std::string_view title) {
     for (std::size_t at = 0; at + kBookSize <= stock.size(); at += kBookSize) {
         const book record =
             from_bytes(std::span<const std::uint8_t, kBookSize>(stock.data() + at, kBookSize));
-        if (!has_title(record, title)) {
+        if (field_text(record.name) != title) {
             kept.insert(kept.end(), stock.begin() + static_cast<std::ptrdiff_t>(at),
                         stock.begin() + static_cast<std::ptrdiff_t>(at + kBookSize));
         }
@@ -65,10 +65,27 @@ struct KeepCase {
     long long dropped;
 };
 
+// Records whose fields carry bytes after their zero bytes, as an old record buffer leaves
+// them: "x" every second one, over several read buffers, so that runs break at every turn.
+Bytes alternating_leftover_stock(int count) {
+    Bytes bytes;
+    for (int i = 0; i < count; ++i) {
+        Bytes record =
+            record_bytes(i % 2 ? "x" : "t" + std::to_string(i), "au", static_cast<std::int16_t>(i));
+        std::fill(record.begin() + 8, record.begin() + 20, static_cast<std::uint8_t>(i | 1));
+        std::fill(record.begin() + 23, record.begin() + 40, 0x5A);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
 TEST_F(StockRewriteTest, KeepsEveryOtherRecordInOrderAndDropsTheFragment) {
     const Bytes fragment(16, 'q');
     Bytes with_fragment = stock_of({"a", "b", "c"});
     with_fragment.insert(with_fragment.end(), fragment.begin(), fragment.end());
+    const Bytes leftovers = alternating_leftover_stock(20'001);
+    Bytes unterminated = stock_of({"a", "T", "b"});
+    std::fill_n(unterminated.begin() + kBookSize, kFieldSize, 'T');
     const std::vector<KeepCase> cases = {
         {"title at 2 and 4 of 5", stock_of({"a", "x", "b", "x", "c"}), "x",
          without(stock_of({"a", "x", "b", "x", "c"}), "x"), 3, 2},
@@ -80,6 +97,10 @@ TEST_F(StockRewriteTest, KeepsEveryOtherRecordInOrderAndDropsTheFragment) {
         {"empty stock", {}, "x", {}, 0, 0},
         {"only a fragment", fragment, "x", {}, 0, 0},
         {"case-sensitive", stock_of({"X", "x"}), "x", without(stock_of({"X", "x"}), "x"), 1, 1},
+        {"bytes after the zero bytes kept as stored", leftovers, "x", without(leftovers, "x"),
+         10'001, 10'000},
+        {"twenty-byte title, no zero byte", unterminated, std::string(20, 'T'),
+         without(unterminated, std::string(20, 'T')), 2, 1},
     };
     for (const KeepCase& each : cases) {
         SCOPED_TRACE(each.what);

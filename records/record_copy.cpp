@@ -1,0 +1,60 @@
+// Delete's copy loop over the read buffer: runs of kept records written as they are stored.
+#include "records/record_copy.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace bookshop {
+
+namespace {
+
+// Enough written since the last write-back for the disk to be kept busy, little enough
+// that the final flush finds only the last few MiB still to write.
+constexpr std::int64_t kWriteBackStep = 2 * 1024 * 1024;
+
+}  // namespace
+
+RecordCopy copy_records_without(StockFile& source, StockFile& target, const TitleMatch& dropped,
+                                book& last_read) {
+    RecordCopy copy;
+    std::vector<std::span<const std::uint8_t>> runs;
+    std::int64_t written_back_to = target.tell();
+    for (std::span<const std::uint8_t> records = source.read_stored(); !records.empty();
+         records = source.read_stored()) {
+        runs.clear();
+        const std::uint8_t* run_start = records.data();
+        for (const std::uint8_t* record = records.data(); record != records.data() + records.size();
+             record += kBookSize) {
+            if (!dropped.matches(record)) {
+                continue;
+            }
+            ++copy.records_dropped;
+            if (record != run_start) {
+                runs.emplace_back(run_start, record);
+            }
+            run_start = record + kBookSize;
+        }
+        if (run_start != records.data() + records.size()) {
+            runs.emplace_back(run_start, records.data() + records.size());
+        }
+        const std::span<const std::uint8_t, kBookSize> last(
+            records.data() + records.size() - kBookSize, kBookSize);
+        from_bytes(last, last_read);
+
+        if (const std::error_code error = target.write_stored(runs)) {
+            copy.write_error = error;
+            return copy;
+        }
+        for (const auto& run : runs) {
+            copy.records_kept += static_cast<long long>(run.size() / kBookSize);
+        }
+        if (target.tell() - written_back_to >= kWriteBackStep) {
+            target.start_write_back(written_back_to, target.tell() - written_back_to);
+            written_back_to = target.tell();
+        }
+    }
+    return copy;
+}
+
+}  // namespace bookshop
