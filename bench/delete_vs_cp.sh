@@ -1,40 +1,62 @@
 #!/bin/bash
 # Delete of one title, timed against copying the stock file and flushing the copy to disk.
 #
-# Usage: bench/delete_vs_cp.sh [path/to/bookshop]   (RUNS=n runs each, best kept;
-# COUNTS="10000 ..." the stock sizes in records; one record in 100 has the title)
-# The program's fixed start-up is timed on its own and subtracted.
+# Usage: bench/delete_vs_cp.sh [path/to/bookshop]   (RUNS=n rounds, medians kept;
+# COUNTS="10000 ..." the stock sizes in records; one record in 100 has the title;
+# TMPDIR the file system to run on)
+# Each round runs every case once, side by side, each after a restored stock and a sync.
+# Each side has the same run on an empty stock subtracted (the program's start-up and
+# dialogs; cp's and sync's own start), so that the ratio compares the copying alone.
 set -euo pipefail
 
 source "$(dirname "$(realpath "$0")")/stock_fixture.sh"
-start_bench "$@"
+RUNS=${RUNS:-9} start_bench "$@"
 
 # "Press Any Key..." is answered, then input ends at the next menu.
 delete_one_title() { run_program '  5\nwanted\n ' 3; }
+delete_empty() { (cd empty && run_program '  5\nwanted\n ' 3); }
 copy_and_sync() { rss 0 cp book copy && rss 0 sync copy; }
-restore() { cp pristine book; rm -f copy; }
+copy_and_sync_empty() { rss 0 cp empty/book empty/copy && rss 0 sync empty/copy; }
+restore() {
+    cp pristine book
+    : >empty/book
+    rm -f copy empty/copy
+    sync
+}
 
-printf '%-9s %9s %11s %9s %10s %7s %9s\n' records "MB" "cp+sync ms" "start ms" "delete ms" \
-    "ratio" "max RSS"
+mkdir empty
+printf '%-9s %8s %11s %10s %8s %9s\n' records "MB" "cp+sync ms" "delete ms" "ratio" "max RSS"
 for count in $counts; do
     EVERY=100 make_stock book "$count" wanted
     cp book pristine
-    PREPARE=restore measure "$runs" copy_and_sync
-    copy_ms=$best_ms
-    measure "$runs" start_up
-    start_ms=$best_ms
-    PREPARE=restore measure "$runs" delete_one_title
-    delete_ms=$best_ms
-    delete_kb=$max_kb
+    cases="copy_and_sync_empty copy_and_sync delete_empty delete_one_title"
+    declare -A times=()
+    max_kb=0
+    for ((round = 0; round < runs; ++round)); do
+        for case in $cases; do
+            restore
+            time_run "$case"
+            times[$case]+=" $run_ms"
+        done
+    done
     kept=$(( $(stat -c %s book) / 42 ))
     expected=$(( count - (count + 99) / 100 - ((count - 1) % 100 != 0 ? 1 : 0) ))
     if [ "$kept" -ne "$expected" ]; then
         echo "delete_vs_cp: $kept records kept, expected $expected" >&2
         exit 1
     fi
-    printf '%-9s %9.1f %11.2f %9.2f %10.2f %7s %6d kB\n' "$count" \
+    declare -A ms=()
+    for case in $cases; do
+        # shellcheck disable=SC2086
+        ms[$case]=$(median ${times[$case]})
+    done
+    copy_ms=$(minus "${ms[copy_and_sync]}" "${ms[copy_and_sync_empty]}")
+    delete_ms=$(minus "${ms[delete_one_title]}" "${ms[delete_empty]}")
+    printf '%-9s %8.1f %11.2f %10.2f %8s %6d kB\n' "$count" \
         "$(awk -v b="$(stat -c %s pristine)" 'BEGIN { print b / 1e6 }')" "$copy_ms" \
-        "$start_ms" "$delete_ms" "$(ratio "$(minus "$delete_ms" "$start_ms")" "$copy_ms")" \
-        "$delete_kb"
+        "$delete_ms" "$(ratio "$delete_ms" "$copy_ms")" "$max_kb"
+    rm -f pristine
+    unset times ms
 done
-echo "ratio = (run - start-up) / (cp + sync); goal <= 2"
+echo "ms = median of $runs rounds, less the same run on an empty stock; ratio = delete / (cp + sync);"
+echo "goal <= 1.3 at 1,000,000 records; file system: $(stat -f -c %T .); max RSS of every program run"

@@ -1,4 +1,4 @@
-// Scanning a stock file record by record, against one plain read() of the same file.
+// Scanning a stock file record by record and for one title, against one plain read() of it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 
 #include "records/book.h"
 #include "records/stock_file.h"
+#include "records/title_match.h"
 
 namespace bookshop {
 namespace {
@@ -78,6 +79,28 @@ void scan_with_stock_file(benchmark::State& state) {
                             static_cast<std::int64_t>(kBookSize));
 }
 
+// Check availability's and Modify's scan: a title that only the last of every 1000 records has.
+void scan_for_title(benchmark::State& state) {
+    const std::string& path = stock_of(state.range(0));
+    const TitleMatch title("title999");
+    for (auto _ : state) {
+        StockFile file;
+        if (!file.open(path, OpenMode::read_only)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        book record;
+        std::int64_t found = 0;
+        while (file.read_matching(title, record)) {
+            ++found;
+        }
+        benchmark::DoNotOptimize(found);
+        (void)file.close();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) *
+                            static_cast<std::int64_t>(kBookSize));
+}
+
 void plain_read(benchmark::State& state) {
     const std::string& path = stock_of(state.range(0));
     std::vector<char> chunk(64 * 1024);
@@ -99,6 +122,7 @@ BENCHMARK(scan_with_stock_file)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(scan_for_title)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_read)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,6 +27,7 @@ start_bench() {
     binary=$(realpath "${1:-build/bookshop}")
     runs=${RUNS:-5}
     counts=${COUNTS:-"10000 100000 1000000"}
+    # TMPDIR chooses the file system the stock files are on.
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     cd "$work"
@@ -78,6 +79,21 @@ rss() {
     fi
     [ "$kb" -gt "$max_kb" ] && max_kb=$kb
     return 0
+}
+
+# time_run COMMAND...: one timed run of COMMAND (a shell function or program); sets run_ms.
+# The clock is the shell's own, so no process is started to read it.
+time_run() {
+    local start=${EPOCHREALTIME/./} end
+    "$@"
+    end=${EPOCHREALTIME/./}
+    run_ms=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e3 }')
+}
+
+# median VALUES...: the middle value (the mean of the middle two for an even count).
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }

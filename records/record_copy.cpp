@@ -22,21 +22,19 @@ RecordCopy copy_records_without(StockFile& source, StockFile& target, const Titl
     std::int64_t written_back_to = target.tell();
     for (std::span<const std::uint8_t> records = source.read_stored(); !records.empty();
          records = source.read_stored()) {
+        // Each run ends at the next dropped record or at the end of what was read.
         runs.clear();
-        const std::uint8_t* run_start = records.data();
-        for (const std::uint8_t* record = records.data(); record != records.data() + records.size();
-             record += kBookSize) {
-            if (!dropped.matches(record)) {
-                continue;
+        const std::uint8_t* const end = records.data() + records.size();
+        for (const std::uint8_t* run_start = records.data(); run_start != end;) {
+            const std::uint8_t* const run_end = dropped.find(run_start, end);
+            if (run_end != run_start) {
+                runs.emplace_back(run_start, run_end);
+            }
+            if (run_end == end) {
+                break;
             }
             ++copy.records_dropped;
-            if (record != run_start) {
-                runs.emplace_back(run_start, record);
-            }
-            run_start = record + kBookSize;
-        }
-        if (run_start != records.data() + records.size()) {
-            runs.emplace_back(run_start, records.data() + records.size());
+            run_start = run_end + kBookSize;
         }
         const std::span<const std::uint8_t, kBookSize> last(
             records.data() + records.size() - kBookSize, kBookSize);

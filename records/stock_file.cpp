@@ -179,14 +179,12 @@ bool StockFile::read_unbuffered(book& record) {
 
 bool StockFile::read_matching(const TitleMatch& title, book& record) {
     while (true) {
-        const std::uint8_t* cursor = read_cursor_;
-        while (read_limit_ - cursor >= static_cast<std::ptrdiff_t>(kBookSize) &&
-               !title.matches(cursor)) {
-            cursor += kBookSize;
-        }
-        position_ += cursor - read_cursor_;
-        read_cursor_ = cursor;
-        if (read_limit_ - cursor >= static_cast<std::ptrdiff_t>(kBookSize)) {
+        const auto whole = static_cast<std::size_t>(read_limit_ - read_cursor_) / kBookSize;
+        const std::uint8_t* records_end = read_cursor_ + whole * kBookSize;
+        const std::uint8_t* found = title.find(read_cursor_, records_end);
+        position_ += found - read_cursor_;
+        read_cursor_ = found;
+        if (found != records_end) {
             return read(record);
         }
         if (!buffer_next_record()) {

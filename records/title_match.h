@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,17 +37,38 @@ class TitleMatch {
     bool matches(const std::uint8_t* stored) const {
         // The first eight bytes in one load turn away nearly every other title at once;
         // memcmp then takes the rest of the compared bytes.
-        std::uint64_t head = 0;
-        std::memcpy(&head, stored, sizeof head);
-        if (((head & head_mask_) ^ head_) != 0 || compared_ == 0) {
+        if (!head_matches(stored) || compared_ == 0) {
             return false;
         }
-        return compared_ <= sizeof head ||
-               std::memcmp(stored + sizeof head, expected_.data() + sizeof head,
-                           compared_ - sizeof head) == 0;
+        return compared_ <= sizeof head_ ||
+               std::memcmp(stored + sizeof head_, expected_.data() + sizeof head_,
+                           compared_ - sizeof head_) == 0;
+    }
+
+    // The first record of the whole stored records from `first` to `last` that matches,
+    // or `last` when none does.
+    const std::uint8_t* find(const std::uint8_t* first, const std::uint8_t* last) const {
+        assert((last - first) % static_cast<std::ptrdiff_t>(kBookSize) == 0);
+        // Four records a step, with one branch: a scan runs this for every record.
+        constexpr std::ptrdiff_t kStep = 4 * kBookSize;
+        while (last - first >= kStep &&
+               !(head_matches(first) | head_matches(first + kBookSize) |
+                 head_matches(first + 2 * kBookSize) | head_matches(first + 3 * kBookSize))) {
+            first += kStep;
+        }
+        while (first != last && !matches(first)) {
+            first += kBookSize;
+        }
+        return first;
     }
 
   private:
+    bool head_matches(const std::uint8_t* stored) const {
+        std::uint64_t head = 0;
+        std::memcpy(&head, stored, sizeof head);
+        return (head & head_mask_) == head_;
+    }
+
     std::array<std::uint8_t, kFieldSize> expected_{};
     std::size_t compared_ = 0;  // 0: nothing can match
     std::uint64_t head_ = 0;    // the first compared bytes, as the load sees them

@@ -59,5 +59,39 @@ TEST(TitleMatch, MatchesTheWholeTitleUpToItsZeroByteOrAllTwentyBytes) {
     }
 }
 
+// Records titled "other", one of them "abcdefghij" (the title looked for) or a near miss
+// that shares its first eight bytes, in every place of runs that are and are not whole
+// steps of the search.
+TEST(TitleMatch, FindsTheFirstMatchingRecordWherePassedOverRecordsLie) {
+    const TitleMatch wanted("abcdefghij");
+    for (std::size_t count = 0; count <= 9; ++count) {
+        for (std::size_t at = 0; at <= count; ++at) {
+            for (const bool near_miss_before : {false, true}) {
+                SCOPED_TRACE("record " + std::to_string(at) + " of " + std::to_string(count) +
+                             (near_miss_before ? ", a near miss before it" : ""));
+                // Exactly the records' bytes on the heap, so the sanitizers see an over-read.
+                const std::size_t size = count * kBookSize;
+                auto bytes = std::make_unique<std::uint8_t[]>(size);
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::uint8_t* record = bytes.get() + i * kBookSize;
+                    std::memset(record, 0, kBookSize);
+                    const char* title = i == at                           ? "abcdefghij"
+                                        : near_miss_before && i + 1 == at ? "abcdefghiX"
+                                                                          : "other";
+                    std::memcpy(record, title, std::strlen(title));
+                }
+                const std::uint8_t* first = bytes.get();
+                const std::uint8_t* expected = first + at * kBookSize;  // `last` when at == count
+                EXPECT_EQ(wanted.find(first, first + size), expected);
+                if (at + 1 < count) {
+                    // A second match later on does not change which is first.
+                    std::memcpy(bytes.get() + (count - 1) * kBookSize, "abcdefghij", 11);
+                    EXPECT_EQ(wanted.find(first, first + size), expected);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace bookshop::testing
