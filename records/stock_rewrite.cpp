@@ -1,127 +1,70 @@
-// Delete's rewrite: stream the stock into a fresh temporary file and swap it in atomically.
+// Delete's rewrite: under the stock's lock, every kept record streamed into its replacement.
 #include "records/stock_rewrite.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <optional>
 
 #include "records/record_copy.h"
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
+#include "records/stock_replacement.h"
 #include "records/title_match.h"
 
 namespace bookshop {
 
 namespace {
 
-std::string in_directory(const std::string& directory, const char* name) {
-    if (directory.empty()) {
-        return name;
+// The copy itself: every record of `source` whose title is not `title`, in order.
+[[nodiscard]] StepFailure copy_kept_records(StockFile& source, StockFile& target,
+                                            std::string_view title, book& buffer,
+                                            RewriteResult& result) {
+    const RecordCopy copy = copy_records_without(source, target, TitleMatch(title), buffer);
+    result.records_kept = copy.records_kept;
+    result.records_dropped = copy.records_dropped;
+    if (copy.write_error) {
+        return {"writing book2", copy.write_error};
     }
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
+    if (!source.eof()) {
+        return {"reading book", source.last_error()};
+    }
+    return {};
 }
-
-// The directory's descriptor, opened before the rename so that the rename is the last
-// step that can still leave the old stock in place.
-class DirectoryHandle {
-  public:
-    explicit DirectoryHandle(const std::string& directory)
-        : fd_(::open(directory.empty() ? "." : directory.c_str(),
-                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~DirectoryHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    DirectoryHandle(const DirectoryHandle&) = delete;
-    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
-
-    bool is_open() const { return fd_ >= 0; }
-    [[nodiscard]] std::error_code sync() const {
-        return ::fsync(fd_) == 0 ? std::error_code{} : errno_code();
-    }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
 RewriteResult remove_title(const std::string& directory, std::string_view title, book& buffer) {
-    const std::string stock_path = in_directory(directory, kStockFileName);
-    const std::string temporary_path = in_directory(directory, kTemporaryFileName);
     RewriteResult result;
-    StockFile source;
-    StockFile target;
-    bool target_created = false;
-
-    // Leaves "book" as it was and takes away what was made of "book2".
-    const auto failure = [&](std::string step, std::error_code error) {
-        if (target.is_open()) {
-            (void)target.close();
-        }
-        if (target_created) {
-            (void)remove_file(temporary_path);
-        }
-        result.error = error;
-        result.failed_step = std::move(step);
+    const auto failure = [&result](StepFailure failed) {
+        result.error = failed.error;
+        result.failed_step = std::move(failed.step);
         return result;
     };
 
-    // A stale book2 is only ever discarded; unlinking a link never touches its target.
-    if (const std::error_code error = remove_file(temporary_path);
-        error && error != std::errc::no_such_file_or_directory) {
-        return failure("removing the stale book2", error);
+    StockLock lock;
+    if (const std::error_code error =
+            lock.acquire(path_in(directory, kStockFileName), WhenAbsent::create)) {
+        return failure({"opening book", error});
     }
+    StockReplacement replacement(lock);
+    if (StepFailure failed = replacement.begin()) {
+        return failure(std::move(failed));
+    }
+    result.kept_leftover = replacement.kept_leftover();
 
-    // An absent stock is an empty one; the replacement keeps the stock's permission bits.
-    std::optional<unsigned> permissions;
-    struct stat stock_status {};
-    if (::stat(stock_path.c_str(), &stock_status) == 0) {
-        permissions = static_cast<unsigned>(stock_status.st_mode & 07777);
-        if (!source.open(stock_path, OpenMode::read_only)) {
-            return failure("reading book", source.last_error());
-        }
-    } else if (errno != ENOENT) {
-        return failure("reading book", errno_code());
+    // The records come through the lock's own open file, so they are the locked file's.
+    StockFile source;
+    const int source_fd = ::fcntl(lock.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (source_fd < 0 || !source.adopt(source_fd, OpenMode::read_only)) {
+        return failure({"reading book", source_fd < 0 ? errno_code() : source.last_error()});
     }
+    if (StepFailure failed = copy_kept_records(source, replacement.file(), title, buffer, result)) {
+        return failure(std::move(failed));
+    }
+    static_cast<void>(source.close());
 
-    if (!target.create_new(temporary_path, permissions)) {
-        return failure("creating book2", target.last_error());
-    }
-    target_created = true;
-
-    if (source.is_open()) {
-        const RecordCopy copy = copy_records_without(source, target, TitleMatch(title), buffer);
-        result.records_kept = copy.records_kept;
-        result.records_dropped = copy.records_dropped;
-        if (copy.write_error) {
-            return failure("writing book2", copy.write_error);
-        }
-    }
-    if (source.is_open() && !source.eof()) {
-        return failure("reading book", source.last_error());
-    }
-
-    if (const std::error_code error = target.flush(true)) {
-        return failure("writing book2", error);
-    }
-    if (const std::error_code error = target.close()) {
-        return failure("writing book2", error);
-    }
-    const DirectoryHandle directory_handle(directory);
-    if (!directory_handle.is_open()) {
-        return failure("opening the directory", errno_code());
-    }
-    if (const std::error_code error = rename_file(temporary_path, stock_path)) {
-        return failure("replacing book", error);
-    }
-    result.stock_replaced = true;
-    if (const std::error_code error = directory_handle.sync()) {
-        result.error = error;
-        result.failed_step = "flushing the directory";
+    StepFailure committed = replacement.commit();
+    result.stock_replaced = replacement.replaced();
+    if (committed) {
+        return failure(std::move(committed));
     }
     return result;
 }
