@@ -59,4 +59,4 @@ for count in $counts; do
     unset times ms
 done
 echo "ms = median of $runs rounds, less the same run on an empty stock; ratio = delete / (cp + sync);"
-echo "goal <= 1.3 at 1,000,000 records; file system: $(stat -f -c %T .); max RSS of every program run"
+echo "goal <= 1.3 at 1,000,000 records; file system: $(findmnt -n -o FSTYPE --target . || stat -f -c %T .); max RSS of every program run"
