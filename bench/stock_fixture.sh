@@ -1,5 +1,5 @@
 #!/bin/bash
-# Shared by the whole-program benchmarks: stock files and best-of-N timed runs with max RSS.
+# Shared by the whole-program benchmarks: stock files, timed runs, medians and max RSS.
 
 # make_stock FILE COUNT TITLE: COUNT records titled "other", the last one titled TITLE;
 # with EVERY=n, every n-th record from the first on has TITLE too.
@@ -22,7 +22,7 @@ PY
 }
 
 # start_bench [path/to/bookshop]: the settings every whole-program benchmark reads (binary;
-# RUNS, best of; COUNTS, stock sizes in records), then a scratch directory to work in.
+# RUNS, rounds; COUNTS, stock sizes in records), then a scratch directory to work in.
 start_bench() {
     binary=$(realpath "${1:-build/bookshop}")
     runs=${RUNS:-5}
@@ -37,31 +37,6 @@ start_bench() {
 run_program() {
     # Not a pipeline: rss must run in this shell to keep max_kb.
     rss "$2" env BOOKSHOP_DISPLAY=headless "$binary" < <(printf "$1") 2>/dev/null
-}
-# The fixed cost that every run pays: opening, title, credits, first menu.
-start_up() { run_program '  ' 3; }
-
-now_ns() { date +%s%N; }
-
-# measure RUNS COMMAND...: runs COMMAND (a shell function or program) RUNS times, with
-# PREPARE (a shell function, untimed) before each run when set. Sets best_ms, the fastest
-# wall time, and max_kb, the largest max RSS of any process the command ran under
-# `rss` (below). A failing command stops the benchmark.
-measure() {
-    local runs=$1 run start end ms
-    shift
-    best_ms=""
-    max_kb=0
-    for ((run = 0; run < runs; ++run)); do
-        [ -n "${PREPARE:-}" ] && "$PREPARE"
-        start=$(now_ns)
-        "$@"
-        end=$(now_ns)
-        ms=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e6 }')
-        if [ -z "$best_ms" ] || awk -v a="$ms" -v b="$best_ms" 'BEGIN { exit !(a < b) }'; then
-            best_ms=$ms
-        fi
-    done
 }
 
 # rss EXPECTED_STATUS COMMAND...: runs COMMAND under /usr/bin/time, checks its exit status
