@@ -35,34 +35,68 @@ start_bench() {
 
 # run_program KEYS EXPECTED_STATUS: one headless run of the program with KEYS typed.
 run_program() {
-    # Not a pipeline: rss must run in this shell to keep max_kb.
+    # Not a pipeline: rss must run in this shell to keep what it measures.
     rss "$2" env BOOKSHOP_DISPLAY=headless "$binary" < <(printf "$1") 2>/dev/null
 }
 
-# rss EXPECTED_STATUS COMMAND...: runs COMMAND under /usr/bin/time, checks its exit status
-# and keeps the largest max RSS in max_kb.
+# Runs one command under /usr/bin/time and writes "status wall-ms cpu-ms" to the file it is
+# given. The times are taken from fork to wait, so the runner's own start and the shell's
+# do not count; CPU time is user + system. The max RSS comes from /usr/bin/time, whose
+# small image is all the command starts from (a fork of this runner would count its own).
+child_runner='
+import os, sys, time
+stats, command = sys.argv[1], ["/usr/bin/time", "-f", "%M", "-o"] + sys.argv[2:]
+start = time.perf_counter()
+pid = os.fork()
+if pid == 0:
+    try:
+        os.execv(command[0], command)
+    finally:
+        os._exit(127)
+_, status, usage = os.wait4(pid, 0)
+wall = time.perf_counter() - start
+code = os.waitstatus_to_exitcode(status)
+with open(stats, "w") as out:
+    print(code if code >= 0 else 128 - code, wall * 1e3,
+          (usage.ru_utime + usage.ru_stime) * 1e3, file=out)
+'
+
+# rss EXPECTED_STATUS COMMAND...: runs COMMAND (a program), checks its exit status, keeps
+# the largest max RSS in max_kb and adds the command's wall and CPU time to run_ms and
+# run_cpu_ms.
 rss() {
-    local expected=$1 stats status kb
+    local expected=$1 stats memory status kb wall cpu
     shift
     stats=$(mktemp)
-    /usr/bin/time -f '%M' -o "$stats" "$@" && status=0 || status=$?
-    kb=$(tail -n 1 "$stats")
-    rm -f "$stats"
+    memory=$(mktemp)
+    python3 -c "$child_runner" "$stats" "$memory" "$@"
+    read -r status wall cpu <"$stats"
+    kb=$(tail -n 1 "$memory")
+    rm -f "$stats" "$memory"
     if [ "$status" -ne "$expected" ]; then
         echo "benchmark: '$*' ended with status $status, expected $expected" >&2
         exit 1
     fi
     [ "$kb" -gt "$max_kb" ] && max_kb=$kb
+    run_ms=$(awk -v a="$run_ms" -v b="$wall" 'BEGIN { printf "%.3f", a + b }')
+    run_cpu_ms=$(awk -v a="$run_cpu_ms" -v b="$cpu" 'BEGIN { printf "%.3f", a + b }')
     return 0
 }
 
-# time_run COMMAND...: one timed run of COMMAND (a shell function or program); sets run_ms.
-# The clock is the shell's own, so no process is started to read it.
+# time_run COMMAND...: one timed run of COMMAND (a shell function); sets run_ms and
+# run_cpu_ms to the wall and CPU time of the programs it ran under `rss`.
 time_run() {
-    local start=${EPOCHREALTIME/./} end
+    run_ms=0
+    run_cpu_ms=0
     "$@"
-    end=${EPOCHREALTIME/./}
-    run_ms=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e3 }')
+}
+
+# in_empty COMMAND...: COMMAND in the directory "empty", whose stock file is empty; in
+# this shell, so that what `rss` keeps stays.
+in_empty() {
+    cd empty
+    "$@"
+    cd ..
 }
 
 # median VALUES...: the middle value (the mean of the middle two for an even count).
@@ -72,4 +106,4 @@ median() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-minus() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; printf "%.3f", (d > 0 ? d : 0) }'; }
+difference() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
