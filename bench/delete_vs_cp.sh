@@ -15,7 +15,11 @@ RUNS=${RUNS:-9} start_bench "$@"
 
 # "Press Any Key..." is answered, then input ends at the next menu.
 delete_one_title() { run_program '  5\nwanted\n ' 3; }
-delete_empty() { in_empty run_program '  5\nwanted\n ' 3; }
+delete_empty() {
+    cd empty
+    delete_one_title
+    cd ..
+}
 copy_and_sync() { rss 0 cp book copy && rss 0 sync copy; }
 copy_and_sync_empty() { rss 0 cp empty/book empty/copy && rss 0 sync empty/copy; }
 restore() {

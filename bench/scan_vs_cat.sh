@@ -3,43 +3,50 @@
 #
 # Usage: bench/scan_vs_cat.sh [path/to/bookshop]   (RUNS=n rounds, medians kept;
 # COUNTS="10000 ..." the stock sizes in records; TMPDIR the file system to run on)
-# Each round runs every case once, side by side. Each side has the same run on an empty
-# stock subtracted, round by round (the program's start-up and dialogs; cat's own start),
-# so that the ratio compares the reading of the records alone.
+# Each round runs every case once, side by side. Each side has the same run on a stock of
+# the wanted record alone subtracted, round by round (the program's start-up and the same
+# dialogs, the record shown included; cat's own start), so that the ratio compares the
+# reading of the other records alone.
 set -euo pipefail
 
 source "$(dirname "$(realpath "$0")")/stock_fixture.sh"
 RUNS=${RUNS:-15} start_bench "$@"
 
-# With no record found there is no record wait to answer. Modify keeps the title, so every
-# round finds the same last record again.
+# Modify keeps the title, so every round finds the same last record again.
 check_last() { run_program '  3\nwanted\n\nn\n' 0; }
-check_empty() { in_empty run_program '  3\nwanted\nn\n' 0; }
+check_alone() { in_alone check_last; }
 modify_last() { run_program '  4\nwanted\n\nwanted au 8\nn\n' 0; }
-modify_empty() { in_empty run_program '  4\nwanted\nn\n' 0; }
+modify_alone() { in_alone modify_last; }
 plain_read() { rss 0 cat book >/dev/null; }
-plain_read_empty() { rss 0 cat empty/book >/dev/null; }
+plain_read_alone() { in_alone plain_read; }
+# in_alone COMMAND...: COMMAND in the directory whose stock is the wanted record alone; in
+# this shell, so that what `rss` keeps stays.
+in_alone() {
+    cd alone
+    "$@"
+    cd ..
+}
 
-mkdir empty
-: >empty/book
+mkdir alone
+make_stock alone/book 1 wanted
 printf '%-9s %7s | %7s %8s %6s %9s %6s | %7s %8s %6s | %8s\n' records "MB" "cat ms" \
     "check ms" "ratio" "modify ms" "ratio" "cat cpu" "check cpu" "ratio" "max RSS"
 for count in $counts; do
     make_stock book "$count" wanted
     cp book pristine
     cat book >/dev/null  # into the page cache, as for every run after it
-    # Each pair is a run on an empty stock and the same run on this one; every round keeps
+    # Each pair is a run on the one-record stock and the same run on this one; every round keeps
     # the difference, so that a machine that grows busier or quieter shifts both alike.
-    pairs="plain_read_empty:plain_read check_empty:check_last modify_empty:modify_last"
+    pairs="plain_read_alone:plain_read check_alone:check_last modify_alone:modify_last"
     declare -A times=() cpu_times=()
     max_kb=0
     for ((round = 0; round < runs; ++round)); do
         for pair in $pairs; do
             time_run "${pair%%:*}"
-            empty_ms=$run_ms empty_cpu_ms=$run_cpu_ms
+            alone_ms=$run_ms alone_cpu_ms=$run_cpu_ms
             time_run "${pair##*:}"
-            times[$pair]+=" $(difference "$run_ms" "$empty_ms")"
-            cpu_times[$pair]+=" $(difference "$run_cpu_ms" "$empty_cpu_ms")"
+            times[$pair]+=" $(difference "$run_ms" "$alone_ms")"
+            cpu_times[$pair]+=" $(difference "$run_cpu_ms" "$alone_cpu_ms")"
         done
     done
     cmp -s book pristine && { echo "scan_vs_cat: Modify changed nothing" >&2; exit 1; }
@@ -59,6 +66,7 @@ for count in $counts; do
         "$cat_cpu" "$check_cpu" "$(ratio "$check_cpu" "$cat_cpu")" "$max_kb"
     unset times cpu_times ms cpu
 done
-echo "ms = median over $runs rounds of the run less the same run on an empty stock; ratio = run / cat;"
+echo "ms = median over $runs rounds of the run less the same run on the one-record stock;"
+echo "ratio = run / cat;"
 echo "cpu = user + system ms, the same way (steadier than wall time on a busy machine);"
 echo "goal <= 1.1 at 1,000,000 records, <= 1.2 at 10,000,000; max RSS of every program run"

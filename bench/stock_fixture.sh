@@ -78,8 +78,8 @@ rss() {
         exit 1
     fi
     [ "$kb" -gt "$max_kb" ] && max_kb=$kb
-    run_ms=$(awk -v a="$run_ms" -v b="$wall" 'BEGIN { printf "%.3f", a + b }')
-    run_cpu_ms=$(awk -v a="$run_cpu_ms" -v b="$cpu" 'BEGIN { printf "%.3f", a + b }')
+    run_ms=$(awk -v a="${run_ms:-0}" -v b="$wall" 'BEGIN { printf "%.3f", a + b }')
+    run_cpu_ms=$(awk -v a="${run_cpu_ms:-0}" -v b="$cpu" 'BEGIN { printf "%.3f", a + b }')
     return 0
 }
 
@@ -89,14 +89,6 @@ time_run() {
     run_ms=0
     run_cpu_ms=0
     "$@"
-}
-
-# in_empty COMMAND...: COMMAND in the directory "empty", whose stock file is empty; in
-# this shell, so that what `rss` keeps stays.
-in_empty() {
-    cd empty
-    "$@"
-    cd ..
 }
 
 # median VALUES...: the middle value (the mean of the middle two for an even count).
