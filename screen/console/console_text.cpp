@@ -1,43 +1,64 @@
 // The console's character cells: where output lands, how the window wraps and scrolls.
 #include "screen/console/console_text.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 
 namespace bookshop {
 
 namespace {
+
+constexpr std::uint8_t kCleared = 0;
 
 std::size_t cell_index(int column, int row) {
     assert(1 <= column && column <= ConsoleText::kColumns && 1 <= row && row <= ConsoleText::kRows);
     return static_cast<std::size_t>((row - 1) * ConsoleText::kColumns + (column - 1));
 }
 
+bool is_printable(char byte) {
+    return static_cast<std::uint8_t>(byte) >= 32;
+}
+
 }  // namespace
 
 void ConsoleText::write(std::string_view bytes) {
-    for (const char byte : bytes) {
-        const auto code = static_cast<std::uint8_t>(byte);
-        if (code == '\n') {
+    std::size_t next = 0;
+    while (next < bytes.size()) {
+        const char byte = bytes[next];
+        if (is_printable(byte)) {
+            next += write_printable_run(bytes.substr(next));
+            continue;
+        }
+        ++next;
+        if (byte == '\n') {
             new_line();
-        } else if (code == '\r') {
+        } else if (byte == '\r') {
             cursor_column_ = window_left_;
-        } else if (code == '\t') {
+        } else if (byte == '\t') {
             // Tab stops sit at window columns 1, 9, 17, ...; one past the edge wraps.
             const int window_column = cursor_column_ - window_left_;
             cursor_column_ = window_left_ + (window_column / 8 + 1) * 8;
             if (cursor_column_ > window_right_) {
                 new_line();
             }
-        } else if (code >= 32) {
-            TextCell& target = cell_at(cursor_column_, cursor_row_);
-            target.character = code;
-            target.written = true;
-            if (++cursor_column_ > window_right_) {
-                new_line();
-            }
         }
     }
+}
+
+std::size_t ConsoleText::write_printable_run(std::string_view bytes) {
+    assert(window_left_ <= cursor_column_ && cursor_column_ <= window_right_);
+    const auto room = static_cast<std::size_t>(window_right_ - cursor_column_ + 1);
+    const std::string_view fitting = bytes.substr(0, room);
+    const auto run_end = std::find_if_not(fitting.begin(), fitting.end(), is_printable);
+    const auto length = static_cast<std::size_t>(run_end - fitting.begin());
+    std::memcpy(row_from(cursor_column_, cursor_row_), fitting.data(), length);
+    cursor_column_ += static_cast<int>(length);
+    if (cursor_column_ > window_right_) {
+        new_line();
+    }
+    return length;
 }
 
 void ConsoleText::erase_back() {
@@ -49,21 +70,19 @@ void ConsoleText::erase_back() {
     } else {
         return;
     }
-    cell_at(cursor_column_, cursor_row_) = TextCell{};
+    *row_from(cursor_column_, cursor_row_) = kCleared;
 }
 
 void ConsoleText::clear_window() {
     for (int row = window_top_; row <= window_bottom_; ++row) {
-        for (int column = window_left_; column <= window_right_; ++column) {
-            cell_at(column, row) = TextCell{};
-        }
+        clear_row(row);
     }
     cursor_column_ = window_left_;
     cursor_row_ = window_top_;
 }
 
 void ConsoleText::clear_all() {
-    cells_.fill(TextCell{});
+    characters_.fill(kCleared);
 }
 
 void ConsoleText::set_window(int left, int top, int right, int bottom) {
@@ -90,12 +109,17 @@ void ConsoleText::go_to(int column, int row) {
     cursor_row_ = screen_row;
 }
 
-const TextCell& ConsoleText::cell(int column, int row) const {
-    return cells_[cell_index(column, row)];
+TextCell ConsoleText::cell(int column, int row) const {
+    const std::uint8_t character = characters_[cell_index(column, row)];
+    return TextCell{character, character != kCleared};
 }
 
-TextCell& ConsoleText::cell_at(int column, int row) {
-    return cells_[cell_index(column, row)];
+std::uint8_t* ConsoleText::row_from(int column, int row) {
+    return &characters_[cell_index(column, row)];
+}
+
+void ConsoleText::clear_row(int row) {
+    std::fill_n(row_from(window_left_, row), window_width(), kCleared);
 }
 
 void ConsoleText::new_line() {
@@ -105,13 +129,9 @@ void ConsoleText::new_line() {
         return;
     }
     for (int row = window_top_; row < window_bottom_; ++row) {
-        for (int column = window_left_; column <= window_right_; ++column) {
-            cell_at(column, row) = cell_at(column, row + 1);
-        }
+        std::copy_n(row_from(window_left_, row + 1), window_width(), row_from(window_left_, row));
     }
-    for (int column = window_left_; column <= window_right_; ++column) {
-        cell_at(column, window_bottom_) = TextCell{};
-    }
+    clear_row(window_bottom_);
 }
 
 }  // namespace bookshop
