@@ -74,9 +74,7 @@ void ConsoleText::erase_back() {
 }
 
 void ConsoleText::clear_window() {
-    for (int row = window_top_; row <= window_bottom_; ++row) {
-        clear_row(row);
-    }
+    clear_rows(window_top_, window_bottom_);
     cursor_column_ = window_left_;
     cursor_row_ = window_top_;
 }
@@ -118,8 +116,15 @@ std::uint8_t* ConsoleText::row_from(int column, int row) {
     return &characters_[cell_index(column, row)];
 }
 
-void ConsoleText::clear_row(int row) {
-    std::fill_n(row_from(window_left_, row), window_width(), kCleared);
+void ConsoleText::clear_rows(int first, int last) {
+    if (window_width() == kColumns) {
+        // Full-width rows lie one after another: one span.
+        std::fill(row_from(1, first), row_from(1, last) + kColumns, kCleared);
+        return;
+    }
+    for (int row = first; row <= last; ++row) {
+        std::fill_n(row_from(window_left_, row), window_width(), kCleared);
+    }
 }
 
 void ConsoleText::new_line() {
@@ -128,10 +133,16 @@ void ConsoleText::new_line() {
         ++cursor_row_;
         return;
     }
-    for (int row = window_top_; row < window_bottom_; ++row) {
-        std::copy_n(row_from(window_left_, row + 1), window_width(), row_from(window_left_, row));
+    if (window_width() == kColumns) {
+        std::copy(row_from(1, window_top_ + 1), row_from(1, window_bottom_) + kColumns,
+                  row_from(1, window_top_));
+    } else {
+        for (int row = window_top_; row < window_bottom_; ++row) {
+            std::copy_n(row_from(window_left_, row + 1), window_width(),
+                        row_from(window_left_, row));
+        }
     }
-    clear_row(window_bottom_);
+    clear_rows(window_bottom_, window_bottom_);
 }
 
 }  // namespace bookshop

@@ -51,7 +51,7 @@ class ConsoleText {
     // Writes the leading printable bytes of `bytes` that fit on the cursor's row, moving to
     // the next line when the row is full; returns how many it wrote.
     std::size_t write_printable_run(std::string_view bytes);
-    void clear_row(int row);  // the window's cells on that row
+    void clear_rows(int first, int last);  // the window's cells on those rows
     void new_line();
     int window_width() const { return window_right_ - window_left_ + 1; }
     std::uint8_t* row_from(int column, int row);  // the cell and those right of it on its row
