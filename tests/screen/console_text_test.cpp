@@ -152,6 +152,29 @@ TEST(ConsoleText, ClearWindowClearsOnlyTheWindowAndHomesTheCursor) {
     EXPECT_EQ(text.cursor_row(), 1);
 }
 
+// Full-width rows lie one after another, and are scrolled and cleared as one block.
+TEST(ConsoleText, FullWidthWindowsScrollAndClearOnlyTheirOwnRows) {
+    ConsoleText text;
+    for (int row = 1; row <= 7; ++row) {
+        text.go_to(1, row);
+        text.write(std::string(80, static_cast<char>('0' + row)));
+    }
+    text.set_window(1, 3, 80, 5);
+    text.write("\n\n\nlast");
+    EXPECT_EQ(row_text(text, 2, 1, 80), std::string(80, '2'));
+    EXPECT_EQ(row_text(text, 3, 1, 80), std::string(80, '4'));
+    EXPECT_EQ(row_text(text, 4, 1, 80), std::string(80, '5'));
+    EXPECT_EQ(row_text(text, 5, 1, 80), "last" + std::string(76, '.'));
+    EXPECT_EQ(row_text(text, 6, 1, 80), std::string(80, '6'));
+
+    text.clear_window();
+    EXPECT_EQ(row_text(text, 2, 1, 80), std::string(80, '2'));
+    for (int row = 3; row <= 5; ++row) {
+        EXPECT_EQ(row_text(text, row, 1, 80), std::string(80, '.')) << "row " << row;
+    }
+    EXPECT_EQ(row_text(text, 6, 1, 80), std::string(80, '6'));
+}
+
 TEST(ConsoleText, ClearAllClearsEveryCellAndKeepsTheCursor) {
     ConsoleText text;
     text.go_to(1, 25);

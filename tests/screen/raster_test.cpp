@@ -68,7 +68,10 @@ std::vector<int> half_widths(int x_radius, int y_radius) {
     const long long ry2 = static_cast<long long>(y_radius) * y_radius;
     for (int dy = 0; dy <= y_radius; ++dy) {
         const long long limit = rx2 * ry2 - static_cast<long long>(dy) * dy * rx2;
-        long long w = 0;
+        long long w = static_cast<long long>(std::sqrt(static_cast<double>(limit) / ry2));
+        while (w > 0 && w * w * ry2 > limit) {
+            --w;
+        }
         while ((w + 1) * (w + 1) * ry2 <= limit) {
             ++w;
         }
