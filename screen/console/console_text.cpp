@@ -21,17 +21,23 @@ bool is_printable(char byte) {
     return static_cast<std::uint8_t>(byte) >= 32;
 }
 
+// Whether any of the eight bytes packed in `eight` is below 32: the borrow of subtracting 32
+// from each byte reaches its top bit only for such a byte (exact for limits up to 128).
+bool has_control_byte(std::uint64_t eight) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101;
+    return ((eight - kEachByte * 32) & ~eight & kEachByte * 0x80) != 0;
+}
+
 }  // namespace
 
 void ConsoleText::write(std::string_view bytes) {
-    std::size_t next = 0;
-    while (next < bytes.size()) {
-        const char byte = bytes[next];
+    while (!bytes.empty()) {
+        const char byte = bytes.front();
         if (is_printable(byte)) {
-            next += write_printable_run(bytes.substr(next));
+            bytes.remove_prefix(write_printable_run(bytes));
             continue;
         }
-        ++next;
+        bytes.remove_prefix(1);
         if (byte == '\n') {
             new_line();
         } else if (byte == '\r') {
@@ -50,10 +56,21 @@ void ConsoleText::write(std::string_view bytes) {
 std::size_t ConsoleText::write_printable_run(std::string_view bytes) {
     assert(window_left_ <= cursor_column_ && cursor_column_ <= window_right_);
     const auto room = static_cast<std::size_t>(window_right_ - cursor_column_ + 1);
-    const std::string_view fitting = bytes.substr(0, room);
-    const auto run_end = std::find_if_not(fitting.begin(), fitting.end(), is_printable);
-    const auto length = static_cast<std::size_t>(run_end - fitting.begin());
-    std::memcpy(row_from(cursor_column_, cursor_row_), fitting.data(), length);
+    const std::size_t limit = std::min(room, bytes.size());
+    std::uint8_t* const target = row_from(cursor_column_, cursor_row_);
+    std::size_t length = 0;
+    // Eight bytes at a time while none of them is a control byte, then one by one.
+    for (; length + 8 <= limit; length += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes.data() + length, 8);
+        if (has_control_byte(eight)) {
+            break;
+        }
+        std::memcpy(target + length, &eight, 8);
+    }
+    for (; length < limit && is_printable(bytes[length]); ++length) {
+        target[length] = static_cast<std::uint8_t>(bytes[length]);
+    }
     cursor_column_ += static_cast<int>(length);
     if (cursor_column_ > window_right_) {
         new_line();

@@ -39,6 +39,21 @@ TEST(ConsoleText, WritesBytesAtTheCursorAndIgnoresControlBytes) {
     EXPECT_EQ(text.cursor_row(), 3);
 }
 
+// Long runs are copied eight bytes at a time: a control byte anywhere in them, and bytes
+// next to the limit of 32 or from 0x80 up, must come out as they do byte by byte.
+TEST(ConsoleText, ControlBytesAnywhereInALongRunAreSkippedAndEveryOtherByteWritten) {
+    const std::string printable = std::string(" !~\x7f\x80\xa0\xff") + "abcdefghijklmn";
+    for (const char control : {'\x00', '\x01', '\x07', '\x1b', '\x1f'}) {
+        for (std::size_t at = 0; at <= printable.size(); ++at) {
+            ConsoleText text;
+            text.write(printable.substr(0, at) + control + printable.substr(at));
+            EXPECT_EQ(row_text(text, 1, 1, static_cast<int>(printable.size()) + 1), printable + ".")
+                << "control byte " << static_cast<int>(control) << " at " << at;
+            EXPECT_EQ(text.cursor_column(), static_cast<int>(printable.size()) + 1);
+        }
+    }
+}
+
 TEST(ConsoleText, LineFeedAndCarriageReturnGoToTheWindowsLeftColumn) {
     ConsoleText text;
     text.set_window(10, 5, 20, 8);
