@@ -2,12 +2,16 @@
 // file, another owner, a link, a leftover book2, a FIFO, a search word longer than a field.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -365,6 +369,57 @@ INSTANTIATE_TEST_SUITE_P(OwnersLinksAndLeftovers, StockSafety,
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(FifoAndLongWords, StockSafety, ::testing::ValuesIn(fifo_and_long_words()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The printed text of a run whose trace went to its standard output.
+std::string printed_by(const RunResult& run) {
+    std::istringstream stream(run.out);
+    TraceLines lines;
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return printed_text(lines, 0, lines.size());
+}
+
+// A file system mounted read-only, in a mount namespace of a child's own (only root, and
+// only where the system lets it make one: the test is skipped elsewhere).
+TEST(StockSafety, AReadOnlyFileSystemIsSaidSoAndShowAllStillLists) {
+    ScratchDir dir;
+    const fs::path mounted = dir / "ro";
+    fs::create_directory(mounted);
+    constexpr int kNoMount = 77;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", mounted.c_str(), "tmpfs", 0, nullptr) != 0) {
+            ::_exit(kNoMount);
+        }
+        write_bytes(mounted / "book", kStock);
+        if (::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            ::_exit(kNoMount);
+        }
+        RunOptions options;
+        options.trace = false;  // nothing can be written there: the trace goes to a pipe
+        options.env["BOOKSHOP_TRACE"] = "/dev/stdout";
+        const std::string deleted = printed_by(run_bookshop(mounted, kToMenu + kDeleteX, options));
+        const std::string bought = printed_by(run_bookshop(mounted, kToMenu + kBuy, options));
+        const std::string listed = printed_by(run_bookshop(mounted, kToMenu + kShowAll, options));
+        int failures = 0;
+        failures += deleted.find("Nothing deleted: opening book: Read-only file system") ==
+                    std::string::npos;
+        failures += bought.find("Record not saved: Read-only file system") == std::string::npos;
+        failures += listed.find(shown("first", "au", 1) + shown("x", "au", 2)) == std::string::npos;
+        failures += read_bytes(mounted / "book") != kStock;
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoMount) {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "checks that failed";
+}
 
 }  // namespace
 }  // namespace bookshop::testing
