@@ -26,8 +26,6 @@ using testing::PrintTo;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
 constexpr uid_t kDaemon = 1;
 constexpr gid_t kShopGroup = 4242;  // a group only the shop's files and users have
 

@@ -35,6 +35,10 @@ struct RunResult {
     std::vector<std::string> trace_lines() const;
 };
 
+// The unprivileged user and group that tests run programs as (the tests run as root).
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kNoGroup = 65534;
+
 // Another user of the shop, as whom a run starts (only root can start one).
 struct RunAs {
     uid_t uid;
