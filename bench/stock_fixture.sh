@@ -39,6 +39,32 @@ run_program() {
     rss "$2" env BOOKSHOP_DISPLAY=headless "$binary" < <(printf "$1") 2>/dev/null
 }
 
+# The fixed cost that every run pays: opening, title, credits, first menu.
+start_up() { run_program '  ' 3; }
+
+now_ns() { date +%s%N; }
+
+# measure RUNS COMMAND...: runs COMMAND (a shell function or program) RUNS times, with
+# PREPARE (a shell function, untimed) before each run when set. Sets best_ms, the fastest
+# wall time, and max_kb, the largest max RSS of any process the command ran under
+# `rss` (below). A failing command stops the benchmark.
+measure() {
+    local runs=$1 run start end ms
+    shift
+    best_ms=""
+    max_kb=0
+    for ((run = 0; run < runs; ++run)); do
+        [ -n "${PREPARE:-}" ] && "$PREPARE"
+        start=$(now_ns)
+        "$@"
+        end=$(now_ns)
+        ms=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", (e - s) / 1e6 }')
+        if [ -z "$best_ms" ] || awk -v a="$ms" -v b="$best_ms" 'BEGIN { exit !(a < b) }'; then
+            best_ms=$ms
+        fi
+    done
+}
+
 # Runs one command under /usr/bin/time and writes "status wall-ms cpu-ms" to the file it is
 # given. The times are taken from fork to wait, so the runner's own start and the shell's
 # do not count; CPU time is user + system. The max RSS comes from /usr/bin/time, whose
@@ -99,3 +125,4 @@ median() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 difference() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; printf "%.3f", (d > 0 ? d : 0) }'; }

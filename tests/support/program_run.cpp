@@ -2,6 +2,7 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
@@ -155,6 +156,12 @@ RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys
             rlimit fsize{limit, limit};
             setrlimit(RLIMIT_FSIZE, &fsize);
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        }
+        if (const auto& user = options.run_as;
+            user && (setgroups(user->groups.size(), user->groups.data()) != 0 ||
+                     setresgid(user->gid, user->gid, user->gid) != 0 ||
+                     setresuid(user->uid, user->uid, user->uid) != 0)) {
+            _exit(125);
         }
         execl(BOOKSHOP_BINARY, BOOKSHOP_BINARY, static_cast<char*>(nullptr));
         _exit(127);
