@@ -67,4 +67,4 @@ for count in $counts; do
 done
 echo "ms = median over $runs rounds of the run less the same run on an empty stock;"
 echo "ratio = delete / (cp + sync)"
-echo "goal <= 1.3 at 1,000,000 records; file system: $(findmnt -n -o FSTYPE --target . || stat -f -c %T .); max RSS of every program run"
+echo "goal <= 1.3 at 1,000,000 records; file system: $(findmnt -n -o FSTYPE --target . | head -n 1); max RSS of every program run"

@@ -9,9 +9,9 @@ namespace bookshop {
 
 namespace {
 
-// Enough written since the last write-back for the disk to be kept busy, little enough
-// that the final flush finds only the last few MiB still to write.
-constexpr std::int64_t kWriteBackStep = 2 * 1024 * 1024;
+// Small steps keep the disk fed from the first MiB on (measured on ext4: 1 MiB left the
+// final flush less to wait for than 2 or 4), large enough for few system calls.
+constexpr std::int64_t kWriteBackStep = 1024 * 1024;
 
 }  // namespace
 
