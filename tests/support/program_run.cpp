@@ -182,8 +182,16 @@ RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys
 }
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
-    std::string content = read_file(path);
-    return std::vector<std::uint8_t>(content.begin(), content.end());
+    // One read of the whole file: stocks of a million records are read back in tests.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
