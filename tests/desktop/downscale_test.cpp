@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/icon_picture.h"
+#include "desktop/icon_design.h"
 #include "tests/support/named_row.h"
 
 namespace bookshop::desktop {

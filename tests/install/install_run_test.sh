@@ -21,6 +21,7 @@ share/icons/hicolor/128x128/apps/bookshop.png
 share/icons/hicolor/256x256/apps/bookshop.png
 share/icons/hicolor/32x32/apps/bookshop.png
 share/icons/hicolor/64x64/apps/bookshop.png
+share/icons/hicolor/scalable/apps/bookshop.svg
 share/man/man1/bookshop.1.gz"
 if [ "$HAS_STOCK_TOOL" = 1 ]; then
     expected=$(printf '%s\nbin/bookshop-stock\nshare/man/man1/bookshop-stock.1.gz' "$expected" |
@@ -54,6 +55,17 @@ for size in 32 64 128 256; do
         -format '%[hex:p{0,0}]' info:)
     [ "${middle:0:6}" = 00AAAA ] || fail "$icon: the disc near the bottom is $middle, not 00AAAA"
 done
+
+# The scalable icon, rendered at 256 px, is the same picture as the 256 px icon: the two
+# differ in the edges of strokes, not in any stroke or the disc (a missing title would change
+# about 3.5 % of the pixels).
+svg=$root/share/icons/hicolor/scalable/apps/bookshop.svg
+xmllint --noout "$svg" || fail "$svg is no well-formed XML"
+rsvg-convert -w 256 -h 256 "$svg" -o "$SCRATCH/scalable.png" || fail "rsvg-convert cannot draw $svg"
+differing=$(compare -metric AE -fuzz 30% "$SCRATCH/scalable.png" \
+    "$root/share/icons/hicolor/256x256/apps/bookshop.png" null: 2>&1) || true
+[ "${differing%%.*}" -lt $((256 * 256 * 15 / 1000)) ] 2>/dev/null ||
+    fail "the scalable icon differs from the 256 px one in $differing pixels"
 
 # The manual pages render without a single warning, as built and as installed.
 for page in "$BUILD_DIR"/man/bookshop.1 "$BUILD_DIR"/man/bookshop-stock.1; do

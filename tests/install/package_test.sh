@@ -44,6 +44,7 @@ usr/share/icons/hicolor/128x128/apps/bookshop.png
 usr/share/icons/hicolor/256x256/apps/bookshop.png
 usr/share/icons/hicolor/32x32/apps/bookshop.png
 usr/share/icons/hicolor/64x64/apps/bookshop.png
+usr/share/icons/hicolor/scalable/apps/bookshop.svg
 usr/share/man/man1/bookshop.1.gz"
 if [ "$HAS_STOCK_TOOL" = 1 ]; then
     expected=$(printf '%s\nusr/bin/bookshop-stock\nusr/share/man/man1/bookshop-stock.1.gz' \
