@@ -25,8 +25,9 @@ test: build
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# DESTDIR, when set, reaches cmake through the environment. The manifest lists every file
-# installed (with DESTDIR), which is what uninstall removes.
+# DESTDIR, when set, reaches cmake and the uninstall script through the environment. The
+# manifest lists every file installed (without DESTDIR): uninstall removes those under the
+# DESTDIR it is given, which is the install's.
 install: build
 	cmake --install build --prefix $(PREFIX)
 
