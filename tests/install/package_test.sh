@@ -14,8 +14,13 @@ if [ "$SANITIZED" = 1 ]; then
     exit 77
 fi
 
+# A real make install's manifest, which make uninstall reads, must survive packaging.
+manifest=$BUILD_DIR/install_manifest.txt
+manifest_before=$(cat "$manifest" 2>/dev/null || echo none)
 (cd "$SCRATCH" && cpack -G DEB -B "$SCRATCH/package" --config "$BUILD_DIR/CPackConfig.cmake" \
     >"$SCRATCH/cpack.log" 2>&1) || fail "cpack failed: $(cat "$SCRATCH/cpack.log")"
+[ "$(cat "$manifest" 2>/dev/null || echo none)" = "$manifest_before" ] ||
+    fail "packaging rewrote $manifest"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
 deb=$SCRATCH/package/bookshop_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$SCRATCH/package")"
