@@ -3,7 +3,6 @@
 
 #include <cassert>
 #include <optional>
-#include <string_view>
 
 #include "desktop/icon_design.h"
 #include "screen/console/console_text.h"
