@@ -1,0 +1,164 @@
+// A byte-at-a-time CSV state machine, so rows may span any chunk boundary.
+#include "stock_tool/csv_reader.h"
+
+#include <utility>
+
+namespace bookshop::stock_tool {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+CsvReader::CsvReader(RowHandler on_row) : on_row_(std::move(on_row)) {
+    row_.line = line_;
+}
+
+void CsvReader::feed(std::string_view bytes) {
+    for (const char byte : bytes) {
+        // A byte-order mark is only one at the very start; a partial one is text.
+        if (start_bytes_seen_ < kByteOrderMark.size()) {
+            if (byte == kByteOrderMark[start_bytes_seen_]) {
+                ++start_bytes_seen_;
+                continue;
+            }
+            const std::string_view partial = kByteOrderMark.substr(0, start_bytes_seen_);
+            start_bytes_seen_ = kByteOrderMark.size();
+            for (const char held : partial) {
+                take(held);
+            }
+        }
+        take(byte);
+    }
+}
+
+void CsvReader::finish() {
+    if (start_bytes_seen_ < kByteOrderMark.size()) {
+        const std::string_view partial = kByteOrderMark.substr(0, start_bytes_seen_);
+        start_bytes_seen_ = kByteOrderMark.size();
+        for (const char held : partial) {
+            take(held);
+        }
+    }
+    if (state_ == State::quoted && row_.problem.empty()) {
+        row_.problem = "a quoted field is not closed";
+    }
+    if (row_started_ || state_ == State::quoted) {
+        end_row();
+    }
+}
+
+void CsvReader::add_to_field(char byte) {
+    if (field_.size() < kLongestFieldKept) {
+        field_ += byte;
+    }
+}
+
+void CsvReader::end_field() {
+    if (row_.fields.size() < kMostFieldsKept) {
+        row_.fields.push_back(std::move(field_));
+    }
+    field_.clear();
+    ++row_.field_count;
+}
+
+void CsvReader::end_row() {
+    end_field();
+    // A line with nothing on it is not a row.
+    const bool empty_line = row_.field_count == 1 && row_.fields[0].empty() && !row_started_;
+    if (!empty_line) {
+        on_row_(row_);
+    }
+    row_.fields.clear();
+    row_.field_count = 0;
+    row_.problem.clear();
+    row_started_ = false;
+    state_ = State::field_start;
+    row_.line = line_;
+}
+
+void CsvReader::take(char byte) {
+    if (state_ == State::after_cr) {
+        if (byte == '\n') {
+            ++line_;
+            end_row();
+            return;
+        }
+        // A lone carriage return is text (and never valid in a title).
+        add_to_field('\r');
+        row_started_ = true;
+        state_ = State::unquoted;
+    }
+    if (byte == '\n' && state_ != State::quoted) {
+        ++line_;
+        end_row();
+        return;
+    }
+    if (byte == '\n') {
+        ++line_;
+    }
+    switch (state_) {
+        case State::field_start:
+            if (byte == '\r') {
+                state_ = State::after_cr;
+                return;
+            }
+            row_started_ = true;
+            if (byte == '"') {
+                state_ = State::quoted;
+            } else if (byte == ',') {
+                end_field();
+            } else {
+                add_to_field(byte);
+                state_ = State::unquoted;
+            }
+            return;
+        case State::unquoted:
+            if (byte == ',') {
+                end_field();
+                state_ = State::field_start;
+            } else if (byte == '\r') {
+                state_ = State::after_cr;
+            } else {
+                if (byte == '"' && row_.problem.empty()) {
+                    row_.problem = "a quote inside a field that is not quoted";
+                }
+                add_to_field(byte);
+            }
+            return;
+        case State::quoted:
+            if (byte == '"') {
+                state_ = State::quote_in_quoted;
+            } else {
+                add_to_field(byte);
+            }
+            return;
+        case State::quote_in_quoted:
+            if (byte == '"') {
+                add_to_field('"');
+                state_ = State::quoted;
+                return;
+            }
+            state_ = State::after_quoted;
+            [[fallthrough]];
+        case State::after_quoted:
+            if (byte == ',') {
+                end_field();
+                state_ = State::field_start;
+            } else if (byte == '\r') {
+                state_ = State::after_cr;
+            } else {
+                if (row_.problem.empty()) {
+                    row_.problem = "text after the closing quote of a field";
+                }
+                add_to_field(byte);
+                state_ = State::unquoted;
+            }
+            return;
+        case State::after_cr:
+            return;  // handled above
+    }
+}
+
+}  // namespace bookshop::stock_tool

@@ -1,0 +1,103 @@
+// Export: the stock streamed record by record into CSV (RFC 4180) or a JSON array.
+#include "stock_tool/export.h"
+
+#include <nlohmann/json.hpp>
+
+#include "records/book.h"
+#include "screen/text/code_page_437.h"
+#include "stock_tool/output_file.h"
+#include "stock_tool/stock_reading.h"
+
+namespace bookshop::stock_tool {
+
+namespace {
+
+void append_csv_record(const book& record, std::string& utf8, std::string& line) {
+    utf8.clear();
+    append_utf8(field_text(record.name), utf8);
+    append_csv_field(utf8, line);
+    line += ',';
+    utf8.clear();
+    append_utf8(field_text(record.author), utf8);
+    append_csv_field(utf8, line);
+    line += ',';
+    line += std::to_string(record.a);
+    line += "\r\n";
+}
+
+void append_json_record(const book& record, std::string& utf8, std::string& line) {
+    nlohmann::ordered_json object;
+    utf8.clear();
+    append_utf8(field_text(record.name), utf8);
+    object["title"] = utf8;
+    utf8.clear();
+    append_utf8(field_text(record.author), utf8);
+    object["author"] = utf8;
+    object["copies"] = record.a;
+    line += object.dump();
+}
+
+}  // namespace
+
+void append_csv_field(std::string_view text, std::string& out) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out += '"';
+    for (const char character : text) {
+        if (character == '"') {
+            out += '"';
+        }
+        out += character;
+    }
+    out += '"';
+}
+
+int export_stock(const std::string& stock_path, ExportFormat format,
+                 const std::string& output_path) {
+    StockFile stock;
+    if (const MaybeError error = open_stock(stock_path, stock)) {
+        report(*error);
+        return kCannotWork;
+    }
+    OutputFile out;
+    if (!output_path.empty()) {
+        if (const MaybeError error = out.open_beside(output_path)) {
+            report(*error);
+            return kCannotWork;
+        }
+    }
+
+    std::string line;
+    std::string utf8;
+    book record;
+    bool first = true;
+    out.write(format == ExportFormat::csv ? "title,author,copies\r\n" : "[");
+    while (stock.read(record)) {
+        line.clear();
+        if (format == ExportFormat::csv) {
+            append_csv_record(record, utf8, line);
+        } else {
+            line += first ? "\n  " : ",\n  ";
+            append_json_record(record, utf8, line);
+        }
+        first = false;
+        out.write(line);
+    }
+    if (format == ExportFormat::json) {
+        out.write(first ? "]\n" : "\n]\n");
+    }
+    // A stock that cannot be read to its end gives no export at all.
+    if (const MaybeError error = scan_error(stock_path, stock)) {
+        report(*error);
+        return kCannotWork;
+    }
+    if (const MaybeError error = out.commit()) {
+        report(*error);
+        return kCannotWork;
+    }
+    return kSuccess;
+}
+
+}  // namespace bookshop::stock_tool
