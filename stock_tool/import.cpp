@@ -33,6 +33,7 @@ struct RowChecker {
     const std::string& input_name;
     RecordSpool& spool;
     bool header_seen = false;
+    bool header_good = false;  // rows cannot be read without it
     CsvColumns columns;
     long long bad_rows = 0;
     long long records = 0;
@@ -46,9 +47,14 @@ struct RowChecker {
         };
         if (!header_seen) {
             header_seen = true;
-            if (const std::string problem = read_header(row, columns); !problem.empty()) {
+            const std::string problem = read_header(row, columns);
+            header_good = problem.empty();
+            if (!header_good) {
                 complain(problem);
             }
+            return;
+        }
+        if (!header_good) {
             return;
         }
         if (const std::string problem = check_row(row, columns, record); !problem.empty()) {

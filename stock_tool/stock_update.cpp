@@ -69,10 +69,10 @@ MaybeError change_stock(const std::string& stock_path, const StockWriter& write)
     // A stale book2 is only ever discarded; unlinking a link never touches its target.
     if (const std::error_code error = remove_file(temporary_path);
         error && error != std::errc::no_such_file_or_directory) {
-        return fail(file_error(stock_path, error, "removing the stale " + temporary_path));
+        return fail(file_error(stock_path, error, std::string("removing the stale ") + kTemporaryFileName));
     }
     if (!new_stock.create_new(temporary_path, permissions)) {
-        return fail(file_error(stock_path, new_stock.last_error(), "creating " + temporary_path));
+        return fail(file_error(stock_path, new_stock.last_error(), std::string("creating ") + kTemporaryFileName));
     }
     created = true;
 
@@ -81,10 +81,10 @@ MaybeError change_stock(const std::string& stock_path, const StockWriter& write)
         return fail(std::move(*error));
     }
     if (const std::error_code error = new_stock.flush(true)) {
-        return fail(file_error(stock_path, error, "writing " + temporary_path));
+        return fail(file_error(stock_path, error, std::string("writing ") + kTemporaryFileName));
     }
     if (const std::error_code error = new_stock.close()) {
-        return fail(file_error(stock_path, error, "writing " + temporary_path));
+        return fail(file_error(stock_path, error, std::string("writing ") + kTemporaryFileName));
     }
     const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory_fd < 0) {
@@ -92,7 +92,7 @@ MaybeError change_stock(const std::string& stock_path, const StockWriter& write)
     }
     if (const std::error_code error = rename_file(temporary_path, stock_path)) {
         ::close(directory_fd);
-        return fail(file_error(stock_path, error, "replacing it with " + temporary_path));
+        return fail(file_error(stock_path, error, std::string("replacing it with ") + kTemporaryFileName));
     }
     const bool synced = ::fsync(directory_fd) == 0;
     const std::error_code sync_error = synced ? std::error_code{} : errno_code();
