@@ -22,7 +22,8 @@ struct RepairCounts {
 void mend_field(char (&field)[kFieldSize], const std::string& name, std::string& changes) {
     const FieldHealth health = examine_field(field);
     if (health.no_zero_byte) {
-        set_field(field, field_text(field));
+        const std::string text(field_text(field));  // set_field clears the field first
+        set_field(field, text);
         changes += (changes.empty() ? "" : ", ") + name + " cut to 19 bytes";
     }
 }

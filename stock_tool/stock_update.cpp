@@ -69,10 +69,12 @@ MaybeError change_stock(const std::string& stock_path, const StockWriter& write)
     // A stale book2 is only ever discarded; unlinking a link never touches its target.
     if (const std::error_code error = remove_file(temporary_path);
         error && error != std::errc::no_such_file_or_directory) {
-        return fail(file_error(stock_path, error, std::string("removing the stale ") + kTemporaryFileName));
+        return fail(
+            file_error(stock_path, error, std::string("removing the stale ") + kTemporaryFileName));
     }
     if (!new_stock.create_new(temporary_path, permissions)) {
-        return fail(file_error(stock_path, new_stock.last_error(), std::string("creating ") + kTemporaryFileName));
+        return fail(file_error(stock_path, new_stock.last_error(),
+                               std::string("creating ") + kTemporaryFileName));
     }
     created = true;
 
@@ -92,7 +94,8 @@ MaybeError change_stock(const std::string& stock_path, const StockWriter& write)
     }
     if (const std::error_code error = rename_file(temporary_path, stock_path)) {
         ::close(directory_fd);
-        return fail(file_error(stock_path, error, std::string("replacing it with ") + kTemporaryFileName));
+        return fail(
+            file_error(stock_path, error, std::string("replacing it with ") + kTemporaryFileName));
     }
     const bool synced = ::fsync(directory_fd) == 0;
     const std::error_code sync_error = synced ? std::error_code{} : errno_code();

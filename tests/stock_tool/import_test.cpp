@@ -55,32 +55,46 @@ const std::string kHeader = "title,author,copies\r\n";
 INSTANTIATE_TEST_SUITE_P(
     Rows, Import,
     ::testing::Values(
-        ImportCase{"crlf", kHeader + "ab,cd,5\r\nef,gh,-1\r\n",
+        ImportCase{"crlf",
+                   kHeader + "ab,cd,5\r\nef,gh,-1\r\n",
                    {record_bytes("ab", "cd", 5), record_bytes("ef", "gh", -1)}},
-        ImportCase{"lf_and_bom_and_no_last_line_end", "\xEF\xBB\xBFtitle,author,copies\nab,cd,5",
+        ImportCase{"lf_and_bom_and_no_last_line_end",
+                   "\xEF\xBB\xBFtitle,author,copies\nab,cd,5",
                    {record_bytes("ab", "cd", 5)}},
-        ImportCase{"header_in_another_order", "copies,author,title\n7,cd,ab\n",
+        ImportCase{"header_in_another_order",
+                   "copies,author,title\n7,cd,ab\n",
                    {record_bytes("ab", "cd", 7)}},
-        ImportCase{"quoted_fields_with_comma_and_quote", kHeader + "\"a,b\",\"say\"\"s\",\"3\"\n",
+        ImportCase{"quoted_fields_with_comma_and_quote",
+                   kHeader + "\"a,b\",\"say\"\"s\",\"3\"\n",
                    {record_bytes("a,b", "say\"s", 3)}},
-        ImportCase{"e_acute_becomes_its_code_page_byte", kHeader + "caf\xC3\xA9,\xC3\xA9mile,2\n",
+        ImportCase{"e_acute_becomes_its_code_page_byte",
+                   kHeader + "caf\xC3\xA9,\xC3\xA9mile,2\n",
                    {record_bytes("caf\x82", "\x82mile", 2)}},
-        ImportCase{"title_of_19_bytes_and_copies_32767", kHeader + std::string(19, 'x') + ",a,32767\n",
+        ImportCase{"title_of_19_bytes_and_copies_32767",
+                   kHeader + std::string(19, 'x') + ",a,32767\n",
                    {record_bytes(std::string(19, 'x'), "a", 32767)}},
         ImportCase{"header_only", kHeader, {}},
-        ImportCase{"empty_file", "", {}, "in.csv:1: no header line (title,author,copies)\n"
-                                     "bookshop-stock: in.csv: 1 bad row; nothing imported\n"},
-        ImportCase{"missing_column", "title,author\nab,cd\n", {},
+        ImportCase{"empty_file",
+                   "",
+                   {},
+                   "in.csv:1: no header line (title,author,copies)\n"
+                   "bookshop-stock: in.csv: 1 bad row; nothing imported\n"},
+        ImportCase{"missing_column",
+                   "title,author\nab,cd\n",
+                   {},
                    "in.csv:1: no column \"copies\"\n"
                    "bookshop-stock: in.csv: 1 bad row; nothing imported\n"},
-        ImportCase{"extra_column", "title,author,copies,price\nab,cd,1,9\n", {},
+        ImportCase{"extra_column",
+                   "title,author,copies,price\nab,cd,1,9\n",
+                   {},
                    "in.csv:1: unknown column \"price\" (the columns are title, author, copies)\n"
                    "bookshop-stock: in.csv: 1 bad row; nothing imported\n"},
         ImportCase{"every_bad_row_with_the_line_it_starts_on",
                    kHeader +
                        "ok,row,1\r\n"
                        "\"line\nbreak\",a,1\r\n" +
-                       std::string(20, 'x') + ",a,1\r\n"
+                       std::string(20, 'x') +
+                       ",a,1\r\n"
                        "a b,c,1\r\n"
                        "euro\xE2\x82\xAC,c,1\r\n"
                        "ab,cd,32768\r\n"
@@ -100,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "in.csv:11: copies is empty\n"
                    "in.csv:12: 2 fields where the header has 3\n"
                    "bookshop-stock: in.csv: 9 bad rows; nothing imported\n"},
-        ImportCase{"unclosed_quote", kHeader + "ab,\"cd,1\n", {},
+        ImportCase{"unclosed_quote",
+                   kHeader + "ab,\"cd,1\n",
+                   {},
                    "in.csv:2: a quoted field is not closed\n"
                    "bookshop-stock: in.csv: 1 bad row; nothing imported\n"}),
     [](const auto& info) { return std::string(info.param.name); });

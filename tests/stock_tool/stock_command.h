@@ -25,8 +25,8 @@ inline RunResult run_stock(const std::filesystem::path& dir, const std::vector<s
 // The same, as the unprivileged user "nobody" (the tests run as root, who may write anywhere).
 inline RunResult run_stock_as_nobody(const std::filesystem::path& dir,
                                      const std::vector<std::string>& args) {
-    std::vector<std::string> setpriv_args = {"--reuid=nobody", "--regid=nogroup",
-                                             "--clear-groups", BOOKSHOP_STOCK_BINARY};
+    std::vector<std::string> setpriv_args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                             BOOKSHOP_STOCK_BINARY};
     setpriv_args.insert(setpriv_args.end(), args.begin(), args.end());
     RunOptions options;
     options.trace = false;
