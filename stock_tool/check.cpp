@@ -15,7 +15,7 @@ int check_stock(const std::string& stock_path) {
         report(*error);
         return kCannotWork;
     }
-    CurrentStock current(&stock);
+    CurrentStock current(stock);
     book record;
     long long records = 0;
     bool problem_found = false;

@@ -164,25 +164,26 @@ int import_csv(const std::string& stock_path, const std::string& csv_path, bool 
     }
 
     const MaybeError failed =
-        change_stock(stock_path, [&](CurrentStock& current, StockFile& new_stock) -> MaybeError {
-            if (!replace) {
-                if (MaybeError error =
-                        copy_records(current, new_stock, stock_path, kTemporaryFileName)) {
-                    return error;
-                }
-            }
-            book record;
-            while (spool.next(record)) {
-                if (const std::error_code error = new_stock.write(record)) {
-                    return file_error(stock_path, error,
-                                      std::string("writing ") + kTemporaryFileName);
-                }
-            }
-            if (const std::error_code error = spool.read_error()) {
-                return file_error(stock_path, error, "reading back the checked rows");
-            }
-            return std::nullopt;
-        });
+        change_stock(stock_path, WhenAbsent::create,
+                     [&](CurrentStock& current, StockFile& new_stock) -> MaybeError {
+                         if (!replace) {
+                             if (MaybeError error = copy_records(current, new_stock, stock_path,
+                                                                 kTemporaryFileName)) {
+                                 return error;
+                             }
+                         }
+                         book record;
+                         while (spool.next(record)) {
+                             if (const std::error_code error = new_stock.write(record)) {
+                                 return file_error(stock_path, error,
+                                                   std::string("writing ") + kTemporaryFileName);
+                             }
+                         }
+                         if (const std::error_code error = spool.read_error()) {
+                             return file_error(stock_path, error, "reading back the checked rows");
+                         }
+                         return std::nullopt;
+                     });
     if (failed) {
         report(*failed);
         return kCannotWork;

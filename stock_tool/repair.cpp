@@ -84,7 +84,7 @@ MaybeError look(const std::string& stock_path, bool print, RepairCounts& counts)
     if (MaybeError error = open_stock(stock_path, stock)) {
         return error;
     }
-    CurrentStock current(&stock);
+    CurrentStock current(stock);
     return repair_pass(stock_path, current, nullptr, print, counts);
 }
 
@@ -92,8 +92,8 @@ MaybeError look(const std::string& stock_path, bool print, RepairCounts& counts)
 // since the first look.
 int rewrite(const std::string& stock_path) {
     RepairCounts counts;
-    const MaybeError failed =
-        change_stock(stock_path, [&](CurrentStock& current, StockFile& new_stock) {
+    const MaybeError failed = change_stock(
+        stock_path, WhenAbsent::fail, [&](CurrentStock& current, StockFile& new_stock) {
             return repair_pass(stock_path, current, &new_stock, true, counts);
         });
     if (failed) {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "records/stock_errors.h"
+
 namespace bookshop::stock_tool {
 
 MaybeError open_stock(const std::string& path, StockFile& stock) {
@@ -16,7 +18,7 @@ MaybeError open_stock(const std::string& path, StockFile& stock) {
         return file_error(path, std::make_error_code(std::errc::is_a_directory));
     }
     if (!S_ISREG(status.st_mode)) {
-        return FileError{path, "not a regular file"};
+        return file_error(path, StockErrc::not_a_regular_file);
     }
     if (!stock.open(path, OpenMode::read_only)) {
         return file_error(path, stock.last_error());

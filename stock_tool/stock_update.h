@@ -7,6 +7,7 @@
 
 #include "records/book.h"
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "stock_tool/file_error.h"
 
 namespace bookshop::stock_tool {
@@ -14,9 +15,9 @@ namespace bookshop::stock_tool {
 // The stock as it stands when the change begins, read one whole record at a time.
 class CurrentStock {
   public:
-    explicit CurrentStock(StockFile* stock) : stock_(stock) {}
+    explicit CurrentStock(StockFile& stock) : stock_(stock) {}
 
-    // The next whole record; false at the end (or when the stock is absent) or on failure.
+    // The next whole record; false at the end or on failure.
     [[nodiscard]] bool next(book& record);
     // After the end: the bytes of a cut record after the last whole one.
     std::int64_t fragment_size() const { return fragment_size_; }
@@ -24,7 +25,7 @@ class CurrentStock {
     std::error_code error() const { return error_; }
 
   private:
-    StockFile* stock_;  // null when there is no stock file yet
+    StockFile& stock_;
     long long records_ = 0;
     std::int64_t fragment_size_ = 0;
     std::error_code error_;
@@ -33,10 +34,13 @@ class CurrentStock {
 // Writes the new stock's records into `new_stock`, reading `current` as needed.
 using StockWriter = std::function<MaybeError(CurrentStock& current, StockFile& new_stock)>;
 
-// Runs `write` into a fresh temporary file beside the stock, then flushes it to disk,
-// renames it over the stock and flushes the directory: a crash at any moment leaves the
-// whole old or the whole new stock. On any failure, `write`'s own included, the stock is
-// left exactly as it was and the temporary file is removed. An absent stock is empty.
-[[nodiscard]] MaybeError change_stock(const std::string& stock_path, const StockWriter& write);
+// Takes the stock's lock (the one the program's changes take, so no record a running
+// program writes is lost), runs `write` into a fresh book2 beside the stock, then flushes
+// it to disk, renames it over the stock and flushes the directory: a crash at any moment
+// leaves the whole old or the whole new stock. On any failure, `write`'s own included,
+// the stock is left exactly as it was and book2 is removed. With `when_absent` create, an
+// absent stock is an empty one.
+[[nodiscard]] MaybeError change_stock(const std::string& stock_path, WhenAbsent when_absent,
+                                      const StockWriter& write);
 
 }  // namespace bookshop::stock_tool

@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "records/stock_lock.h"
 
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/named_row.h"
@@ -206,6 +212,32 @@ INSTANTIATE_TEST_SUITE_P(
                                   "bookshop-stock: book: making room for the checked rows beside "
                                   "it: Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The program holds the stock's lock while it changes the stock: import waits for it and
+// then adds to the stock as it is after that change.
+TEST(ImportLocking, WaitsForTheLockThatTheProgramsChangesHold) {
+    ScratchDir dir;
+    write_bytes(dir / "book", kOldRecord);
+    StockLock lock;
+    ASSERT_FALSE(lock.acquire((dir / "book").string(), WhenAbsent::fail));
+    std::atomic<bool> finished = false;
+    RunResult run;
+    std::thread import([&] {
+        run = run_stock(dir.path(), {"import", "-"}, "title,author,copies\nab,cd,5\n");
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(finished);
+    // What the lock holder writes meanwhile is kept.
+    const Bytes second = record_bytes("mid", "way", 2);
+    ASSERT_EQ(::pwrite(lock.descriptor(), second.data(), second.size(), kBookSize),
+              static_cast<ssize_t>(kBookSize));
+    lock.release();
+    import.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_bytes(dir / "book"),
+              stock_of({record_bytes("old", "au", 1), second, record_bytes("ab", "cd", 5)}));
+}
 
 TEST(ImportInput, AMissingOrUnreadableFileIsStatusTwo) {
     ScratchDir dir;
