@@ -1,6 +1,7 @@
 // A byte-at-a-time CSV state machine, so rows may span any chunk boundary.
 #include "stock_tool/csv_reader.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace bookshop::stock_tool {
@@ -9,6 +10,15 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// A byte that only adds to the field: inside quotes, all but a quote and a line feed
+// (which counts a line); outside, all but the separators too.
+bool is_plain(char byte, bool quoted) {
+    if (quoted) {
+        return byte != '"' && byte != '\n';
+    }
+    return byte != ',' && byte != '"' && byte != '\r' && byte != '\n';
+}
+
 }  // namespace
 
 CsvReader::CsvReader(RowHandler on_row) : on_row_(std::move(on_row)) {
@@ -16,9 +26,12 @@ CsvReader::CsvReader(RowHandler on_row) : on_row_(std::move(on_row)) {
 }
 
 void CsvReader::feed(std::string_view bytes) {
-    for (const char byte : bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const char byte = bytes[at];
         // A byte-order mark is only one at the very start; a partial one is text.
         if (start_bytes_seen_ < kByteOrderMark.size()) {
+            ++at;
             if (byte == kByteOrderMark[start_bytes_seen_]) {
                 ++start_bytes_seen_;
                 continue;
@@ -28,8 +41,26 @@ void CsvReader::feed(std::string_view bytes) {
             for (const char held : partial) {
                 take(held);
             }
+            take(byte);
+            continue;
+        }
+        // Inside a field, a run of bytes that mean nothing to CSV goes in at once.
+        if (state_ == State::unquoted || state_ == State::quoted) {
+            const bool quoted = state_ == State::quoted;
+            std::size_t end = at;
+            while (end < bytes.size() && is_plain(bytes[end], quoted)) {
+                ++end;
+            }
+            if (end > at) {
+                const std::size_t room =
+                    kLongestFieldKept - std::min(field_.size(), kLongestFieldKept);
+                field_.append(bytes.data() + at, std::min(end - at, room));
+                at = end;
+                continue;
+            }
         }
         take(byte);
+        ++at;
     }
 }
 
@@ -57,7 +88,7 @@ void CsvReader::add_to_field(char byte) {
 
 void CsvReader::end_field() {
     if (row_.fields.size() < kMostFieldsKept) {
-        row_.fields.push_back(std::move(field_));
+        row_.fields.push_back(field_);  // a copy: field_ keeps its room for the next field
     }
     field_.clear();
     ++row_.field_count;

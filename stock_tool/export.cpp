@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
+
 #include "records/book.h"
 #include "screen/text/code_page_437.h"
 #include "stock_tool/output_file.h"
@@ -12,16 +15,30 @@ namespace bookshop::stock_tool {
 
 namespace {
 
+// A field's code page 437 text as a CSV field in UTF-8.
+void append_csv_text(std::string_view text, std::string& utf8, std::string& line) {
+    // ASCII without separators or quotes is already its own CSV field: the common case.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char character) {
+        return static_cast<unsigned char>(character) < 0x80 && character != ',' &&
+               character != '"' && character != '\r' && character != '\n';
+    });
+    if (plain) {
+        line.append(text);
+        return;
+    }
+    utf8.clear();
+    append_utf8(text, utf8);
+    append_csv_field(utf8, line);
+}
+
 void append_csv_record(const book& record, std::string& utf8, std::string& line) {
-    utf8.clear();
-    append_utf8(field_text(record.name), utf8);
-    append_csv_field(utf8, line);
+    append_csv_text(field_text(record.name), utf8, line);
     line += ',';
-    utf8.clear();
-    append_utf8(field_text(record.author), utf8);
-    append_csv_field(utf8, line);
+    append_csv_text(field_text(record.author), utf8, line);
     line += ',';
-    line += std::to_string(record.a);
+    char copies[8];
+    const auto written = std::to_chars(std::begin(copies), std::end(copies), record.a);
+    line.append(copies, written.ptr);
     line += "\r\n";
 }
 
@@ -40,7 +57,10 @@ void append_json_record(const book& record, std::string& utf8, std::string& line
 }  // namespace
 
 void append_csv_field(std::string_view text, std::string& out) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char character) {
+        return character == ',' || character == '"' || character == '\r' || character == '\n';
+    });
+    if (plain) {
         out.append(text);
         return;
     }
@@ -75,7 +95,6 @@ int export_stock(const std::string& stock_path, ExportFormat format,
     bool first = true;
     out.write(format == ExportFormat::csv ? "title,author,copies\r\n" : "[");
     while (stock.read(record)) {
-        line.clear();
         if (format == ExportFormat::csv) {
             append_csv_record(record, utf8, line);
         } else {
@@ -83,8 +102,13 @@ int export_stock(const std::string& stock_path, ExportFormat format,
             append_json_record(record, utf8, line);
         }
         first = false;
-        out.write(line);
+        // Handed over in blocks, not a line at a time.
+        if (line.size() >= 64 * 1024) {
+            out.write(line);
+            line.clear();
+        }
     }
+    out.write(line);
     if (format == ExportFormat::json) {
         out.write(first ? "]\n" : "\n]\n");
     }

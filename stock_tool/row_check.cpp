@@ -31,18 +31,30 @@ void add_problem(std::string& problems, const std::string& problem) {
     problems += problem;
 }
 
-// The field in code page 437, or the reason it cannot be a title or an author.
-std::optional<std::string> to_word(std::string_view utf8, std::string_view column,
-                                   std::string& problems) {
+// Printable ASCII, which needs no conversion: by far the most common text.
+bool is_plain_ascii_word(std::string_view utf8) {
+    return !utf8.empty() && utf8.size() <= kLongestText &&
+           std::all_of(utf8.begin(), utf8.end(),
+                       [](char character) { return character > ' ' && character < 0x7F; });
+}
+
+// The field in code page 437 into `field`, or false and the reason it cannot be a title
+// or an author.
+bool to_word(std::string_view utf8, std::string_view column, char (&field)[kFieldSize],
+             std::string& problems) {
+    if (is_plain_ascii_word(utf8)) {
+        set_field(field, utf8);
+        return true;
+    }
     const std::string name(column);
     if (utf8.empty()) {
         add_problem(problems, name + " is empty");
-        return std::nullopt;
+        return false;
     }
     // No UTF-8 character takes more than 4 bytes, so this is too long however it decodes.
     if (utf8.size() > 4 * kLongestText) {
         add_problem(problems, name + " is longer than 19 bytes in code page 437");
-        return std::nullopt;
+        return false;
     }
     std::string word;
     std::size_t at = 0;
@@ -50,11 +62,13 @@ std::optional<std::string> to_word(std::string_view utf8, std::string_view colum
     bool has_control = false;
     std::string missing;  // the first character code page 437 does not have
     while (at < utf8.size()) {
-        char32_t character = 0;
+        char32_t character = static_cast<unsigned char>(utf8[at]);
         const std::size_t start = at;
-        if (!decode_utf8(utf8, at, character)) {
+        if (character < 0x80) {
+            ++at;
+        } else if (!decode_utf8(utf8, at, character)) {
             add_problem(problems, name + " is not valid UTF-8");
-            return std::nullopt;
+            return false;
         }
         if (character == ' ') {
             has_blank = true;
@@ -85,9 +99,10 @@ std::optional<std::string> to_word(std::string_view utf8, std::string_view colum
                                   " bytes in code page 437 (at most 19)");
     }
     if (problems.size() != problems_before) {
-        return std::nullopt;
+        return false;
     }
-    return word;
+    set_field(field, word);
+    return true;
 }
 
 std::optional<std::int16_t> to_copies(std::string_view text, std::string& problems) {
@@ -157,14 +172,15 @@ std::string check_row(const CsvRow& row, const CsvColumns& columns, book& record
                " where the header has 3";
     }
     std::string problems;
-    const std::optional<std::string> title = to_word(row.fields[columns.title], "title", problems);
-    const std::optional<std::string> author =
-        to_word(row.fields[columns.author], "author", problems);
+    // Into a record of its own, so that `record` changes only when the whole row is good.
+    book checked;
+    const bool title_good = to_word(row.fields[columns.title], "title", checked.name, problems);
+    const bool author_good =
+        to_word(row.fields[columns.author], "author", checked.author, problems);
     const std::optional<std::int16_t> copies = to_copies(row.fields[columns.copies], problems);
-    if (problems.empty()) {
-        set_field(record.name, *title);
-        set_field(record.author, *author);
-        record.a = *copies;
+    if (title_good && author_good && copies) {
+        checked.a = *copies;
+        record = checked;
     }
     return problems;
 }

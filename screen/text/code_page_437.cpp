@@ -82,6 +82,18 @@ const std::array<char32_t, 256>& code_page_437_characters() {
 }
 
 std::optional<std::uint8_t> code_page_437_byte(char32_t character) {
+    // Most text is ASCII, which the code page keeps as it is.
+    static const bool ascii_kept = [] {
+        for (char32_t byte = 0; byte < 0x80; ++byte) {
+            if (code_page_437_characters()[byte] != byte) {
+                return false;
+            }
+        }
+        return true;
+    }();
+    if (character < 0x80 && ascii_kept) {
+        return static_cast<std::uint8_t>(character);
+    }
     const auto& table = bytes_by_character();
     const auto found = std::lower_bound(table.begin(), table.end(),
                                         std::pair<char32_t, std::uint8_t>{character, 0});
@@ -95,7 +107,11 @@ void append_utf8(std::string_view code_page_437_text, std::string& out) {
     const Utf8Forms& forms = utf8_forms();
     for (const char byte : code_page_437_text) {
         const auto index = static_cast<std::uint8_t>(byte);
-        out.append(forms.bytes[index].data(), forms.lengths[index]);
+        if (forms.lengths[index] == 1) {
+            out.push_back(forms.bytes[index][0]);
+        } else {
+            out.append(forms.bytes[index].data(), forms.lengths[index]);
+        }
     }
 }
 
