@@ -23,6 +23,7 @@ bool is_plain(char byte, bool quoted) {
 
 CsvReader::CsvReader(RowHandler on_row) : on_row_(std::move(on_row)) {
     row_.line = line_;
+    begin_field();
 }
 
 void CsvReader::feed(std::string_view bytes) {
@@ -45,6 +46,10 @@ void CsvReader::feed(std::string_view bytes) {
             continue;
         }
         // Inside a field, a run of bytes that mean nothing to CSV goes in at once.
+        if (state_ == State::field_start && is_plain(byte, false)) {
+            row_started_ = true;
+            state_ = State::unquoted;
+        }
         if (state_ == State::unquoted || state_ == State::quoted) {
             const bool quoted = state_ == State::quoted;
             std::size_t end = at;
@@ -53,8 +58,8 @@ void CsvReader::feed(std::string_view bytes) {
             }
             if (end > at) {
                 const std::size_t room =
-                    kLongestFieldKept - std::min(field_.size(), kLongestFieldKept);
-                field_.append(bytes.data() + at, std::min(end - at, room));
+                    kLongestFieldKept - std::min(field_->size(), kLongestFieldKept);
+                field_->append(bytes.data() + at, std::min(end - at, room));
                 at = end;
                 continue;
             }
@@ -81,21 +86,29 @@ void CsvReader::finish() {
 }
 
 void CsvReader::add_to_field(char byte) {
-    if (field_.size() < kLongestFieldKept) {
-        field_ += byte;
+    if (field_->size() < kLongestFieldKept) {
+        *field_ += byte;
+    }
+}
+
+void CsvReader::begin_field() {
+    // Bytes go straight into the row's own string; past the fields kept, into one that is
+    // counted and dropped.
+    if (row_.fields.size() < kMostFieldsKept) {
+        field_ = &row_.fields.emplace_back();
+    } else {
+        unkept_field_.clear();
+        field_ = &unkept_field_;
     }
 }
 
 void CsvReader::end_field() {
-    if (row_.fields.size() < kMostFieldsKept) {
-        row_.fields.push_back(field_);  // a copy: field_ keeps its room for the next field
-    }
-    field_.clear();
     ++row_.field_count;
+    begin_field();
 }
 
 void CsvReader::end_row() {
-    end_field();
+    ++row_.field_count;
     // A line with nothing on it is not a row.
     const bool empty_line = row_.field_count == 1 && row_.fields[0].empty() && !row_started_;
     if (!empty_line) {
@@ -107,6 +120,7 @@ void CsvReader::end_row() {
     row_started_ = false;
     state_ = State::field_start;
     row_.line = line_;
+    begin_field();
 }
 
 void CsvReader::take(char byte) {

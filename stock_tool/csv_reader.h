@@ -38,13 +38,15 @@ class CsvReader {
 
     void take(char byte);
     void add_to_field(char byte);
+    void begin_field();
     void end_field();
     void end_row();
 
     RowHandler on_row_;
     State state_ = State::field_start;
     CsvRow row_;
-    std::string field_;
+    std::string* field_ = nullptr;  // where the field being read goes
+    std::string unkept_field_;
     bool row_started_ = false;
     long long line_ = 1;
     std::size_t start_bytes_seen_ = 0;  // of a possible byte-order mark
