@@ -1,6 +1,7 @@
 // bookshop-stock: the stock file outside the program; the command line and the exit status.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>

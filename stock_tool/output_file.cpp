@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace bookshop::stock_tool {
 
@@ -24,10 +23,6 @@ mode_t new_file_permissions() {
 }
 
 }  // namespace
-
-void report(const FileError& error) {
-    std::fprintf(stderr, "bookshop-stock: %s: %s\n", error.file.c_str(), error.reason.c_str());
-}
 
 OutputFile::OutputFile() {
     buffer_.reserve(kBufferSize + 4096);
