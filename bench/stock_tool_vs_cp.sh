@@ -10,7 +10,7 @@ source "$(dirname "$(realpath "$0")")/stock_fixture.sh"
 start_bench "${1:-build/bookshop-stock}"
 
 export_csv() { rss 0 "$binary" --file book export --output out.csv; }
-import_csv() { rss 0 "$binary" --file imported import --replace out.csv; }
+import_csv() { rss 0 "$binary" --file imported import --replace out.csv >/dev/null; }
 copy_stock() { rss 0 cp book copy; }
 copy_csv() { rss 0 cp out.csv copy.csv; }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "records/book.h"
@@ -15,14 +16,23 @@ namespace bookshop::stock_tool {
 
 namespace {
 
+// The bytes that are their own UTF-8 and need no quoting: ASCII but separators and quotes.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int byte = 0; byte < 0x80; ++byte) {
+        plain[byte] = byte != ',' && byte != '"' && byte != '\r' && byte != '\n';
+    }
+    return plain;
+}();
+
 // A field's code page 437 text as a CSV field in UTF-8.
 void append_csv_text(std::string_view text, std::string& utf8, std::string& line) {
-    // ASCII without separators or quotes is already its own CSV field: the common case.
-    const bool plain = std::all_of(text.begin(), text.end(), [](char character) {
-        return static_cast<unsigned char>(character) < 0x80 && character != ',' &&
-               character != '"' && character != '\r' && character != '\n';
-    });
-    if (plain) {
+    // Plain text is already its own CSV field: the common case, copied as it is.
+    unsigned plain = 1;
+    for (const char byte : text) {
+        plain &= kPlainBytes[static_cast<unsigned char>(byte)];
+    }
+    if (plain != 0) {
         line.append(text);
         return;
     }

@@ -38,6 +38,25 @@ std::array<char32_t, 256> read_iconv_table() {
     return characters;
 }
 
+// The UTF-8 form of one character.
+void append_character(char32_t character, std::string& out) {
+    if (character < 0x80) {
+        out.push_back(static_cast<char>(character));
+    } else if (character < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (character >> 6)));
+        out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+    } else if (character < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (character >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (character >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+    }
+}
+
 // Each byte's UTF-8 form, so that converting a stock to text is one table look-up a byte.
 struct Utf8Forms {
     std::array<std::array<char, 4>, 256> bytes{};
@@ -49,7 +68,7 @@ const Utf8Forms& utf8_forms() {
         Utf8Forms made;
         for (int byte = 0; byte < 256; ++byte) {
             std::string form;
-            append_utf8(code_page_437_characters()[byte], form);
+            append_character(code_page_437_characters()[byte], form);
             std::copy(form.begin(), form.end(), made.bytes[byte].begin());
             made.lengths[byte] = static_cast<std::uint8_t>(form.size());
         }
@@ -112,24 +131,6 @@ void append_utf8(std::string_view code_page_437_text, std::string& out) {
         } else {
             out.append(forms.bytes[index].data(), forms.lengths[index]);
         }
-    }
-}
-
-void append_utf8(char32_t character, std::string& out) {
-    if (character < 0x80) {
-        out.push_back(static_cast<char>(character));
-    } else if (character < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (character >> 6)));
-        out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
-    } else if (character < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (character >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (character >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (character & 0x3F)));
     }
 }
 

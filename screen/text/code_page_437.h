@@ -22,7 +22,6 @@ std::optional<std::uint8_t> code_page_437_byte(char32_t character);
 
 // Appends code page 437 `text` to `out` as UTF-8.
 void append_utf8(std::string_view code_page_437_text, std::string& out);
-void append_utf8(char32_t character, std::string& out);
 
 // Decodes the UTF-8 character at `at` and moves past it. A malformed, overlong, cut-short
 // or surrogate sequence gives false and leaves `at` where it was.
