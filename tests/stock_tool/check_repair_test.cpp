@@ -1,6 +1,8 @@
 // bookshop-stock check and repair over stock files the program could not have written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -141,7 +143,15 @@ TEST(RandomStock, RepairLeavesAStockThatNeedsNoSecondRepair) {
     }
 }
 
-TEST(RepairFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
+struct RepairFailureCase {
+    const char* name;
+    const char* file_size_limit;  // empty: the directory is read-only instead
+    const char* error;
+};
+
+class RepairFailure : public ::testing::TestWithParam<RepairFailureCase> {};
+
+TEST_P(RepairFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
     ScratchDir dir;
     Bytes stock;
     for (int i = 0; i < 100; ++i) {
@@ -149,14 +159,30 @@ TEST(RepairFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
         stock.insert(stock.end(), record.begin(), record.end());
     }
     write_bytes(dir / "book", stock);
-    const RunResult run = run_stock(dir.path(), {"repair"}, "", "2000");
+    RunResult run;
+    if (*GetParam().file_size_limit != '\0') {
+        run = run_stock(dir.path(), {"repair"}, "", GetParam().file_size_limit);
+    } else {
+        // The stock itself may be written; only book2 cannot be made beside it.
+        ::chmod((dir / "book").c_str(), 0666);
+        ::chmod(dir.path().c_str(), 0555);
+        run = run_stock_as_nobody(dir.path(), {"repair"});
+        ::chmod(dir.path().c_str(), 0700);
+    }
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err,
-              "bookshop-stock: book: writing book2: File too large\n"
-              "bookshop-stock: book: nothing repaired; the stock is as it was\n");
+    EXPECT_EQ(run.err, std::string(GetParam().error) +
+                           "\nbookshop-stock: book: nothing repaired; the stock is as it was\n");
     EXPECT_EQ(read_bytes(dir / "book"), stock);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"book"});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, RepairFailure,
+    ::testing::Values(RepairFailureCase{"file_size_limit", "2000",
+                                        "bookshop-stock: book: writing book2: File too large"},
+                      RepairFailureCase{"read_only_directory", "",
+                                        "bookshop-stock: book: creating book2: Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace bookshop::testing
