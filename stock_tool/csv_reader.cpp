@@ -1,4 +1,4 @@
-// A byte-at-a-time CSV state machine, so rows may span any chunk boundary.
+// A CSV state machine fed in chunks, so that rows may span any chunk boundary.
 #include "stock_tool/csv_reader.h"
 
 #include <algorithm>
@@ -37,11 +37,7 @@ void CsvReader::feed(std::string_view bytes) {
                 ++start_bytes_seen_;
                 continue;
             }
-            const std::string_view partial = kByteOrderMark.substr(0, start_bytes_seen_);
-            start_bytes_seen_ = kByteOrderMark.size();
-            for (const char held : partial) {
-                take(held);
-            }
+            take_partial_mark();
             take(byte);
             continue;
         }
@@ -69,13 +65,17 @@ void CsvReader::feed(std::string_view bytes) {
     }
 }
 
+void CsvReader::take_partial_mark() {
+    const std::string_view partial = kByteOrderMark.substr(0, start_bytes_seen_);
+    start_bytes_seen_ = kByteOrderMark.size();
+    for (const char held : partial) {
+        take(held);
+    }
+}
+
 void CsvReader::finish() {
     if (start_bytes_seen_ < kByteOrderMark.size()) {
-        const std::string_view partial = kByteOrderMark.substr(0, start_bytes_seen_);
-        start_bytes_seen_ = kByteOrderMark.size();
-        for (const char held : partial) {
-            take(held);
-        }
+        take_partial_mark();
     }
     if (state_ == State::quoted && row_.problem.empty()) {
         row_.problem = "a quoted field is not closed";

@@ -37,6 +37,8 @@ class CsvReader {
     enum class State { field_start, unquoted, quoted, quote_in_quoted, after_quoted, after_cr };
 
     void take(char byte);
+    // The start of the input looked like a byte-order mark but is text after all.
+    void take_partial_mark();
     void add_to_field(char byte);
     void begin_field();
     void end_field();
