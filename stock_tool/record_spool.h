@@ -6,7 +6,6 @@
 
 #include "records/book.h"
 #include "records/stock_file.h"
-#include "stock_tool/file_error.h"
 
 namespace bookshop::stock_tool {
 
