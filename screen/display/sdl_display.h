@@ -1,8 +1,6 @@
 // The window: an SDL2 window titled "Book Shop" showing the 640 x 480 screen scaled.
 #pragma once
 
-#include <iconv.h>
-
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -48,7 +46,6 @@ class SdlDisplay : public Display {
     std::deque<std::uint8_t> keys_;
     // Where the last delay ended, so that drawing between delays counts toward the next.
     std::optional<std::chrono::steady_clock::time_point> paced_until_;
-    iconv_t utf8_to_cp437_ = nullptr;  // null when the system has no CP437 table
 };
 
 }  // namespace bookshop

@@ -10,6 +10,7 @@ extern "C" {
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "screen/drawing/raster.h"
 
@@ -72,31 +73,71 @@ StrokedFont::~StrokedFont() {
     hershey_font_free(font_);
 }
 
-int StrokedFont::draw(Frame& frame, int x, int y, std::string_view text, int size,
-                      std::uint8_t colour) const {
+namespace {
+
+// Where a glyph's path puts its vertex, in screen pixels, before rounding.
+StrokedFont::StrokePoint stroke_point(const hershey_path& path, int vertex, double pen,
+                                      double baseline, double scale) {
+    return {pen + path.verts[vertex].x * scale, baseline - path.verts[vertex].y * scale};
+}
+
+// Calls `visit(path, pen, baseline, scale)` for every path of every glyph of `text`; returns
+// the pen after the last glyph. A template, so that drawing into the frame stays inlined.
+template <typename Visit>
+double walk_paths(hershey_font* font, int ascent, double x, double y, std::string_view text,
+                  int size, Visit&& visit) {
     const double scale = size_scale(size);
-    const double baseline = y + ascent_ * scale;
+    const double baseline = y + ascent * scale;
     double pen = x;
     for (const char character : text) {
         const hershey_glyph* glyph =
-            hershey_font_glyph(font_, static_cast<unsigned char>(character));
+            hershey_font_glyph(font, static_cast<unsigned char>(character));
         for (const hershey_path* path = glyph->paths; path != nullptr; path = path->next) {
+            visit(*path, pen, baseline, scale);
+        }
+        pen += glyph->width * scale;
+    }
+    return pen;
+}
+
+}  // namespace
+
+double StrokedFont::for_each_stroke(
+    double x, double y, std::string_view text, int size,
+    const std::function<void(std::span<const StrokePoint>)>& visit) const {
+    std::vector<StrokePoint> points;
+    return walk_paths(font_, ascent_, x, y, text, size,
+                      [&](const hershey_path& path, double pen, double baseline, double scale) {
+                          points.clear();
+                          for (int vertex = 0; vertex < path.nverts; ++vertex) {
+                              points.push_back(stroke_point(path, vertex, pen, baseline, scale));
+                          }
+                          if (!points.empty()) {
+                              visit(points);
+                          }
+                      });
+}
+
+int StrokedFont::draw(Frame& frame, int x, int y, std::string_view text, int size,
+                      std::uint8_t colour) const {
+    const double pen = walk_paths(
+        font_, ascent_, x, y, text, size,
+        [&](const hershey_path& path, double pen_x, double baseline, double scale) {
             int last_x = 0;
             int last_y = 0;
-            for (int vertex = 0; vertex < path->nverts; ++vertex) {
-                const int point_x = round_to_int(pen + path->verts[vertex].x * scale);
-                const int point_y = round_to_int(baseline - path->verts[vertex].y * scale);
+            for (int vertex = 0; vertex < path.nverts; ++vertex) {
+                const StrokePoint point = stroke_point(path, vertex, pen_x, baseline, scale);
+                const int point_x = round_to_int(point.x);
+                const int point_y = round_to_int(point.y);
                 if (vertex > 0) {
                     draw_line(frame, last_x, last_y, point_x, point_y, 1, colour);
-                } else if (path->nverts == 1) {
+                } else if (path.nverts == 1) {
                     plot(frame, point_x, point_y, colour);
                 }
                 last_x = point_x;
                 last_y = point_y;
             }
-        }
-        pen += glyph->width * scale;
-    }
+        });
     return round_to_int(pen);
 }
 

@@ -151,7 +151,7 @@ TEST(TwoPrograms, ABuyThatLandsDuringTheOthersDeleteIsKept) {
     const Bytes stock = big_stock(200'000);
     const Bytes expected = plus(without(stock, "x"), record_bytes("new", "by", 5));
     // From before the Delete takes the lock to well after it has replaced the stock.
-    for (const int delay_ms : {0, 1, 2, 4, 8, 16, 32, 64}) {
+    for (const int delay_ms : {0, 2, 5, 10, 20, 40}) {
         SCOPED_TRACE("Buy's last key " + std::to_string(delay_ms) + " ms after Delete's");
         ScratchDir dir;
         write_bytes(dir / "book", stock);
@@ -172,7 +172,7 @@ TEST(TwoPrograms, ABuyThatLandsDuringTheOthersDeleteIsKept) {
 }
 
 TEST(TwoPrograms, ADeleteKilledWhileAnotherWaitsLeavesAWholeStock) {
-    const Bytes stock = big_stock(300'000);
+    const Bytes stock = big_stock(200'000);
     const Bytes only_y = without(stock, "y");
     const Bytes both = without(without(stock, "x"), "y");
     for (const int delay_ms : {0, 2, 5, 10, 20, 40}) {

@@ -121,6 +121,12 @@ void exchange(int to_child, const std::string& input, int from_out, int from_err
 
 RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys,
                        const RunOptions& options) {
+    return run_program(BOOKSHOP_BINARY, {}, dir, keys, options);
+}
+
+RunResult run_program(const std::string& binary, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& dir, const std::string& input,
+                      const RunOptions& options) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
         throw std::runtime_error("pipe failed");
@@ -163,14 +169,19 @@ RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys
                      setresuid(user->uid, user->uid, user->uid) != 0)) {
             _exit(125);
         }
-        execl(BOOKSHOP_BINARY, BOOKSHOP_BINARY, static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
     RunResult result;
-    exchange(in_pipe[1], keys, out_pipe[0], err_pipe[0], result.out, result.err);
+    exchange(in_pipe[1], input, out_pipe[0], err_pipe[0], result.out, result.err);
     int wait_status = 0;
     while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
     }
@@ -182,8 +193,16 @@ RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys
 }
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
-    std::string content = read_file(path);
-    return std::vector<std::uint8_t>(content.begin(), content.end());
+    // One read of the whole file: stocks of a million records are read back in tests.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
