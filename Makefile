@@ -1,7 +1,8 @@
-# make: build; make run: build and start the program; make test: build and run every test.
+# make: build; make run: build and start the program; make test: build and run every test;
+# make web: the browser build; make run-web: serve it on 127.0.0.1.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test deps format
+.PHONY: all build run test deps format web run-web
 
 all: build
 
@@ -22,6 +23,20 @@ test: build
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOOKSHOP_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# The browser build. Emscripten's system libraries are built into a cache inside build-web
+# on the first run; NODE_PATH lets its tools find Debian's node modules under any node.
+WEB_ENV = EM_CACHE=$(CURDIR)/build-web/emscripten-cache EM_FROZEN_CACHE= NODE_PATH=/usr/share/nodejs
+WEB_PORT ?= 8642
+
+web: build
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+		-DBOOKSHOP_PREPARE_FONTS=$(CURDIR)/build/bookshop-prepare-fonts
+	$(WEB_ENV) cmake --build build-web -j $(JOBS)
+
+run-web: web
+	@echo "bookshop: open http://127.0.0.1:$(WEB_PORT)/bookshop.html (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -28,6 +28,7 @@ ContinueAnswer buy(Screen& screen, book& b1) {
     if (failure) {
         console.print("\n\t\tRecord not saved: " + failure.message());
     }
+    screen.display.stock_changed();
 
     screen.keyboard.getch();
     return continue_prompt(screen, AnswerChannel::character);

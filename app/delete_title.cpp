@@ -19,6 +19,7 @@ void delete_title(Screen& screen, book& b1) {
     keyboard.read_word(name);
 
     const RewriteResult result = remove_title(".", field_text(name), b1);
+    screen.display.stock_changed();
     if (result.error && !result.stock_replaced) {
         console.print("\n\tNothing deleted: " + result.failed_step + ": " + result.error.message());
     } else if (result.error) {

@@ -85,6 +85,7 @@ ContinueAnswer modify(Screen& screen) {
             static_cast<void>(rewrite_record(found, l - kBookSize));
             console.print("\n\t\tRecord not saved: " + failure.message());
         }
+        screen.display.stock_changed();
         // Only the first record with the title is changed.
         break;
     }

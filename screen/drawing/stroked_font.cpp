@@ -1,16 +1,12 @@
 // Stroked fonts 3, 4, 7, 8 and 10, read from the packaged Hershey font files.
 #include "screen/drawing/stroked_font.h"
 
-// The library's header has no C++ linkage block of its own.
-extern "C" {
-#include <hersheyfont.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#include "screen/drawing/font_files.h"
 #include "screen/drawing/raster.h"
 
 namespace bookshop {
@@ -27,49 +23,43 @@ double size_scale(int size) {
     return kScales[std::clamp(size, 1, 10) - 1] * kNaturalPixelsPerUnit;
 }
 
-// Each font number's Hershey file, the nearest in style:
-//   3 sans serif: futural, the plain single-stroke sans;
-//   4 gothic: gothiceng, the English blackletter;
-//   7 script: scripts, the single-stroke script (scriptc doubles the strokes);
-//   8 complex roman: timesr, a serifed roman of doubled strokes like the original's;
-//   10 bold roman: timesrb, the heavy serifed roman (rowmant is the same glyphs).
-const char* font_file_name(int font_number) {
-    switch (font_number) {
-        case 3:
-            return "futural.jhf";
-        case 4:
-            return "gothiceng.jhf";
-        case 7:
-            return "scripts.jhf";
-        case 8:
-            return "timesr.jhf";
-        case 10:
-            return "timesrb.jhf";
-        default:
-            return nullptr;
-    }
-}
-
 int round_to_int(double value) {
     return static_cast<int>(std::lround(value));
 }
 
 }  // namespace
 
-StrokedFont::StrokedFont(hershey_font* font) : font_(font) {
-    for (int character = ' '; character < 127; ++character) {
-        const hershey_glyph* glyph =
-            hershey_font_glyph(font_, static_cast<unsigned char>(character));
-        for (const hershey_path* path = glyph->paths; path != nullptr; path = path->next) {
-            for (int vertex = 0; vertex < path->nverts; ++vertex) {
-                ascent_ = std::max<int>(ascent_, path->verts[vertex].y);
-            }
-        }
+// Each font number's Hershey file, the nearest in style:
+//   3 sans serif: futural, the plain single-stroke sans;
+//   4 gothic: gothiceng, the English blackletter;
+//   7 script: scripts, the single-stroke script (scriptc doubles the strokes);
+//   8 complex roman: timesr, a serifed roman of doubled strokes like the original's;
+//   10 bold roman: timesrb, the heavy serifed roman (rowmant is the same glyphs).
+const char* stroked_font_name(int font_number) {
+    switch (font_number) {
+        case 3:
+            return "futural";
+        case 4:
+            return "gothiceng";
+        case 7:
+            return "scripts";
+        case 8:
+            return "timesr";
+        case 10:
+            return "timesrb";
+        default:
+            return nullptr;
     }
 }
 
-StrokedFont::~StrokedFont() {
-    hershey_font_free(font_);
+StrokedFont::StrokedFont(StrokedGlyphs glyphs) : glyphs_(std::move(glyphs)) {
+    for (int character = ' '; character < 127; ++character) {
+        for (const auto& stroke : glyphs_[static_cast<std::size_t>(character)].strokes) {
+            for (const StrokePoint& point : stroke) {
+                ascent_ = std::max(ascent_, point.y);
+            }
+        }
+    }
 }
 
 int StrokedFont::draw(Frame& frame, int x, int y, std::string_view text, int size,
@@ -78,24 +68,23 @@ int StrokedFont::draw(Frame& frame, int x, int y, std::string_view text, int siz
     const double baseline = y + ascent_ * scale;
     double pen = x;
     for (const char character : text) {
-        const hershey_glyph* glyph =
-            hershey_font_glyph(font_, static_cast<unsigned char>(character));
-        for (const hershey_path* path = glyph->paths; path != nullptr; path = path->next) {
+        const StrokedGlyph& glyph = glyphs_[static_cast<unsigned char>(character)];
+        for (const auto& stroke : glyph.strokes) {
             int last_x = 0;
             int last_y = 0;
-            for (int vertex = 0; vertex < path->nverts; ++vertex) {
-                const int point_x = round_to_int(pen + path->verts[vertex].x * scale);
-                const int point_y = round_to_int(baseline - path->verts[vertex].y * scale);
+            for (std::size_t vertex = 0; vertex < stroke.size(); ++vertex) {
+                const int point_x = round_to_int(pen + stroke[vertex].x * scale);
+                const int point_y = round_to_int(baseline - stroke[vertex].y * scale);
                 if (vertex > 0) {
                     draw_line(frame, last_x, last_y, point_x, point_y, 1, colour);
-                } else if (path->nverts == 1) {
+                } else if (stroke.size() == 1) {
                     plot(frame, point_x, point_y, colour);
                 }
                 last_x = point_x;
                 last_y = point_y;
             }
         }
-        pen += glyph->width * scale;
+        pen += glyph.width * scale;
     }
     return round_to_int(pen);
 }
@@ -103,7 +92,7 @@ int StrokedFont::draw(Frame& frame, int x, int y, std::string_view text, int siz
 int StrokedFont::width(std::string_view text, int size) const {
     int units = 0;
     for (const char character : text) {
-        units += hershey_font_glyph(font_, static_cast<unsigned char>(character))->width;
+        units += glyphs_[static_cast<unsigned char>(character)].width;
     }
     return round_to_int(units * size_scale(size));
 }
@@ -114,18 +103,19 @@ const StrokedFont* FontLibrary::find(int font_number, const std::vector<std::str
         return known->second.get();
     }
     std::unique_ptr<StrokedFont>& font = loaded_[font_number];
-    const char* file_name = font_file_name(font_number);
-    if (file_name == nullptr) {
+    const char* name = stroked_font_name(font_number);
+    if (name == nullptr) {
         return nullptr;
     }
+    const std::string file_name = stroked_font_file_name(name);
     for (const std::string& directory : directories) {
         const std::filesystem::path path = std::filesystem::path(directory) / file_name;
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error)) {
             continue;
         }
-        if (hershey_font* loaded = hershey_jhf_font_load(path.c_str())) {
-            font = std::make_unique<StrokedFont>(loaded);
+        if (std::optional<StrokedGlyphs> glyphs = read_stroked_font_file(path.string())) {
+            font = std::make_unique<StrokedFont>(std::move(*glyphs));
             return font.get();
         }
     }

@@ -1,0 +1,114 @@
+// The browser display: shows the screen on the page's canvas and waits without freezing it.
+#include "screen/display/web_display.h"
+
+#include <emscripten.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "screen/drawing/frame.h"
+
+// Implemented in web_display.js.
+extern "C" {
+void bookshop_web_open(const std::uint32_t* code_page_437_high_half);
+void bookshop_web_present(const std::uint8_t* rgba);
+void bookshop_web_close();
+int bookshop_web_next_key();    // waits (Asyncify) until the page has a key
+int bookshop_web_keep_stock();  // waits (Asyncify) until the stock is in the storage
+}
+
+namespace bookshop {
+
+namespace {
+
+// The Unicode characters of code page 437's bytes 0x80 to 0xFF, by the C library's own
+// table, so that typed characters become the same bytes as in the window.
+std::array<std::uint32_t, 128> code_page_437_high_half() {
+    std::array<std::uint32_t, 128> characters{};
+    iconv_t converter = iconv_open("UTF-32LE", "CP437");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return characters;  // all 0: only ASCII can be typed
+    }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        char in = static_cast<char>(byte);
+        std::array<unsigned char, 4> out{};
+        char* in_at = &in;
+        char* out_at = reinterpret_cast<char*>(out.data());
+        std::size_t in_left = 1;
+        std::size_t out_left = out.size();
+        if (iconv(converter, &in_at, &in_left, &out_at, &out_left) !=
+            static_cast<std::size_t>(-1)) {
+            characters[byte - 0x80] = out[0] | (out[1] << 8) | (out[2] << 16) |
+                                      (static_cast<std::uint32_t>(out[3]) << 24);
+        }
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(converter);
+    return characters;
+}
+
+}  // namespace
+
+bool WebDisplay::open() {
+    if (!open_) {
+        static const std::array<std::uint32_t, 128> characters = code_page_437_high_half();
+        bookshop_web_open(characters.data());
+        open_ = true;
+    }
+    return true;
+}
+
+void WebDisplay::close() {
+    if (open_) {
+        open_ = false;
+        bookshop_web_close();
+    }
+}
+
+void WebDisplay::present(const Image& image) {
+    // The screen is shown at every wait, mostly unchanged.
+    if (!open_ || image == last_image_) {
+        return;
+    }
+    last_image_ = image;
+    rgba_.resize(image.size() * 4);
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        rgba_[i * 4] = static_cast<std::uint8_t>(image[i] >> 16);
+        rgba_[i * 4 + 1] = static_cast<std::uint8_t>(image[i] >> 8);
+        rgba_[i * 4 + 2] = static_cast<std::uint8_t>(image[i]);
+        rgba_[i * 4 + 3] = 0xFF;
+    }
+    bookshop_web_present(rgba_.data());
+}
+
+std::uint8_t WebDisplay::next_key() {
+    paced_until_ms_.reset();
+    return static_cast<std::uint8_t>(bookshop_web_next_key());
+}
+
+void WebDisplay::sleep_ms(int milliseconds) {
+    // Delays set an animation's pace: time spent drawing and showing since the last delay
+    // ended is taken out of this one, so a run of frames lasts what its delays add up to.
+    // After a longer gap (a wait for a key, slow drawing) the pace restarts.
+    constexpr double kLongestCatchUpMs = 100;
+    const double now = emscripten_get_now();
+    const bool keeping_pace = paced_until_ms_ && now - *paced_until_ms_ < kLongestCatchUpMs;
+    const double deadline = (keeping_pace ? *paced_until_ms_ : now) + std::max(0, milliseconds);
+    paced_until_ms_ = deadline;
+    // Even a delay that is already over gives the browser a turn, so it shows the frame.
+    const double left = std::max(0.0, deadline - emscripten_get_now());
+    emscripten_sleep(static_cast<unsigned>(std::lround(left)));
+}
+
+std::uint64_t WebDisplay::now_ms() {
+    return static_cast<std::uint64_t>(emscripten_get_now());
+}
+
+void WebDisplay::stock_changed() {
+    // A failure is shown on the page by the page itself; the program goes on either way.
+    static_cast<void>(bookshop_web_keep_stock());
+}
+
+}  // namespace bookshop
