@@ -17,8 +17,9 @@ run: build
 	./build/bookshop
 
 # The tests run twice: the plain build, then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-test: build
+# UndefinedBehaviorSanitizer. The plain run also tests the browser build in Chromium, with
+# the npm packages of tests/web (none of them downloads a browser).
+test: build web tests/web/node_modules
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOOKSHOP_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
@@ -37,6 +38,10 @@ web: build
 run-web: web
 	@echo "bookshop: open http://127.0.0.1:$(WEB_PORT)/bookshop.html (Ctrl+C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web
+
+tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund
+	touch $@
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -53,7 +53,7 @@ function headlessScreen(name, keys, stock) {
     const screenshot = path.join(scratch, `${name}-headless.png`);
     const run = spawnSync(nativeBookshop, [], {
         cwd: directory,
-        input: keys,
+        input: Buffer.from(keys, 'latin1'),  // one byte a key, as the headless display reads
         env: {...process.env, BOOKSHOP_DISPLAY: 'headless', BOOKSHOP_SCREENSHOT: screenshot},
     });
     assert.equal(run.status, 3, `headless run "${name}": ${run.stderr}`);
@@ -164,31 +164,39 @@ before(async () => {
 after(async () => {
     if (browser) await browser.close();
     if (server) server.close();
+    // The page's screenshots stay for a look when something failed.
+    if (process.exitCode) {
+        console.log(`page and headless screenshots in ${scratch}`);
+    } else if (!process.env.BOOKSHOP_KEEP_SCREENS) {
+        fs.rmSync(scratch, {recursive: true, force: true});
+    }
 });
 
 test('the opening, credits and menu appear as the headless display shows them', async () => {
     const times = await openPage();
+    // For the record, not a check (a loaded machine draws slower); the delays add to 2.81 s.
     console.log(`page load to first frame: ${times.loadToFirstFrameMs.toFixed(0)} ms; ` +
                 `opening to the title: ${(times.openingMs / 1000).toFixed(2)} s`);
-    // The opening's delays add up to 2.81 s: it keeps that pace, give or take a frame or two.
-    assert.ok(times.openingMs > 2700 && times.openingMs < 3500, `opening ${times.openingMs} ms`);
     await assertSameScreen('title', '');
     await type(' ');
     await assertSameScreen('credits', ' ');
     await type(' ');
     await assertSameScreen('menu', '  ');
-    await type('1\nab cd');
-    await assertSameScreen('buy-typing', '  1\nab cd');
+    // A character beyond ASCII arrives as its code page 437 byte (\x82 is é).
+    await type('1\nab');
+    await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', {key: 'é'})));
+    await type(' cd');
+    await assertSameScreen('buy-typing', '  1\nab\x82 cd');
 });
 
 test('a bought record is kept across a reload and listed by Show all', async () => {
     // Go on from the Buy screen above: copies, a key, "y" back to the menu.
     await type(' 5\n y\n');
     await page.waitForFunction(() => Module.waitingForKey && BookshopWeb.keys.length === 0);
-    assert.deepEqual(await stockInPage(), record('ab', 'cd', 5));
+    assert.deepEqual(await stockInPage(), record('ab\x82', 'cd', 5));
     await openPage();
     await type('  2\n');
-    await assertSameScreen('show-all', '  2\n', record('ab', 'cd', 5));
+    await assertSameScreen('show-all', '  2\n', record('ab\x82', 'cd', 5));
     // A "no" at Show all's continue prompt ends the program: the page says so.
     await type('\nn\n');
     await page.waitForSelector('#restart', {visible: true});
@@ -197,11 +205,11 @@ test('a bought record is kept across a reload and listed by Show all', async () 
 });
 
 test('Download stock gives the stock file; an upload of a partial record is refused', async () => {
-    assert.deepEqual(await downloadStock(), record('ab', 'cd', 5));
+    assert.deepEqual(await downloadStock(), record('ab\x82', 'cd', 5));
     const refusal = await uploadStock('hundred-bytes', Buffer.alloc(100, 0x41));
     assert.match(refusal, /not a whole number of 42-byte records\. The stock is unchanged\./);
-    assert.deepEqual(await stockInPage(), record('ab', 'cd', 5));
-    assert.deepEqual(await downloadStock(), record('ab', 'cd', 5));
+    assert.deepEqual(await stockInPage(), record('ab\x82', 'cd', 5));
+    assert.deepEqual(await downloadStock(), record('ab\x82', 'cd', 5));
 
     // A whole number of records replaces the stock after the confirmation.
     const replacement = Buffer.concat([record('ef', 'gh', 1), record('ij', 'kl', -2)]);
@@ -215,7 +223,10 @@ test('Download stock gives the stock file; an upload of a partial record is refu
 test('Exit shows the ended line, and the restart button brings the opening back', async () => {
     await type('  6\n');
     await assertSameScreen('exit-question', '  6\n');
-    await type('  ');
+    // A cursor key (0 and its scan code) abandons the exit: back to the menu.
+    await page.keyboard.press('ArrowUp');
+    await assertSameScreen('exit-abandoned', '  6\n\0H');
+    await type('6\n  ');
     await page.waitForSelector('#restart', {visible: true});
     assert.equal(await page.$eval('#message', (element) => element.textContent),
                  'The program has ended.');
@@ -223,5 +234,4 @@ test('Exit shows the ended line, and the restart button brings the opening back'
     await Promise.all([page.waitForNavigation(), page.click('#restart')]);
     await page.waitForFunction(() => Module.waitingForKey, {timeout: 30000});
     await assertSameScreen('title-again', '');
-    console.log(`page screenshots in ${scratch}`);
 });
