@@ -216,8 +216,18 @@ test('Download stock gives the stock file; an upload of a partial record is refu
     page.once('dialog', (dialog) => dialog.accept());
     assert.match(await uploadStock('two-records', replacement), /now holds the 2 records/);
     assert.deepEqual(await stockInPage(), replacement);
+});
+
+test('Modify and Delete are kept across a reload', async () => {
     await openPage();
-    assert.deepEqual(await stockInPage(), replacement);
+    assert.deepEqual(await stockInPage(),
+                     Buffer.concat([record('ef', 'gh', 1), record('ij', 'kl', -2)]));
+    await type('  4\nij\n\nmn op 3\ny\n');
+    await type('5\nef\n ');
+    await page.waitForFunction(() => Module.waitingForKey && BookshopWeb.keys.length === 0);
+    await openPage();
+    assert.deepEqual(await stockInPage(), record('mn', 'op', 3));
+    assert.deepEqual(await page.evaluate(() => FS.readdir('/stock')), ['.', '..', 'book']);
 });
 
 test('Exit shows the ended line, and the restart button brings the opening back', async () => {
