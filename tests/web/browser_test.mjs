@@ -111,14 +111,19 @@ async function stockInPage() {
     }));
 }
 
-async function downloadStock() {
-    const file = path.join(downloads, 'book');
-    fs.rmSync(file, {force: true});
-    await page.click('#download-stock');
+// The path of the downloaded file `name`, once it is there (at most 5 s).
+async function downloaded(name) {
+    const file = path.join(downloads, name);
     for (let tries = 0; tries < 100 && !fs.existsSync(file); ++tries) {
         await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    return fs.readFileSync(file);
+    return file;
+}
+
+async function downloadStock() {
+    fs.rmSync(path.join(downloads, 'book'), {force: true});
+    await page.click('#download-stock');
+    return fs.readFileSync(await downloaded('book'));
 }
 
 async function uploadStock(name, bytes) {
@@ -233,6 +238,14 @@ test('Modify and Delete are kept across a reload', async () => {
 test('Exit shows the ended line, and the restart button brings the opening back', async () => {
     await type('  6\n');
     await assertSameScreen('exit-question', '  6\n');
+    // Ctrl+F5 downloads the screen as a PNG and never reaches the program (had it, the
+    // question would have taken its 0 and the next screen would differ).
+    await page.keyboard.down('Control');
+    await page.keyboard.press('F5');
+    await page.keyboard.up('Control');
+    const screenshot = await downloaded('bookshop-0001.png');
+    assert.ok(execFileSync('convert', [screenshot, '-depth', '8', 'rgba:-'], {maxBuffer: 1 << 24})
+                  .equals(headlessScreen('exit-question', '  6\n')));
     // A cursor key (0 and its scan code) abandons the exit: back to the menu.
     await page.keyboard.press('ArrowUp');
     await assertSameScreen('exit-abandoned', '  6\n\0H');
