@@ -95,13 +95,12 @@ async function type(keys) {
 }
 
 async function openPage() {
-    const started = Date.now();
     await page.goto(pageUrl);
     await page.waitForFunction(() => Module.firstFrameMs !== undefined, {timeout: 30000});
-    const firstFrameMs = await page.evaluate(() => Module.firstFrameMs);
     await page.waitForFunction(() => Module.waitingForKey, {timeout: 30000});
-    const titleMs = await page.evaluate(() => performance.now());
-    return {loadToFirstFrameMs: firstFrameMs, openingMs: titleMs - firstFrameMs, started};
+    const [firstFrameMs, titleMs] =
+        await page.evaluate(() => [Module.firstFrameMs, Module.firstKeyWaitMs]);
+    return {loadToFirstFrameMs: firstFrameMs, openingMs: titleMs - firstFrameMs};
 }
 
 async function stockInPage() {
