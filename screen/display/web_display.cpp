@@ -13,7 +13,7 @@
 // Implemented in web_display.js.
 extern "C" {
 void bookshop_web_open(const std::uint32_t* code_page_437_high_half);
-void bookshop_web_present(const std::uint8_t* rgba);
+void bookshop_web_present(const std::uint32_t* rgba);  // 640 x 480, bytes R G B A
 void bookshop_web_close();
 int bookshop_web_next_key();    // waits (Asyncify) until the page has a key
 int bookshop_web_keep_stock();  // waits (Asyncify) until the stock is in the storage
@@ -68,24 +68,30 @@ void WebDisplay::close() {
 }
 
 void WebDisplay::present(const Image& image) {
-    // The screen is shown at every wait, mostly unchanged.
-    if (!open_ || image == last_image_) {
+    if (!open_) {
         return;
     }
-    last_image_ = image;
-    rgba_.resize(image.size() * 4);
+    // The screen is shown at every wait, mostly unchanged: one pass converts it to the
+    // canvas's byte order (R, G, B, opaque) and notes whether anything changed.
+    rgba_.resize(image.size(), 0);
+    bool changed = false;
     for (std::size_t i = 0; i < image.size(); ++i) {
-        rgba_[i * 4] = static_cast<std::uint8_t>(image[i] >> 16);
-        rgba_[i * 4 + 1] = static_cast<std::uint8_t>(image[i] >> 8);
-        rgba_[i * 4 + 2] = static_cast<std::uint8_t>(image[i]);
-        rgba_[i * 4 + 3] = 0xFF;
+        const std::uint32_t pixel = image[i];
+        const std::uint32_t rgba =
+            0xFF000000u | ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF);
+        changed |= rgba_[i] != rgba;
+        rgba_[i] = rgba;
     }
-    bookshop_web_present(rgba_.data());
+    if (changed) {
+        bookshop_web_present(rgba_.data());
+    }
 }
 
 std::uint8_t WebDisplay::next_key() {
     paced_until_ms_.reset();
-    return static_cast<std::uint8_t>(bookshop_web_next_key());
+    const int key = bookshop_web_next_key();
+    last_turn_ms_ = emscripten_get_now();
+    return static_cast<std::uint8_t>(key);
 }
 
 void WebDisplay::sleep_ms(int milliseconds) {
@@ -97,9 +103,16 @@ void WebDisplay::sleep_ms(int milliseconds) {
     const bool keeping_pace = paced_until_ms_ && now - *paced_until_ms_ < kLongestCatchUpMs;
     const double deadline = (keeping_pace ? *paced_until_ms_ : now) + std::max(0, milliseconds);
     paced_until_ms_ = deadline;
-    // Even a delay that is already over gives the browser a turn, so it shows the frame.
-    const double left = std::max(0.0, deadline - emscripten_get_now());
-    emscripten_sleep(static_cast<unsigned>(std::lround(left)));
+    // A delay that is already over gives the browser a turn only when it has had none for a
+    // frame's time: every turn costs a few milliseconds, which would slow a late animation
+    // further, yet the page must keep showing frames and taking keys.
+    constexpr double kLongestWithoutTurnMs = 16;
+    const double left = deadline - emscripten_get_now();
+    if (left < 1 && now - last_turn_ms_ < kLongestWithoutTurnMs) {
+        return;
+    }
+    emscripten_sleep(static_cast<unsigned>(std::lround(std::max(0.0, left))));
+    last_turn_ms_ = emscripten_get_now();
 }
 
 std::uint64_t WebDisplay::now_ms() {

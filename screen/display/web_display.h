@@ -28,10 +28,10 @@ class WebDisplay : public Display {
 
   private:
     bool open_ = false;
-    Image last_image_;
-    std::vector<std::uint8_t> rgba_;  // the picture in the canvas's byte order
+    std::vector<std::uint32_t> rgba_;  // the shown picture in the canvas's byte order
     // Where the last delay ended, so that drawing between delays counts toward the next.
     std::optional<double> paced_until_ms_;
+    double last_turn_ms_ = 0;  // when the browser last had control
 };
 
 }  // namespace bookshop

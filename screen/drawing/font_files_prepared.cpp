@@ -1,11 +1,30 @@
 // Font files as the browser build carries them, prepared at build time by web/prepare_fonts.
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstdio>
 
 #include "screen/drawing/font_files.h"
 
 namespace bookshop {
+
+namespace {
+
+// The whole file, in large reads: byte-wise stream reading made the browser's first stroked
+// text wait tens of milliseconds for its font.
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::uint8_t chunk[16384];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    const bool read_all = std::ferror(file) == 0;
+    std::fclose(file);
+    return read_all;
+}
+
+}  // namespace
 
 std::string console_font_path(std::string_view name) {
     return "/usr/share/consolefonts/" + std::string(name) + ".psf";
@@ -13,13 +32,7 @@ std::string console_font_path(std::string_view name) {
 
 bool read_console_font_file(const std::string& path, std::vector<std::uint8_t>& bytes,
                             std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open " + path;
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    if (!read_whole_file(path, bytes)) {
         error = "cannot read " + path;
         return false;
     }
@@ -31,13 +44,12 @@ std::string stroked_font_file_name(std::string_view name) {
 }
 
 std::optional<StrokedGlyphs> read_stroked_font_file(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_whole_file(path, bytes)) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse_prepared_stroked_glyphs(text.str());
+    return parse_prepared_stroked_glyphs(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace bookshop
