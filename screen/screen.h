@@ -23,7 +23,9 @@ struct Screen {
           presenter(frame, text, display, capture),
           graphics(frame, text, display, trace, std::move(font_dir_setting)),
           console(text, display, presenter, trace),
-          keyboard(text, display, presenter, trace) {}
+          keyboard(text, display, presenter, trace) {
+        graphics.call_before_clear([this] { presenter.show_before_clear(); });
+    }
 
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;

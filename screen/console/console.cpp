@@ -41,7 +41,7 @@ void Console::print(int number) {
 
 void Console::delay(int milliseconds) {
     trace_.record("delay", {milliseconds});
-    presenter_.show();
+    presenter_.show_for_delay(milliseconds);
     display_.sleep_ms(milliseconds);
 }
 

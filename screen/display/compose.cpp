@@ -9,7 +9,6 @@ namespace bookshop {
 
 namespace {
 
-constexpr std::uint32_t kCellBlack = 0x000000;
 constexpr std::uint32_t kGlyphWhite = 0xFFFFFF;
 
 using GlyphRows = std::array<std::array<std::uint8_t, ConsoleText::kCellHeight>, 256>;
@@ -34,15 +33,17 @@ const GlyphRows& console_glyph_rows() {
     return rows;
 }
 
-// The console's fixed look: white glyph on a black cell, legible on every background.
-void draw_cell(Image& image, const GlyphRows& glyphs, std::uint8_t character, int column, int row) {
+// A written cell is a white glyph on colour 0, which shows as the background: the text sits
+// directly on the screen's colour, and the cell still hides the graphics under it.
+void draw_cell(Image& image, const GlyphRows& glyphs, std::uint8_t character, int column, int row,
+               std::uint32_t cell_colour) {
     const int left = (column - 1) * ConsoleText::kCellWidth;
     const int top = (row - 1) * ConsoleText::kCellHeight;
     for (int y = 0; y < ConsoleText::kCellHeight; ++y) {
         std::uint32_t* pixel = &image[static_cast<std::size_t>(top + y) * kScreenWidth + left];
         const std::uint8_t bits = glyphs[character][y];
         for (int x = 0; x < ConsoleText::kCellWidth; ++x) {
-            pixel[x] = (bits & (0x80 >> x)) != 0 ? kGlyphWhite : kCellBlack;
+            pixel[x] = (bits & (0x80 >> x)) != 0 ? kGlyphWhite : cell_colour;
         }
     }
 }
@@ -68,7 +69,7 @@ Image compose(const Frame& frame, const ConsoleText& text) {
             if (glyphs == nullptr) {
                 glyphs = &console_glyph_rows();
             }
-            draw_cell(image, *glyphs, cell.character, column, row);
+            draw_cell(image, *glyphs, cell.character, column, row, palette[0]);
         }
     }
     return image;

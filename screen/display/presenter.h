@@ -1,4 +1,5 @@
-// Shows the screen at every wait: each delay and each time the keyboard is asked.
+// Shows the screen at every wait (each delay, each time the keyboard is asked), at each typed
+// key's echo and just before the screen is cleared.
 #pragma once
 
 #include "screen/console/console_text.h"
@@ -14,15 +15,25 @@ class Presenter {
     Presenter(const Frame& frame, const ConsoleText& text, Display& display, ScreenCapture& capture)
         : frame_(frame), text_(text), display_(display), capture_(capture) {}
 
-    void show();            // before a delay
+    // An animation draws a frame, clears it and waits, so the picture a person must see is
+    // the one just before the clear: it is shown then and stays up through the delay that
+    // follows, when that delay is an animation frame's; what was drawn after the clear shows
+    // with the next picture. A longer delay is a pause and shows the screen as it is.
+    void show_before_clear();
+    void show_for_delay(int milliseconds);
+    void show();            // the screen as it is now, such as a typed key's echo
     void show_for_input();  // before a key or a line is read: also the numbered PNG
     Image image() const { return compose(frame_, text_); }
+
+    // Delays shorter than this are an animation's frames (10 a second or faster).
+    static constexpr int kLongestFrameMs = 100;
 
   private:
     const Frame& frame_;
     const ConsoleText& text_;
     Display& display_;
     ScreenCapture& capture_;
+    bool showing_before_clear_ = false;
 };
 
 }  // namespace bookshop

@@ -95,6 +95,9 @@ void Graphics::closegraph() {
 void Graphics::clearviewport() {
     trace_.record("clearviewport");
     require_screen();
+    if (before_clear_) {
+        before_clear_();
+    }
     std::fill(frame_.pixels.begin(), frame_.pixels.end(), 0);
     text_.clear_all();
 }

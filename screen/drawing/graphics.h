@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "screen/console/console_text.h"
@@ -54,6 +56,12 @@ class Graphics {
 
     const DrawingState& state() const { return state_; }
 
+    // Runs just before clearviewport wipes the screen, while what was drawn is still there:
+    // the presenter shows it then, so that an animation's frames are seen in the window.
+    void call_before_clear(std::function<void()> before_clear) {
+        before_clear_ = std::move(before_clear);
+    }
+
   private:
     void require_screen();        // the BGI error when no screen was opened
     std::uint8_t colour() const;  // the drawing colour as a palette index
@@ -68,6 +76,7 @@ class Graphics {
     FontLibrary fonts_;
     DrawingState state_;
     bool screen_open_ = false;
+    std::function<void()> before_clear_;
 };
 
 }  // namespace bookshop

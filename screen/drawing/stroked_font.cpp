@@ -33,7 +33,7 @@ int round_to_int(double value) {
 //   3 sans serif: futural, the plain single-stroke sans;
 //   4 gothic: gothiceng, the English blackletter;
 //   7 script: scripts, the single-stroke script (scriptc doubles the strokes);
-//   8 complex roman: timesr, a serifed roman of doubled strokes like the original's;
+//   8 complex roman: timesr, a serifed roman of doubled strokes;
 //   10 bold roman: timesrb, the heavy serifed roman (rowmant is the same glyphs).
 const char* stroked_font_name(int font_number) {
     switch (font_number) {

@@ -13,10 +13,13 @@ namespace {
 using namespace std::string_literals;
 
 constexpr std::uint32_t kInk = 0xFFFFFF;
-constexpr std::uint32_t kCellBackground = 0x000000;
+constexpr std::uint32_t kMenuGreen = 0x00AA00;
+constexpr std::uint32_t kBuyRed = 0xAA0000;
 
-// Whether the cell at screen column and row (from 1) shows `character` in the console's look.
-::testing::AssertionResult cell_shows(const Png& screen, int column, int row, char character) {
+// Whether the cell at screen column and row (from 1) shows `character` in the console's look:
+// white on the screen's background colour.
+::testing::AssertionResult cell_shows(const Png& screen, int column, int row, char character,
+                                      std::uint32_t background) {
     const PsfFont& font = console_font_8x16();
     const int left = (column - 1) * 8;
     const int top = (row - 1) * 16;
@@ -24,7 +27,7 @@ constexpr std::uint32_t kCellBackground = 0x000000;
         for (int x = 0; x < 8; ++x) {
             const bool ink = font.pixel(static_cast<std::uint8_t>(character), x, y);
             const std::uint32_t shown = screen.at(left + x, top + y);
-            if (shown != (ink ? kInk : kCellBackground)) {
+            if (shown != (ink ? kInk : background)) {
                 return ::testing::AssertionFailure()
                        << "cell " << column << "," << row << " is not '" << character << "': pixel "
                        << x << "," << y << " is " << std::hex << shown;
@@ -34,19 +37,19 @@ constexpr std::uint32_t kCellBackground = 0x000000;
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult cells_show(const Png& screen, int column, int row,
-                                      std::string_view text) {
+::testing::AssertionResult cells_show(const Png& screen, int column, int row, std::string_view text,
+                                      std::uint32_t background) {
     for (const char character : text) {
-        if (auto shown = cell_shows(screen, column++, row, character); !shown) {
+        if (auto shown = cell_shows(screen, column++, row, character, background); !shown) {
             return shown;
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-// An unwritten cell lets the graphics show through: it is no console cell, not even a blank.
-bool shows_graphics(const Png& screen, int column, int row) {
-    return !cell_shows(screen, column, row, ' ');
+// Whether the cell shows no text: only the background colour, where nothing else is drawn.
+bool shows_no_text(const Png& screen, int column, int row, std::uint32_t background) {
+    return static_cast<bool>(cell_shows(screen, column, row, ' ', background));
 }
 
 struct FinalScreen {
@@ -72,28 +75,28 @@ constexpr int kBookAnswerColumn = 41;
 TEST(ConsoleScreen, TheMenuChoiceEchoesWhereTheCursorWasPlaced) {
     const FinalScreen run = run_to_end(kToMenu + "12");  // input ends before Enter
     EXPECT_EQ(run.status, 3);
-    EXPECT_TRUE(cells_show(run.screen, 55, 25, "12"));
-    EXPECT_TRUE(shows_graphics(run.screen, 57, 25));
-    EXPECT_TRUE(shows_graphics(run.screen, 54, 25));
+    EXPECT_TRUE(cells_show(run.screen, 55, 25, "12", kMenuGreen));
+    EXPECT_TRUE(shows_no_text(run.screen, 57, 25, kMenuGreen));
+    EXPECT_TRUE(shows_no_text(run.screen, 54, 25, kMenuGreen));
 }
 
 TEST(ConsoleScreen, BuysAnswersEchoAfterItsPrompt) {
     const FinalScreen run = run_to_end(kToMenu + "1\nab cd 5\n");  // ends at Buy's silent wait
-    EXPECT_TRUE(cells_show(run.screen, 17, kBookPromptRow, "Enter Name Of Book  :"));
-    EXPECT_TRUE(shows_graphics(run.screen, 38, kBookPromptRow));  // the tab writes no cell
-    EXPECT_TRUE(cells_show(run.screen, kBookAnswerColumn, kBookPromptRow, "ab cd 5"));
-    EXPECT_TRUE(shows_graphics(run.screen, kBookAnswerColumn + 7, kBookPromptRow));
+    EXPECT_TRUE(cells_show(run.screen, 17, kBookPromptRow, "Enter Name Of Book  :", kBuyRed));
+    EXPECT_TRUE(shows_no_text(run.screen, 38, kBookPromptRow, kBuyRed));  // the tab's gap
+    EXPECT_TRUE(cells_show(run.screen, kBookAnswerColumn, kBookPromptRow, "ab cd 5", kBuyRed));
+    EXPECT_TRUE(shows_no_text(run.screen, kBookAnswerColumn + 7, kBookPromptRow, kBuyRed));
     // The menu's echoed choice went with the menu's cells.
-    EXPECT_TRUE(shows_graphics(run.screen, 55, 24));
+    EXPECT_TRUE(shows_no_text(run.screen, 55, 24, kBuyRed));
 }
 
 TEST(ConsoleScreen, ATabTypedInALineMovesTheEchoToTheNextTabStop) {
     const FinalScreen run = run_to_end(kToMenu + "1\nab\tcd 5\n");
-    EXPECT_TRUE(cells_show(run.screen, kBookAnswerColumn, kBookPromptRow, "ab"));
+    EXPECT_TRUE(cells_show(run.screen, kBookAnswerColumn, kBookPromptRow, "ab", kBuyRed));
     for (int column = kBookAnswerColumn + 2; column < 49; ++column) {
-        EXPECT_TRUE(shows_graphics(run.screen, column, kBookPromptRow)) << column;
+        EXPECT_TRUE(shows_no_text(run.screen, column, kBookPromptRow, kBuyRed)) << column;
     }
-    EXPECT_TRUE(cells_show(run.screen, 49, kBookPromptRow, "cd 5"));
+    EXPECT_TRUE(cells_show(run.screen, 49, kBookPromptRow, "cd 5", kBuyRed));
 }
 
 // Keys that must leave exactly the screen that typing "ab cd 5" leaves.

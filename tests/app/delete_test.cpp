@@ -66,7 +66,8 @@ TEST_P(DeleteTitle, KeepsEveryOtherRecordInOrderAndComesBackToTheMenu) {
         run_bookshop(dir.path(), kToMenu + "5\n" + deletion.title + "\n" + kAnyKey);
     EXPECT_EQ(run.status, 3) << run.err;
     ASSERT_TRUE(std::filesystem::exists(dir / "book"));
-    // The records kept are the originals: author by<i> and i copies tell them apart.
+    // The records kept are the ones first stored, unchanged: author by<i> and i copies tell
+    // them apart.
     Bytes expected;
     for (const std::size_t index : deletion.kept) {
         const auto record = stock.begin() + static_cast<std::ptrdiff_t>(index * kBookSize);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "screen/display/presenter.h"
 #include "screen/display/screen_capture.h"
 #include "screen/drawing/psf_font.h"
@@ -16,12 +18,13 @@ std::uint32_t pixel(const Image& image, int x, int y) {
     return image[y * kScreenWidth + x];
 }
 
-// Whether the cell at (column, row) shows exactly `character`: white glyph on black.
-void expect_cell_shows(const Image& image, int column, int row, std::uint8_t character) {
+// Whether the cell at (column, row) shows exactly `character`: a white glyph on `background`.
+void expect_cell_shows(const Image& image, int column, int row, std::uint8_t character,
+                       std::uint32_t background) {
     const PsfFont& font = console_font_8x16();
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 8; ++x) {
-            const std::uint32_t expected = font.pixel(character, x, y) ? 0xFFFFFF : 0x000000;
+            const std::uint32_t expected = font.pixel(character, x, y) ? 0xFFFFFF : background;
             ASSERT_EQ(pixel(image, (column - 1) * 8 + x, (row - 1) * 16 + y), expected)
                 << "cell " << column << "," << row << " pixel " << x << "," << y;
         }
@@ -65,10 +68,10 @@ TEST(Compose, WrittenCellsShowTheirGlyphOverTheGraphicsInTheCorners) {
     text.write("6");
 
     const Image image = compose(frame, text);
-    expect_cell_shows(image, 1, 1, 'A');
-    expect_cell_shows(image, 55, 25, '6');
-    expect_cell_shows(image, 80, 29, 0xdb);
-    expect_cell_shows(image, 79, 30, 0xdb);
+    expect_cell_shows(image, 1, 1, 'A', kVgaPalette[4]);
+    expect_cell_shows(image, 55, 25, '6', kVgaPalette[4]);
+    expect_cell_shows(image, 80, 29, 0xdb, kVgaPalette[4]);
+    expect_cell_shows(image, 79, 30, 0xdb, kVgaPalette[4]);
     EXPECT_EQ(pixel(image, 639, 463), 0xFFFFFFu);
     EXPECT_EQ(pixel(image, 631, 479), 0xFFFFFFu);
     EXPECT_EQ(pixel(image, 639, 479), kVgaPalette[14]);
@@ -89,9 +92,14 @@ TEST(Compose, WrittenSpaceHidesTheGraphicsAndClearedCellsAreTransparent) {
     ConsoleText text;
     text.write("  ");
     Image image = compose(frame, text);
-    EXPECT_EQ(pixel(image, 3, 3), 0x000000u);
-    EXPECT_EQ(pixel(image, 12, 3), 0x000000u);
+    EXPECT_EQ(pixel(image, 3, 3), kVgaPalette[9]);
+    EXPECT_EQ(pixel(image, 12, 3), kVgaPalette[9]);
     EXPECT_EQ(pixel(image, 20, 3), kVgaPalette[9]);
+    // A written cell is colour 0, so a later background colour recolours it too.
+    frame.background = 6;
+    image = compose(frame, text);
+    EXPECT_EQ(pixel(image, 3, 3), kVgaPalette[6]);
+    frame.background = 9;
 
     text.clear_window();
     image = compose(frame, text);
@@ -109,7 +117,7 @@ TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
     ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string()});
     Presenter presenter(frame, text, display, capture);
 
-    presenter.show();
+    presenter.show_for_delay(20);
     EXPECT_EQ(display.presented_, 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "0001.png"));
 
@@ -121,6 +129,57 @@ TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
     EXPECT_EQ(testing::read_png(dir / "0001.png").at(0, 0), kVgaPalette[2]);
     EXPECT_EQ(testing::read_png(dir / "0002.png").at(0, 0), kVgaPalette[4]);
     EXPECT_FALSE(std::filesystem::exists(dir / "0003.png"));
+}
+
+// A frame is drawn, shown just before it is cleared, the screen cleared, then the waits come:
+// which picture the display is left showing, and how many were sent.
+TEST(Presenter, KeepsTheFrameFromBeforeAClearUpThroughAnAnimationFramesDelayOnly) {
+    enum class Wait { kFrameDelay, kPause, kInput, kEcho };
+    struct Case {
+        const char* name;
+        std::vector<Wait> waits;
+        int presented;        // the picture before the clear included
+        bool drawn_frame_up;  // the drawn frame still shows, not the cleared screen
+    };
+    const Case cases[] = {
+        {"a frame's delay keeps it up", {Wait::kFrameDelay}, 1, true},
+        {"the next delay shows the screen as it is",
+         {Wait::kFrameDelay, Wait::kFrameDelay},
+         2,
+         false},
+        {"a pause shows the cleared screen", {Wait::kPause}, 2, false},
+        {"a key wait shows the cleared screen", {Wait::kInput}, 2, false},
+        {"an echo shows the cleared screen", {Wait::kEcho, Wait::kFrameDelay}, 3, false},
+    };
+    for (const Case& row : cases) {
+        Frame frame;
+        ConsoleText text;
+        testing::ScriptedDisplay display;
+        ScreenCapture capture;
+        Presenter presenter(frame, text, display, capture);
+        frame.at(0, 0) = 14;
+        presenter.show_before_clear();
+        frame.at(0, 0) = 0;
+        for (const Wait wait : row.waits) {
+            switch (wait) {
+                case Wait::kFrameDelay:
+                    presenter.show_for_delay(20);
+                    break;
+                case Wait::kPause:
+                    presenter.show_for_delay(Presenter::kLongestFrameMs);
+                    break;
+                case Wait::kInput:
+                    presenter.show_for_input();
+                    break;
+                case Wait::kEcho:
+                    presenter.show();
+                    break;
+            }
+        }
+        EXPECT_EQ(display.presented_, row.presented) << row.name;
+        EXPECT_EQ(pixel(display.last_image_, 0, 0) == kVgaPalette[14], row.drawn_frame_up)
+            << row.name;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <iterator>
@@ -27,7 +28,7 @@ std::string word_of(const std::array<char, 20>& field) {
 }
 
 // Whether the image's cell at screen column and row (from 1) shows `character` as white
-// on black, or, for `character` 0, only the colour `background` shows there.
+// on `background`, or, for `character` 0, only the colour `background` shows there.
 ::testing::AssertionResult cell_pixels(const Image& image, int column, int row,
                                        std::uint8_t character, std::uint32_t background = 0) {
     const PsfFont& font = console_font_8x16();
@@ -35,7 +36,7 @@ std::string word_of(const std::array<char, 20>& field) {
         for (int x = 0; x < ConsoleText::kCellWidth; ++x) {
             std::uint32_t expected = background;
             if (character != 0) {
-                expected = font.pixel(character, x, y) ? 0xFFFFFF : 0x000000;
+                expected = font.pixel(character, x, y) ? 0xFFFFFF : background;
             }
             const int image_x = (column - 1) * ConsoleText::kCellWidth + x;
             const int image_y = (row - 1) * ConsoleText::kCellHeight + y;
@@ -275,15 +276,17 @@ TEST_F(KeyboardTest, TypingEchoesAtTheCursorAndEnterStartsANewLine) {
 
 TEST_F(KeyboardTest, TheEchoAndItsErasureShowOnTheComposedScreen) {
     constexpr std::uint32_t kRed = 0xAA0000;
+    constexpr std::uint32_t kYellow = 0xFFFF55;
     frame.background = 4;
+    std::fill(frame.pixels.begin(), frame.pixels.end(), 14);  // graphics under every cell
     text.go_to(3, 2);
     display.add_keys("xy\bz\r");
     static_cast<void>(keyboard.get_character());
     const Image image = compose(frame, text);
-    EXPECT_TRUE(cell_pixels(image, 3, 2, 'x'));
-    EXPECT_TRUE(cell_pixels(image, 4, 2, 'z'));
-    EXPECT_TRUE(cell_pixels(image, 5, 2, 0, kRed));  // the erased 'y' lets the graphics show
-    EXPECT_TRUE(cell_pixels(image, 2, 2, 0, kRed));
+    EXPECT_TRUE(cell_pixels(image, 3, 2, 'x', kRed));  // on the background, over the graphics
+    EXPECT_TRUE(cell_pixels(image, 4, 2, 'z', kRed));
+    EXPECT_TRUE(cell_pixels(image, 5, 2, 0, kYellow));  // the erased 'y' lets the graphics show
+    EXPECT_TRUE(cell_pixels(image, 2, 2, 0, kYellow));
 }
 
 TEST_F(KeyboardTest, BackspaceErasesOnScreenButNotBeforeTheLine) {

@@ -223,5 +223,64 @@ TEST(OpeningAnimationKeys, WithoutAKeyTheWaitOnTheTitleEndsTheProgram) {
     EXPECT_GT(title_pixels, 300);
 }
 
+// A display that notes, at each delay, which of the balls' colours (green, yellow, brown,
+// blue) the picture it shows holds: one bit each.
+class WatchingDisplay : public ScriptedDisplay {
+  public:
+    using ScriptedDisplay::ScriptedDisplay;
+    void present(const Image& image) override {
+        ScriptedDisplay::present(image);
+        constexpr std::uint32_t kBallColours[] = {kVgaPalette[2], kVgaPalette[14], kVgaPalette[6],
+                                                  kVgaPalette[1]};
+        shown_ball_colours_ = 0;
+        for (const std::uint32_t pixel : image) {
+            for (int bit = 0; bit < 4; ++bit) {
+                if (pixel == kBallColours[bit]) {
+                    shown_ball_colours_ |= 1 << bit;
+                }
+            }
+        }
+    }
+    void sleep_ms(int milliseconds) override {
+        ScriptedDisplay::sleep_ms(milliseconds);
+        delays_.push_back({milliseconds, shown_ball_colours_});
+    }
+
+    struct Delay {
+        int milliseconds;
+        int shown_ball_colours;
+    };
+    std::vector<Delay> delays_;
+
+  private:
+    int shown_ball_colours_ = 0;
+};
+
+TEST(OpeningAnimationShown, EveryBallFrameIsSeenThroughItsDelayAndTheDiscWithoutBalls) {
+    WatchingDisplay display("k");
+    Trace trace;
+    ScreenCapture capture;
+    Screen screen(display, trace, capture, std::nullopt);
+    screen.graphics.initgraph(nullptr, nullptr, "\\tc\\bgi");
+    graph(screen);
+
+    ASSERT_EQ(display.delays_.size(), 66u + 150u);
+    // Each ball frame shows balls (never the bare wedges or a black screen); each phase shows
+    // every colour, though late rising balls overlap and may hide one another.
+    int falling_colours = 0;
+    int rising_colours = 0;
+    for (std::size_t frame = 0; frame < 66; ++frame) {
+        EXPECT_EQ(display.delays_[frame].milliseconds, 20);
+        EXPECT_NE(display.delays_[frame].shown_ball_colours, 0) << "ball frame " << frame;
+        (frame < 44 ? falling_colours : rising_colours) |=
+            display.delays_[frame].shown_ball_colours;
+    }
+    EXPECT_EQ(falling_colours, 0b1111);
+    EXPECT_EQ(rising_colours, 0b1111);
+    for (std::size_t step = 66; step < display.delays_.size(); ++step) {
+        EXPECT_EQ(display.delays_[step].shown_ball_colours, 0) << "disc step " << step - 66;
+    }
+}
+
 }  // namespace
 }  // namespace bookshop

@@ -68,8 +68,9 @@ start_xvfb() {
     unset WAYLAND_DISPLAY
 }
 
-# Runs the program in the window, in the scratch directory, with its trace there.
-start_bookshop() {
+# Starts the program in the window, in the scratch directory, with its trace there, and
+# sets WINDOW as soon as its window shows (the opening is then already playing).
+launch_bookshop() {
     (
         cd "$SCRATCH" || exit 99
         unset BOOKSHOP_SCREENSHOT BOOKSHOP_SCREENS
@@ -77,10 +78,24 @@ start_bookshop() {
             exec "$BOOKSHOP" </dev/null >"$SCRATCH/stdout" 2>"$SCRATCH/stderr"
     ) &
     BOOKSHOP_PID=$!
-    WINDOW=$(xdotool search --sync --onlyvisible --name '^Book Shop$' 2>/dev/null | head -n 1)
-    [ -n "$WINDOW" ] || fail "no window titled \"Book Shop\" appeared"
-    # No window manager: give the window the keyboard ourselves.
+    local attempt
+    for ((attempt = 0; attempt < 2000; ++attempt)); do
+        WINDOW=$(xdotool search --onlyvisible --name '^Book Shop$' 2>/dev/null | head -n 1)
+        [ -n "$WINDOW" ] && return
+        kill -0 "$BOOKSHOP_PID" 2>/dev/null || break
+        sleep 0.01
+    done
+    fail "no window titled \"Book Shop\" appeared"
+}
+
+# Gives the window the keyboard ourselves: there is no window manager.
+focus_window() {
     xdotool windowfocus --sync "$WINDOW" || fail "cannot focus the window"
+}
+
+start_bookshop() {
+    launch_bookshop
+    focus_window
 }
 
 trace_has_line() {

@@ -17,7 +17,8 @@ area_has_colour 432 384 8 16 FFFFFF && fail "white in the choice's cell before t
 type_keys "1"
 wait_until 20 screen_area_has_colour 432 384 8 16 FFFFFF ||
     fail "the typed 1 was not echoed in the cell at column 55, row 25"
-area_has_colour 432 384 8 16 000000 || fail "the echoed 1 is not on a black cell"
+area_has_colour 432 384 8 16 00AA00 || fail "the echoed 1 is not on the menu's green"
+area_has_colour 432 384 8 16 000000 && fail "black in the echoed 1's cell"
 # Nothing was echoed in the next cell yet.
 area_has_colour 440 384 8 16 FFFFFF && fail "white in the cell after the echoed 1"
 
