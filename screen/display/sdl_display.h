@@ -3,12 +3,11 @@
 
 #include <iconv.h>
 
-#include <chrono>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string_view>
 
+#include "screen/display/delay_pace.h"
 #include "screen/display/display.h"
 
 struct SDL_Window;
@@ -46,8 +45,7 @@ class SdlDisplay : public Display {
     SDL_Texture* texture_ = nullptr;
     Image last_image_;
     std::deque<std::uint8_t> keys_;
-    // Where the last delay ended, so that drawing between delays counts toward the next.
-    std::optional<std::chrono::steady_clock::time_point> paced_until_;
+    DelayPace pace_;
     iconv_t utf8_to_cp437_ = nullptr;  // null when the system has no CP437 table
 };
 

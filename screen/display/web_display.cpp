@@ -88,21 +88,15 @@ void WebDisplay::present(const Image& image) {
 }
 
 std::uint8_t WebDisplay::next_key() {
-    paced_until_ms_.reset();
+    pace_.restart();
     const int key = bookshop_web_next_key();
     last_turn_ms_ = emscripten_get_now();
     return static_cast<std::uint8_t>(key);
 }
 
 void WebDisplay::sleep_ms(int milliseconds) {
-    // Delays set an animation's pace: time spent drawing and showing since the last delay
-    // ended is taken out of this one, so a run of frames lasts what its delays add up to.
-    // After a longer gap (a wait for a key, slow drawing) the pace restarts.
-    constexpr double kLongestCatchUpMs = 100;
     const double now = emscripten_get_now();
-    const bool keeping_pace = paced_until_ms_ && now - *paced_until_ms_ < kLongestCatchUpMs;
-    const double deadline = (keeping_pace ? *paced_until_ms_ : now) + std::max(0, milliseconds);
-    paced_until_ms_ = deadline;
+    const double deadline = pace_.deadline(now, milliseconds);
     // A delay that is already over gives the browser a turn only when it has had none for a
     // frame's time: every turn costs a few milliseconds, which would slow a late animation
     // further, yet the page must keep showing frames and taking keys.

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "screen/display/delay_pace.h"
 #include "screen/display/display.h"
 
 namespace bookshop {
@@ -29,8 +29,7 @@ class WebDisplay : public Display {
   private:
     bool open_ = false;
     std::vector<std::uint32_t> rgba_;  // the shown picture in the canvas's byte order
-    // Where the last delay ended, so that drawing between delays counts toward the next.
-    std::optional<double> paced_until_ms_;
+    DelayPace pace_;
     double last_turn_ms_ = 0;  // when the browser last had control
 };
 
