@@ -1,7 +1,11 @@
 // The console operations the program calls: each is traced, then acts on the cells.
 #include "screen/console/console.h"
 
-#include <string>
+#include <array>
+#include <cassert>
+#include <charconv>
+#include <cstddef>
+#include <system_error>
 
 namespace bookshop {
 
@@ -36,7 +40,10 @@ void Console::print(std::string_view text) {
 }
 
 void Console::print(int number) {
-    print(std::to_string(number));
+    std::array<char, 12> digits;  // "-2147483648"
+    const auto [end, error] = std::to_chars(digits.begin(), digits.end(), number);
+    assert(error == std::errc{});
+    print(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
 }
 
 void Console::delay(int milliseconds) {

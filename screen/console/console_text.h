@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -36,7 +37,7 @@ class ConsoleText {
     void set_text_colour(int colour) { text_colour_ = colour; }
     void set_text_background(int colour) { text_background_ = colour & 7; }
 
-    const TextCell& cell(int column, int row) const;      // screen column and row, from 1
+    TextCell cell(int column, int row) const;             // screen column and row, from 1
     int cursor_column() const { return cursor_column_; }  // screen column, from 1
     int cursor_row() const { return cursor_row_; }        // screen row, from 1
     int window_left() const { return window_left_; }      // screen column, from 1
@@ -47,10 +48,17 @@ class ConsoleText {
     int text_background() const { return text_background_; }
 
   private:
+    // Writes the leading printable bytes of `bytes` that fit on the cursor's row, moving to
+    // the next line when the row is full; returns how many it wrote.
+    std::size_t write_printable_run(std::string_view bytes);
+    void clear_rows(int first, int last);  // the window's cells on those rows
     void new_line();
-    TextCell& cell_at(int column, int row);
+    int window_width() const { return window_right_ - window_left_ + 1; }
+    std::uint8_t* row_from(int column, int row);  // the cell and those right of it on its row
 
-    std::array<TextCell, kColumns * kRows> cells_{};
+    // One byte per cell, row by row, so that clearing, writing and scrolling are byte copies
+    // of whole row spans. Only bytes from 32 up are ever written: 0 marks a cleared cell.
+    std::array<std::uint8_t, kColumns * kRows> characters_{};
     int window_left_ = 1, window_top_ = 1, window_right_ = kColumns, window_bottom_ = 25;
     int cursor_column_ = 1, cursor_row_ = 1;
     int text_colour_ = 7, text_background_ = 0;

@@ -44,7 +44,7 @@ int Keyboard::getch() {
     return key;
 }
 
-std::string Keyboard::read_line(const char* channel) {
+std::string Keyboard::read_line(std::string_view trace_operation) {
     presenter_.show_for_input();
     if (scan_code_pending_) {
         // The rest of an extended key whose 0 went to getch: lines ignore such keys.
@@ -90,15 +90,16 @@ std::string Keyboard::read_line(const char* channel) {
         presenter_.show();
     }
     text_.write("\n");
-    trace_.record(std::string("readline ") + channel, {line});
-    return line + '\n';
+    trace_.record(trace_operation, {line});
+    line += '\n';
+    return line;
 }
 
 // --- formatted input ---
 
 void Keyboard::fill_formatted_if_empty() {
     if (formatted_pending_.empty()) {
-        formatted_pending_ = read_line("formatted");
+        formatted_pending_ = read_line("readline formatted");
     }
 }
 
@@ -183,7 +184,7 @@ char Keyboard::read_character() {
 
 char Keyboard::get_character() {
     if (character_pending_.empty()) {
-        character_pending_ = read_line("character");
+        character_pending_ = read_line("readline character");
     }
     const char character = character_pending_.front();
     character_pending_.erase(0, 1);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "screen/console/console_text.h"
 #include "screen/display/display.h"
@@ -47,7 +48,8 @@ class Keyboard {
     void fflush();
 
   private:
-    std::string read_line(const char* channel);  // one typed line, with its line end
+    // One typed line, with its line end; traced under `trace_operation`.
+    std::string read_line(std::string_view trace_operation);
     void fill_formatted_if_empty();
     void skip_formatted_white_space();
     void discard_formatted_line();

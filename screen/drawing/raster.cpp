@@ -2,6 +2,7 @@
 #include "screen/drawing/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -17,20 +18,6 @@ constexpr FillPattern kHorizontalLinesFill = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
 // One-pixel lines rising to the right, one every eight pixels.
 constexpr FillPattern kSlantedLinesFill = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
 
-// Pixels in the span [left, right] of row y, each by the pattern's bit.
-void fill_span(Frame& frame, int y, int left, int right, const FillPattern& pattern,
-               std::uint8_t colour) {
-    if (y < 0 || y >= kScreenHeight) {
-        return;
-    }
-    left = std::max(left, 0);
-    right = std::min(right, kScreenWidth - 1);
-    const std::uint8_t bits = pattern[y & 7];
-    for (int x = left; x <= right; ++x) {
-        frame.at(x, y) = (bits & (0x80 >> (x & 7))) ? colour : 0;
-    }
-}
-
 void solid_span(Frame& frame, int y, int left, int right, std::uint8_t colour) {
     if (y < 0 || y >= kScreenHeight) {
         return;
@@ -39,6 +26,97 @@ void solid_span(Frame& frame, int y, int left, int right, std::uint8_t colour) {
     right = std::min(right, kScreenWidth - 1);
     if (left <= right) {
         std::fill(&frame.at(left, y), &frame.at(right, y) + 1, colour);
+    }
+}
+
+// Pixels in the span [left, right] of row y, each by the pattern's bit.
+void fill_span(Frame& frame, int y, int left, int right, const FillPattern& pattern,
+               std::uint8_t colour) {
+    if (y < 0 || y >= kScreenHeight) {
+        return;
+    }
+    const std::uint8_t bits = pattern[y & 7];
+    if (bits == 0x00 || bits == 0xFF) {
+        solid_span(frame, y, left, right, bits == 0xFF ? colour : 0);
+        return;
+    }
+    // The row's eight pixel values, repeated along the span by their screen column.
+    std::array<std::uint8_t, 8> values{};
+    for (int bit = 0; bit < 8; ++bit) {
+        values[bit] = (bits & (0x80 >> bit)) ? colour : 0;
+    }
+    left = std::max(left, 0);
+    right = std::min(right, kScreenWidth - 1);
+    for (int x = left; x <= right; ++x) {
+        frame.at(x, y) = values[x & 7];
+    }
+}
+
+// The points of a line step as Bresenham's: from (x1, y1), with error = dx - dy, each step
+// moves x when 2 * error > -dy (error -= dy) and y when 2 * error < dx (error += dx), both
+// tested on the error before the step, until (x2, y2) is reached.
+
+// Mostly horizontal: x moves at every step, so the points on each row the line crosses are
+// one run of columns, drawn `before` + 1 + `after` rows deep.
+void draw_shallow_line(Frame& frame, int x1, int y1, int x2, int y2, int before, int after,
+                       std::uint8_t colour) {
+    const long long dx = std::abs(x2 - x1);
+    const long long dy = std::abs(y2 - y1);
+    const int step_x = x1 < x2 ? 1 : -1;
+    const int step_y = y1 < y2 ? 1 : -1;
+    long long error = dx - dy;
+    int x = x1;
+    int y = y1;
+    for (;;) {
+        // The steps left on this row: all of them on a level line, else up to and including
+        // the first whose doubled error is below dx (that step also moves y).
+        const long long to_end = std::abs(static_cast<long long>(x2) - x);
+        const long long on_row =
+            dy == 0 ? to_end : (2 * error < dx ? 0 : (2 * error - dx) / (2 * dy) + 1);
+        const int last_x = x + step_x * static_cast<int>(std::min(on_row, to_end));
+        for (int across = y - before; across <= y + after; ++across) {
+            solid_span(frame, across, std::min(x, last_x), std::max(x, last_x), colour);
+        }
+        if (on_row >= to_end) {
+            return;
+        }
+        error += dx - (on_row + 1) * dy;
+        x = last_x + step_x;
+        y += step_y;
+    }
+}
+
+// Mostly vertical: y moves at every step, so each row holds one point, drawn `before` + 1 +
+// `after` columns wide.
+void draw_steep_line(Frame& frame, int x1, int y1, int x2, int y2, int before, int after,
+                     std::uint8_t colour) {
+    const int dx = std::abs(x2 - x1);
+    const int dy = std::abs(y2 - y1);
+    const int step_x = x1 < x2 ? 1 : -1;
+    const int step_y = y1 < y2 ? 1 : -1;
+    int error = dx - dy;
+    int x = x1;
+    int y = y1;
+    for (;;) {
+        // A few pixels across: set one by one, which is cheaper than a call to fill them.
+        if (y >= 0 && y < kScreenHeight) {
+            for (int across = std::max(x - before, 0);
+                 across <= std::min(x + after, kScreenWidth - 1); ++across) {
+                frame.at(across, y) = colour;
+            }
+        }
+        if (x == x2 && y == y2) {
+            return;
+        }
+        const int doubled = 2 * error;
+        if (doubled > -dy) {
+            error -= dy;
+            x += step_x;
+        }
+        if (doubled < dx) {
+            error += dx;
+            y += step_y;
+        }
     }
 }
 
@@ -86,47 +164,16 @@ const FillPattern& fill_pattern(int number) {
 void draw_line(Frame& frame, int x1, int y1, int x2, int y2, int thickness, std::uint8_t colour) {
     const int before = (thickness - 1) / 2;  // pixels on each side of the ideal line
     const int after = thickness - 1 - before;
-    const int dx = std::abs(x2 - x1);
-    const int dy = std::abs(y2 - y1);
-    const bool mostly_horizontal = dx >= dy;
-    // Wholly beside the screen: nothing to step through.
-    if (std::max(x1, x2) + after < 0 || std::min(x1, x2) - before >= kScreenWidth ||
-        std::max(y1, y2) + after < 0 || std::min(y1, y2) - before >= kScreenHeight) {
+    // No pixels across, or wholly beside the screen: nothing to step through.
+    if (thickness < 1 || std::max(x1, x2) + after < 0 ||
+        std::min(x1, x2) - before >= kScreenWidth || std::max(y1, y2) + after < 0 ||
+        std::min(y1, y2) - before >= kScreenHeight) {
         return;
     }
-    const int step_x = x1 < x2 ? 1 : -1;
-    const int step_y = y1 < y2 ? 1 : -1;
-    int error = dx - dy;
-    int x = x1;
-    int y = y1;
-    while (true) {
-        if (mostly_horizontal) {
-            if (x >= 0 && x < kScreenWidth) {
-                for (int across = y - before; across <= y + after; ++across) {
-                    if (across >= 0 && across < kScreenHeight) {
-                        frame.at(x, across) = colour;
-                    }
-                }
-            }
-        } else if (y >= 0 && y < kScreenHeight) {
-            for (int across = x - before; across <= x + after; ++across) {
-                if (across >= 0 && across < kScreenWidth) {
-                    frame.at(across, y) = colour;
-                }
-            }
-        }
-        if (x == x2 && y == y2) {
-            break;
-        }
-        const int doubled = 2 * error;
-        if (doubled > -dy) {
-            error -= dy;
-            x += step_x;
-        }
-        if (doubled < dx) {
-            error += dx;
-            y += step_y;
-        }
+    if (std::abs(x2 - x1) >= std::abs(y2 - y1)) {
+        draw_shallow_line(frame, x1, y1, x2, y2, before, after, colour);
+    } else {
+        draw_steep_line(frame, x1, y1, x2, y2, before, after, colour);
     }
 }
 

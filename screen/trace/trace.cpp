@@ -63,10 +63,7 @@ bool Trace::open(const std::string& path) {
     return file_ != nullptr;
 }
 
-void Trace::record(std::string_view operation, std::initializer_list<TraceArg> args) {
-    if (file_ == nullptr) {
-        return;
-    }
+void Trace::write_line(std::string_view operation, std::initializer_list<TraceArg> args) {
     std::string line(operation);
     for (const TraceArg& arg : args) {
         line += ' ';

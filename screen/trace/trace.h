@@ -44,9 +44,16 @@ class Trace {
     // Opens (truncates) the trace file; false when it cannot be written.
     [[nodiscard]] bool open(const std::string& path);
 
-    void record(std::string_view operation, std::initializer_list<TraceArg> args = {});
+    // Inline so that, with tracing off, a call costs one test and no line is formatted.
+    void record(std::string_view operation, std::initializer_list<TraceArg> args = {}) {
+        if (file_ != nullptr) {
+            write_line(operation, args);
+        }
+    }
 
   private:
+    void write_line(std::string_view operation, std::initializer_list<TraceArg> args);
+
     std::FILE* file_ = nullptr;
 };
 

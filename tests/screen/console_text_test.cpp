@@ -39,6 +39,21 @@ TEST(ConsoleText, WritesBytesAtTheCursorAndIgnoresControlBytes) {
     EXPECT_EQ(text.cursor_row(), 3);
 }
 
+// Long runs are copied eight bytes at a time: a control byte anywhere in them, and bytes
+// next to the limit of 32 or from 0x80 up, must come out as they do byte by byte.
+TEST(ConsoleText, ControlBytesAnywhereInALongRunAreSkippedAndEveryOtherByteWritten) {
+    const std::string printable = std::string(" !~\x7f\x80\xa0\xff") + "abcdefghijklmn";
+    for (const char control : {'\x00', '\x01', '\x07', '\x1b', '\x1f'}) {
+        for (std::size_t at = 0; at <= printable.size(); ++at) {
+            ConsoleText text;
+            text.write(printable.substr(0, at) + control + printable.substr(at));
+            EXPECT_EQ(row_text(text, 1, 1, static_cast<int>(printable.size()) + 1), printable + ".")
+                << "control byte " << static_cast<int>(control) << " at " << at;
+            EXPECT_EQ(text.cursor_column(), static_cast<int>(printable.size()) + 1);
+        }
+    }
+}
+
 TEST(ConsoleText, LineFeedAndCarriageReturnGoToTheWindowsLeftColumn) {
     ConsoleText text;
     text.set_window(10, 5, 20, 8);
@@ -150,6 +165,29 @@ TEST(ConsoleText, ClearWindowClearsOnlyTheWindowAndHomesTheCursor) {
     EXPECT_EQ(row_text(text, 3, 1, 4), "xxxx");
     EXPECT_EQ(text.cursor_column(), 2);
     EXPECT_EQ(text.cursor_row(), 1);
+}
+
+// Full-width rows lie one after another, and are scrolled and cleared as one block.
+TEST(ConsoleText, FullWidthWindowsScrollAndClearOnlyTheirOwnRows) {
+    ConsoleText text;
+    for (int row = 1; row <= 7; ++row) {
+        text.go_to(1, row);
+        text.write(std::string(80, static_cast<char>('0' + row)));
+    }
+    text.set_window(1, 3, 80, 5);
+    text.write("\n\n\nlast");
+    EXPECT_EQ(row_text(text, 2, 1, 80), std::string(80, '2'));
+    EXPECT_EQ(row_text(text, 3, 1, 80), std::string(80, '4'));
+    EXPECT_EQ(row_text(text, 4, 1, 80), std::string(80, '5'));
+    EXPECT_EQ(row_text(text, 5, 1, 80), "last" + std::string(76, '.'));
+    EXPECT_EQ(row_text(text, 6, 1, 80), std::string(80, '6'));
+
+    text.clear_window();
+    EXPECT_EQ(row_text(text, 2, 1, 80), std::string(80, '2'));
+    for (int row = 3; row <= 5; ++row) {
+        EXPECT_EQ(row_text(text, row, 1, 80), std::string(80, '.')) << "row " << row;
+    }
+    EXPECT_EQ(row_text(text, 6, 1, 80), std::string(80, '6'));
 }
 
 TEST(ConsoleText, ClearAllClearsEveryCellAndKeepsTheCursor) {
