@@ -125,7 +125,8 @@ async function downloadStock() {
     return fs.readFileSync(await downloaded('book'));
 }
 
-async function uploadStock(name, bytes) {
+// Chooses `name` holding `bytes` through Upload stock; returns the page's message about it.
+async function uploadRefused(name, bytes) {
     const file = path.join(scratch, name);
     fs.writeFileSync(file, bytes);
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#upload-stock')]);
@@ -210,15 +211,25 @@ test('a bought record is kept across a reload and listed by Show all', async () 
 
 test('Download stock gives the stock file; an upload of a partial record is refused', async () => {
     assert.deepEqual(await downloadStock(), record('ab\x82', 'cd', 5));
-    const refusal = await uploadStock('hundred-bytes', Buffer.alloc(100, 0x41));
+    const refusal = await uploadRefused('hundred-bytes', Buffer.alloc(100, 0x41));
     assert.match(refusal, /not a whole number of 42-byte records\. The stock is unchanged\./);
     assert.deepEqual(await stockInPage(), record('ab\x82', 'cd', 5));
     assert.deepEqual(await downloadStock(), record('ab\x82', 'cd', 5));
 
-    // A whole number of records replaces the stock after the confirmation.
+    // A whole number of records replaces the stock after the confirmation, and the program
+    // starts again with it.
     const replacement = Buffer.concat([record('ef', 'gh', 1), record('ij', 'kl', -2)]);
-    page.once('dialog', (dialog) => dialog.accept());
-    assert.match(await uploadStock('two-records', replacement), /now holds the 2 records/);
+    let question = '';
+    page.once('dialog', (dialog) => {
+        question = dialog.message();
+        dialog.accept();
+    });
+    const file = path.join(scratch, 'two-records');
+    fs.writeFileSync(file, replacement);
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#upload-stock')]);
+    await Promise.all([page.waitForNavigation(), chooser.accept([file])]);
+    assert.match(question, /the 2 records of "two-records"/);
+    await page.waitForFunction(() => Module.waitingForKey, {timeout: 30000});
     assert.deepEqual(await stockInPage(), replacement);
 });
 
