@@ -1,8 +1,10 @@
 # make: build; make run: build and start the program; make test: build and run every test;
+# make install / uninstall (PREFIX, DESTDIR); make package: the Debian package.
 # make web: the browser build; make run-web: serve it on 127.0.0.1.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all build run test deps format web run-web
+.PHONY: all build run test deps format web run-web install uninstall package
 
 all: build
 
@@ -42,6 +44,18 @@ run-web: web
 tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund
 	touch $@
+
+# DESTDIR, when set, reaches cmake and the uninstall script through the environment. The
+# manifest lists every file installed (without DESTDIR): uninstall removes those under the
+# DESTDIR it is given, which is the install's.
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+uninstall:
+	cmake -DMANIFEST=build/install_manifest.txt -P packaging/uninstall.cmake
+
+package: build
+	cd build && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

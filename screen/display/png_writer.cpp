@@ -57,15 +57,16 @@ class PngOutput {
 
     bool ready() const { return png_ != nullptr && info_ != nullptr; }
 
-    void write(const Image& image) {
+    void write(std::span<const std::uint32_t> pixels, int width, int height) {
         png_set_write_fn(png_, file_, write_bytes, flush_bytes);
-        png_set_IHDR(png_, info_, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png_, info_, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                     8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png_, info_);
-        std::vector<png_byte> row(kScreenWidth * 3);
-        for (int y = 0; y < kScreenHeight; ++y) {
-            for (int x = 0; x < kScreenWidth; ++x) {
-                const std::uint32_t colour = image[static_cast<std::size_t>(y) * kScreenWidth + x];
+        std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t colour = pixels[static_cast<std::size_t>(y) * width + x];
                 row[x * 3 + 0] = static_cast<png_byte>(colour >> 16);
                 row[x * 3 + 1] = static_cast<png_byte>(colour >> 8);
                 row[x * 3 + 2] = static_cast<png_byte>(colour);
@@ -85,6 +86,13 @@ class PngOutput {
 
 bool write_png(const std::string& path, const Image& image, std::string& error) {
     assert(image.size() == static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    return write_png(path, image, kScreenWidth, kScreenHeight, error);
+}
+
+bool write_png(const std::string& path, std::span<const std::uint32_t> pixels, int width,
+               int height, std::string& error) {
+    assert(width > 0 && height > 0);
+    assert(pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         error = std::strerror(errno);
@@ -97,7 +105,7 @@ bool write_png(const std::string& path, const Image& image, std::string& error) 
             error = "out of memory";
         } else {
             try {
-                output.write(image);
+                output.write(pixels, width, height);
                 written = true;
             } catch (const PngFailure& failure) {
                 error = failure.reason;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "screen/drawing/font_files.h"
 #include "screen/drawing/raster.h"
@@ -55,26 +56,70 @@ const char* stroked_font_name(int font_number) {
 StrokedFont::StrokedFont(StrokedGlyphs glyphs) : glyphs_(std::move(glyphs)) {
     for (int character = ' '; character < 127; ++character) {
         for (const auto& stroke : glyphs_[static_cast<std::size_t>(character)].strokes) {
-            for (const StrokePoint& point : stroke) {
+            for (const GlyphPoint& point : stroke) {
                 ascent_ = std::max(ascent_, point.y);
             }
         }
     }
 }
 
-int StrokedFont::draw(Frame& frame, int x, int y, std::string_view text, int size,
-                      std::uint8_t colour) const {
+namespace {
+
+// Where a glyph's stroke puts its point, in screen pixels, before rounding.
+StrokedFont::StrokePoint stroke_point(const GlyphPoint& point, double pen, double baseline,
+                                      double scale) {
+    return {pen + point.x * scale, baseline - point.y * scale};
+}
+
+// Calls `visit(stroke, pen, baseline, scale)` for every stroke of every glyph of `text`;
+// returns the pen after the last glyph. A template, so that drawing into the frame stays
+// inlined.
+template <typename Visit>
+double walk_strokes(const StrokedGlyphs& glyphs, int ascent, double x, double y,
+                    std::string_view text, int size, Visit&& visit) {
     const double scale = size_scale(size);
-    const double baseline = y + ascent_ * scale;
+    const double baseline = y + ascent * scale;
     double pen = x;
     for (const char character : text) {
-        const StrokedGlyph& glyph = glyphs_[static_cast<unsigned char>(character)];
+        const StrokedGlyph& glyph = glyphs[static_cast<unsigned char>(character)];
         for (const auto& stroke : glyph.strokes) {
+            visit(stroke, pen, baseline, scale);
+        }
+        pen += glyph.width * scale;
+    }
+    return pen;
+}
+
+}  // namespace
+
+double StrokedFont::for_each_stroke(
+    double x, double y, std::string_view text, int size,
+    const std::function<void(std::span<const StrokePoint>)>& visit) const {
+    std::vector<StrokePoint> points;
+    return walk_strokes(
+        glyphs_, ascent_, x, y, text, size,
+        [&](const std::vector<GlyphPoint>& stroke, double pen, double baseline, double scale) {
+            points.clear();
+            for (const GlyphPoint& point : stroke) {
+                points.push_back(stroke_point(point, pen, baseline, scale));
+            }
+            if (!points.empty()) {
+                visit(points);
+            }
+        });
+}
+
+int StrokedFont::draw(Frame& frame, int x, int y, std::string_view text, int size,
+                      std::uint8_t colour) const {
+    const double pen = walk_strokes(
+        glyphs_, ascent_, x, y, text, size,
+        [&](const std::vector<GlyphPoint>& stroke, double pen_x, double baseline, double scale) {
             int last_x = 0;
             int last_y = 0;
             for (std::size_t vertex = 0; vertex < stroke.size(); ++vertex) {
-                const int point_x = round_to_int(pen + stroke[vertex].x * scale);
-                const int point_y = round_to_int(baseline - stroke[vertex].y * scale);
+                const StrokePoint point = stroke_point(stroke[vertex], pen_x, baseline, scale);
+                const int point_x = round_to_int(point.x);
+                const int point_y = round_to_int(point.y);
                 if (vertex > 0) {
                     draw_line(frame, last_x, last_y, point_x, point_y, 1, colour);
                 } else if (stroke.size() == 1) {
@@ -83,9 +128,7 @@ int StrokedFont::draw(Frame& frame, int x, int y, std::string_view text, int siz
                 last_x = point_x;
                 last_y = point_y;
             }
-        }
-        pen += glyph.width * scale;
-    }
+        });
     return round_to_int(pen);
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,16 @@ class StrokedFont {
     // Returns the x just after the last character.
     int draw(Frame& frame, int x, int y, std::string_view text, int size,
              std::uint8_t colour) const;
+    // A point of a stroke, in screen pixels, before any rounding.
+    struct StrokePoint {
+        double x;
+        double y;
+    };
+    // Calls `visit` with each stroke of `text` as `draw` would place it: a polyline of one
+    // or more points (one point is a dot). Returns the x just after the last character,
+    // unrounded. For drawings other than the frame, such as a scalable icon.
+    double for_each_stroke(double x, double y, std::string_view text, int size,
+                           const std::function<void(std::span<const StrokePoint>)>& visit) const;
     // How far `text` advances at `size`, in pixels.
     int width(std::string_view text, int size) const;
 

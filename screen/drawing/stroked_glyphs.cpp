@@ -57,7 +57,7 @@ std::string prepared_stroked_glyphs(const StrokedGlyphs& glyphs) {
         out << byte << ' ' << glyph.width << ' ' << glyph.strokes.size() << '\n';
         for (const auto& stroke : glyph.strokes) {
             out << stroke.size();
-            for (const StrokePoint& point : stroke) {
+            for (const GlyphPoint& point : stroke) {
                 out << ' ' << point.x << ' ' << point.y;
             }
             out << '\n';
@@ -86,7 +86,7 @@ std::optional<StrokedGlyphs> parse_prepared_stroked_glyphs(std::string_view text
                 return std::nullopt;
             }
             stroke.resize(static_cast<std::size_t>(point_count));
-            for (StrokePoint& point : stroke) {
+            for (GlyphPoint& point : stroke) {
                 if (!in.next(point.x) || !in.next(point.y)) {
                     return std::nullopt;
                 }

@@ -9,17 +9,17 @@
 
 namespace bookshop {
 
-struct StrokePoint {
+struct GlyphPoint {
     int x = 0;
     int y = 0;  // font units, upwards from the baseline
-    bool operator==(const StrokePoint&) const = default;
+    bool operator==(const GlyphPoint&) const = default;
 };
 
 // One glyph: its advance and its strokes, each a run of points joined by lines (a run of
 // one point is a dot).
 struct StrokedGlyph {
     int width = 0;
-    std::vector<std::vector<StrokePoint>> strokes;
+    std::vector<std::vector<GlyphPoint>> strokes;
     bool operator==(const StrokedGlyph&) const = default;
 };
 

@@ -34,6 +34,19 @@ TEST(WritePng, RoundTripsEveryPixel) {
     EXPECT_EQ(png.pixels, image);
 }
 
+TEST(WritePng, KeepsTheShapeOfAPictureOfAnyOtherSize) {
+    testing::ScratchDir dir;
+    // Three wide, two high: a swapped width and height or a wrong row length would show.
+    const std::vector<std::uint32_t> pixels = {0x000001, 0x000002, 0x000003,
+                                               0x0000AA, 0x00AA00, 0xAA0000};
+    std::string error;
+    ASSERT_TRUE(write_png((dir / "icon.png").string(), pixels, 3, 2, error)) << error;
+    const testing::Png png = testing::read_png(dir / "icon.png");
+    EXPECT_EQ(png.width, 3);
+    EXPECT_EQ(png.height, 2);
+    EXPECT_EQ(png.pixels, pixels);
+}
+
 TEST(WritePng, ReportsWhyAFileCannotBeWritten) {
     testing::ScratchDir dir;
     std::string error;

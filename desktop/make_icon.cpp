@@ -1,0 +1,67 @@
+// Writes the program's icon at one size as a PNG file, or scalable as an SVG file; run by the
+// build for each icon it installs.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "desktop/downscale.h"
+#include "desktop/icon_design.h"
+#include "desktop/icon_picture.h"
+#include "desktop/icon_svg.h"
+#include "screen/display/png_writer.h"
+
+namespace {
+
+// The title's strokes, after scaling, about one and a half pixels across; at the smallest sizes
+// thinner, because strokes that wide would fill the letters' insides.
+int stroke_width_for(int size) {
+    const int width = (3 * bookshop::desktop::kIconSquare) / (2 * size);
+    return std::clamp(width, 3, 12);
+}
+
+int write_png_icon(int size, const char* path) {
+    using namespace bookshop::desktop;
+    bookshop::Image square;
+    std::string error;
+    if (draw_icon(stroke_width_for(size), square, error)) {
+        std::fprintf(stderr, "make_icon: %s\n", error.c_str());
+        return 1;
+    }
+    const bookshop::Image icon = downscale(square, kIconSquare, size);
+    if (!bookshop::write_png(path, icon, size, size, error)) {
+        std::fprintf(stderr, "make_icon: %s: %s\n", path, error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace bookshop::desktop;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_icon SIZE|scalable FILE\n");
+        return 2;
+    }
+    const std::string_view size_text = argv[1];
+    if (size_text == "scalable") {
+        std::string error;
+        if (write_icon_svg(argv[2], error)) {
+            std::fprintf(stderr, "make_icon: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    int size = 0;
+    const auto [end, parse_error] =
+        std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
+    if (parse_error != std::errc{} || end != size_text.data() + size_text.size() || size < 1 ||
+        size > kIconSquare) {
+        std::fprintf(stderr, "make_icon: SIZE must be 1 to %d or \"scalable\", not \"%s\"\n",
+                     kIconSquare, argv[1]);
+        return 2;
+    }
+    return write_png_icon(size, argv[2]);
+}

@@ -1,0 +1,25 @@
+# make uninstall: removes every file the last install listed in its manifest, then the
+# program's own directories ("bookshop") that this left empty. Shared directories stay.
+# The manifest holds the paths without DESTDIR: the same DESTDIR as the install's is given.
+if(NOT DEFINED MANIFEST OR NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: no install manifest at \"${MANIFEST}\"")
+endif()
+file(STRINGS "${MANIFEST}" installed_files)
+set(own_directories)
+foreach(listed ${installed_files})
+  set(installed "$ENV{DESTDIR}${listed}")
+  if(IS_SYMLINK "${installed}" OR EXISTS "${installed}")
+    message(STATUS "Removing ${installed}")
+    file(REMOVE "${installed}")
+  endif()
+  get_filename_component(directory "${installed}" DIRECTORY)
+  get_filename_component(directory_name "${directory}" NAME)
+  if(directory_name STREQUAL "bookshop")
+    list(APPEND own_directories "${directory}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES own_directories)
+foreach(directory ${own_directories})
+  # rmdir removes only an empty directory: anything someone else put there is kept.
+  execute_process(COMMAND rmdir "${directory}" OUTPUT_QUIET ERROR_QUIET)
+endforeach()

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# make install into a DESTDIR: the right files, an installed program that works from any
+# directory, a valid desktop entry, icons of their sizes, clean manual pages; then uninstall
+# removes exactly those files. $3 is 1 when the build has bookshop-stock.
+source "$(dirname "$0")/lib.sh"
+HAS_STOCK_TOOL=$3
+
+# Something already in a shared directory, which uninstall must leave alone.
+mkdir -p "$DESTDIR_PATH$PREFIX/share/applications"
+echo '[Desktop Entry]' >"$DESTDIR_PATH$PREFIX/share/applications/other.desktop"
+
+install_into_destdir
+root=$DESTDIR_PATH$PREFIX
+
+expected="bin/bookshop
+libexec/bookshop/bookshop-launcher
+share/applications/bookshop.desktop
+share/applications/other.desktop
+share/doc/bookshop/README.md
+share/icons/hicolor/128x128/apps/bookshop.png
+share/icons/hicolor/256x256/apps/bookshop.png
+share/icons/hicolor/32x32/apps/bookshop.png
+share/icons/hicolor/64x64/apps/bookshop.png
+share/icons/hicolor/scalable/apps/bookshop.svg
+share/man/man1/bookshop.1.gz"
+if [ "$HAS_STOCK_TOOL" = 1 ]; then
+    expected=$(printf '%s\nbin/bookshop-stock\nshare/man/man1/bookshop-stock.1.gz' "$expected" |
+        LC_ALL=C sort)
+fi
+installed=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+[ "$installed" = "$(LC_ALL=C sort <<<"$expected")" ] ||
+    fail "installed files differ from the expected ones:
+$(diff <(LC_ALL=C sort <<<"$expected") <(echo "$installed"))"
+[ -x "$root/bin/bookshop" ] || fail "bin/bookshop is not executable"
+[ -x "$root/libexec/bookshop/bookshop-launcher" ] || fail "the launcher is not executable"
+
+# From another directory: the stock lands there, and nothing is read from the build.
+mkdir "$SCRATCH/shop"
+run_buy_and_exit "$SCRATCH/shop" "$root/bin/bookshop"
+check_bought_record "$SCRATCH/shop/book"
+
+entry=$root/share/applications/bookshop.desktop
+desktop-file-validate "$entry" || fail "desktop-file-validate refused $entry"
+grep -qx 'Name=Book Shop' "$entry" || fail "the entry's Name is not \"Book Shop\""
+grep -qx 'Categories=Office;' "$entry" || fail "the entry is not in Categories Office"
+grep -qx "Exec=$PREFIX/libexec/bookshop/bookshop-launcher" "$entry" ||
+    fail "the entry's Exec is not the installed launcher: $(grep '^Exec=' "$entry")"
+
+for size in 32 64 128 256; do
+    icon=$root/share/icons/hicolor/${size}x${size}/apps/bookshop.png
+    shape=$(identify -format '%w %h' "$icon") || fail "$icon is no image"
+    [ "$shape" = "$size $size" ] || fail "$icon is $shape pixels, not $size x $size"
+    # The disc's middle is the program's cyan (00AAAA) or close to it once scaled.
+    middle=$(convert "$icon" -crop "1x1+$((size / 2))+$((size / 8 * 7 - 1))" -depth 8 \
+        -format '%[hex:p{0,0}]' info:)
+    [ "${middle:0:6}" = 00AAAA ] || fail "$icon: the disc near the bottom is $middle, not 00AAAA"
+done
+
+# The scalable icon, rendered at 256 px, is the same picture as the 256 px icon: the two
+# differ in the edges of strokes, not in any stroke or the disc (a missing title would change
+# about 3.5 % of the pixels).
+svg=$root/share/icons/hicolor/scalable/apps/bookshop.svg
+xmllint --noout "$svg" || fail "$svg is no well-formed XML"
+rsvg-convert -w 256 -h 256 "$svg" -o "$SCRATCH/scalable.png" || fail "rsvg-convert cannot draw $svg"
+differing=$(compare -metric AE -fuzz 30% "$SCRATCH/scalable.png" \
+    "$root/share/icons/hicolor/256x256/apps/bookshop.png" null: 2>&1) || true
+[ "${differing%%.*}" -lt $((256 * 256 * 15 / 1000)) ] 2>/dev/null ||
+    fail "the scalable icon differs from the 256 px one in $differing pixels"
+
+# The manual pages render without a single warning, as built and as installed.
+for page in "$BUILD_DIR"/man/bookshop.1 "$BUILD_DIR"/man/bookshop-stock.1; do
+    warnings=$(groff -ww -man -z "$page" 2>&1)
+    [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
+done
+for page in "$root"/share/man/man1/*.1.gz; do
+    rendered=$(MANWIDTH=80 man -l "$page" 2>"$SCRATCH/man.err") || fail "man -l $page failed"
+    [ ! -s "$SCRATCH/man.err" ] || fail "man -l $page warns: $(cat "$SCRATCH/man.err")"
+    grep -q '^NAME' <<<"$rendered" || fail "man -l $page shows no NAME section"
+done
+
+DESTDIR=$DESTDIR_PATH cmake -DMANIFEST="$MANIFEST" -P "$SOURCE_DIR/packaging/uninstall.cmake" \
+    >"$SCRATCH/uninstall.log" 2>&1 || fail "uninstall failed: $(cat "$SCRATCH/uninstall.log")"
+left=$(cd "$DESTDIR_PATH" && find . -type f -o -type l)
+[ "$left" = "./${PREFIX#/}/share/applications/other.desktop" ] ||
+    fail "after uninstall the DESTDIR holds: $left"
+[ ! -e "$root/libexec/bookshop" ] || fail "uninstall left the launcher's directory"
+echo "PASS"
