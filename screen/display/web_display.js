@@ -130,7 +130,8 @@ mergeInto(LibraryManager.library, {
             }
             // Seen by the page's tests: the program waits and every typed key is taken.
             Module['waitingForKey'] = true;
-            if (Module['onKeyWait']) Module['onKeyWait']();
+            if (Module['onKeyWait'])
+                Module['onKeyWait']();
             BookshopWeb.keyWaiter = function() {
                 BookshopWeb.keyWaiter = null;
                 Module['waitingForKey'] = false;
