@@ -67,23 +67,13 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
     return open_descriptor(fd, mode);
 }
 
-bool StockFile::create_new(const std::string& path, std::optional<unsigned> permissions) {
+bool StockFile::adopt(int fd, OpenMode mode) {
     if (is_open()) {
         fail(std::make_error_code(std::errc::device_or_resource_busy));
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        fail(errno_code());
-        return false;
-    }
-    if (permissions && ::fchmod(fd, static_cast<mode_t>(*permissions)) != 0) {
-        fail(errno_code());
         ::close(fd);
-        ::unlink(path.c_str());
         return false;
     }
-    return open_descriptor(fd, OpenMode::write_at_end);
+    return open_descriptor(fd, mode);
 }
 
 bool StockFile::open_descriptor(int fd, OpenMode mode) {
@@ -320,6 +310,13 @@ std::error_code StockFile::close() {
 
 std::error_code errno_code() {
     return {errno, std::generic_category()};
+}
+
+std::string path_in(const std::string& directory, const std::string& name) {
+    if (directory.empty() || directory == ".") {
+        return name;
+    }
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
 std::error_code remove_file(const std::string& path) {

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -36,9 +35,9 @@ class StockFile {
     // A successful open clears an earlier failure. Opening a handle that is already open
     // fails and marks it failed, leaving the open file as it was.
     [[nodiscard]] bool open(const std::string& path, OpenMode mode);
-    // Creates `path` in write-at-end mode only if nothing (not even a link) is there,
-    // then gives it `permissions` when set (else the umask's choice).
-    [[nodiscard]] bool create_new(const std::string& path, std::optional<unsigned> permissions);
+    // Takes over `fd`, a file opened by the caller in a way that suits `mode` (the stock
+    // replacement's book2, created with its owner and group). A failure closes `fd`.
+    [[nodiscard]] bool adopt(int fd, OpenMode mode);
     bool is_open() const { return fd_ >= 0; }
 
     // Reads one whole record at the position. Fewer than 42 bytes left: the read takes
@@ -108,6 +107,10 @@ class StockFile {
 
 // The error the last failed system call left in errno.
 [[nodiscard]] std::error_code errno_code();
+
+// `name` in `directory`; a name alone for the current directory ("" or "."), as the user
+// knows the files there.
+std::string path_in(const std::string& directory, const std::string& name);
 
 [[nodiscard]] std::error_code remove_file(const std::string& path);
 [[nodiscard]] std::error_code rename_file(const std::string& from, const std::string& to);

@@ -1,127 +1,72 @@
-// Delete's rewrite: stream the stock into a fresh temporary file and swap it in atomically.
+// Delete's rewrite: under the stock's lock, every kept record streamed into its replacement.
 #include "records/stock_rewrite.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <optional>
 
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
+#include "records/stock_replacement.h"
 
 namespace bookshop {
 
 namespace {
 
-std::string in_directory(const std::string& directory, const char* name) {
-    if (directory.empty()) {
-        return name;
-    }
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-// The directory's descriptor, opened before the rename so that the rename is the last
-// step that can still leave the old stock in place.
-class DirectoryHandle {
-  public:
-    explicit DirectoryHandle(const std::string& directory)
-        : fd_(::open(directory.empty() ? "." : directory.c_str(),
-                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~DirectoryHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    DirectoryHandle(const DirectoryHandle&) = delete;
-    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
-
-    bool is_open() const { return fd_ >= 0; }
-    [[nodiscard]] std::error_code sync() const {
-        return ::fsync(fd_) == 0 ? std::error_code{} : errno_code();
-    }
-
-  private:
-    int fd_;
-};
-
-}  // namespace
-
-RewriteResult remove_title(const std::string& directory, std::string_view title, book& buffer) {
-    const std::string stock_path = in_directory(directory, kStockFileName);
-    const std::string temporary_path = in_directory(directory, kTemporaryFileName);
-    RewriteResult result;
-    StockFile source;
-    StockFile target;
-    bool target_created = false;
-
-    // Leaves "book" as it was and takes away what was made of "book2".
-    const auto failure = [&](std::string step, std::error_code error) {
-        if (target.is_open()) {
-            (void)target.close();
-        }
-        if (target_created) {
-            (void)remove_file(temporary_path);
-        }
-        result.error = error;
-        result.failed_step = std::move(step);
-        return result;
-    };
-
-    // A stale book2 is only ever discarded; unlinking a link never touches its target.
-    if (const std::error_code error = remove_file(temporary_path);
-        error && error != std::errc::no_such_file_or_directory) {
-        return failure("removing the stale book2", error);
-    }
-
-    // An absent stock is an empty one; the replacement keeps the stock's permission bits.
-    std::optional<unsigned> permissions;
-    struct stat stock_status {};
-    if (::stat(stock_path.c_str(), &stock_status) == 0) {
-        permissions = static_cast<unsigned>(stock_status.st_mode & 07777);
-        if (!source.open(stock_path, OpenMode::read_only)) {
-            return failure("reading book", source.last_error());
-        }
-    } else if (errno != ENOENT) {
-        return failure("reading book", errno_code());
-    }
-
-    if (!target.create_new(temporary_path, permissions)) {
-        return failure("creating book2", target.last_error());
-    }
-    target_created = true;
-
-    while (source.is_open() && source.read(buffer)) {
+// The copy itself: every record of `source` whose title is not `title`, in order.
+[[nodiscard]] StepFailure copy_kept_records(StockFile& source, StockFile& target,
+                                            std::string_view title, book& buffer,
+                                            RewriteResult& result) {
+    while (source.read(buffer)) {
         if (has_title(buffer, title)) {
             ++result.records_dropped;
             continue;
         }
         if (const std::error_code error = target.write(buffer)) {
-            return failure("writing book2", error);
+            return {"writing book2", error};
         }
         ++result.records_kept;
     }
-    if (source.is_open() && !source.eof()) {
-        return failure("reading book", source.last_error());
+    if (!source.eof()) {
+        return {"reading book", source.last_error()};
     }
+    return {};
+}
 
-    if (const std::error_code error = target.flush(true)) {
-        return failure("writing book2", error);
+}  // namespace
+
+RewriteResult remove_title(const std::string& directory, std::string_view title, book& buffer) {
+    RewriteResult result;
+    const auto failure = [&result](StepFailure failed) {
+        result.error = failed.error;
+        result.failed_step = std::move(failed.step);
+        return result;
+    };
+
+    StockLock lock;
+    if (const std::error_code error =
+            lock.acquire(path_in(directory, kStockFileName), WhenAbsent::create)) {
+        return failure({"opening book", error});
     }
-    if (const std::error_code error = target.close()) {
-        return failure("writing book2", error);
+    StockReplacement replacement(lock);
+    if (StepFailure failed = replacement.begin()) {
+        return failure(std::move(failed));
     }
-    const DirectoryHandle directory_handle(directory);
-    if (!directory_handle.is_open()) {
-        return failure("opening the directory", errno_code());
+    result.kept_leftover = replacement.kept_leftover();
+
+    // The records come through the lock's own open file, so they are the locked file's.
+    StockFile source;
+    const int source_fd = ::fcntl(lock.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (source_fd < 0 || !source.adopt(source_fd, OpenMode::read_only)) {
+        return failure({"reading book", source_fd < 0 ? errno_code() : source.last_error()});
     }
-    if (const std::error_code error = rename_file(temporary_path, stock_path)) {
-        return failure("replacing book", error);
+    if (StepFailure failed = copy_kept_records(source, replacement.file(), title, buffer, result)) {
+        return failure(std::move(failed));
     }
-    result.stock_replaced = true;
-    if (const std::error_code error = directory_handle.sync()) {
-        result.error = error;
-        result.failed_step = "flushing the directory";
+    static_cast<void>(source.close());
+
+    StepFailure committed = replacement.commit();
+    result.stock_replaced = replacement.replaced();
+    if (committed) {
+        return failure(std::move(committed));
     }
     return result;
 }

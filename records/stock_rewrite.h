@@ -15,16 +15,19 @@ struct RewriteResult {
     // True once book2 has replaced book. Only a failed flush of the directory reports an
     // error after that: the new stock is then in place but may not survive a power cut.
     bool stock_replaced = false;
+    // Where a leftover book2 that held records found nowhere in book was kept, or empty.
+    std::string kept_leftover;
     long long records_kept = 0;
     long long records_dropped = 0;
 };
 
-// Streams `directory`/book into a freshly created `directory`/book2 (a stale book2 is
-// discarded first; never followed through a link), keeping every record whose title is
-// not `title`, in order, and dropping a short fragment at the end. Flushes book2 to disk,
-// renames it over book and flushes the directory: a crash at any moment leaves either the
-// whole old stock or the whole new one. On failure book is untouched and book2 removed.
-// `buffer` receives each record read (main's shared record buffer).
+// Rewrites `directory`/book (an absent one is created empty) under the stock's lock,
+// keeping every record whose title is not `title`, in order, and dropping a short fragment
+// at the end. The lock is held for the whole rewrite, so two rewrites run one after the
+// other and each sees the other's result. The new stock replaces the old one through
+// StockReplacement: a crash at any moment leaves either the whole old stock or the whole
+// new one; on failure book is untouched and book2 removed. `buffer` receives each record
+// read (main's shared record buffer).
 [[nodiscard]] RewriteResult remove_title(const std::string& directory, std::string_view title,
                                          book& buffer);
 

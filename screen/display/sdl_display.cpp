@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "screen/display/screen_capture.h"
 #include "screen/drawing/frame.h"
 #include "screen/program_end.h"
+#include "screen/text/code_page_437.h"
 
 namespace bookshop {
 
@@ -85,20 +87,6 @@ int window_scale() {
     return std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
 }
 
-// The length of the UTF-8 sequence that starts with `lead`, or 1 for a stray byte.
-std::size_t utf8_sequence_length(unsigned char lead) {
-    if (lead >= 0xF0) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return 3;
-    }
-    if (lead >= 0xC0) {
-        return 2;
-    }
-    return 1;
-}
-
 }  // namespace
 
 SdlDisplay::SdlDisplay() = default;
@@ -143,19 +131,11 @@ bool SdlDisplay::open() {
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
     SDL_StartTextInput();
 
-    utf8_to_cp437_ = iconv_open("CP437", "UTF-8");
-    if (utf8_to_cp437_ == reinterpret_cast<iconv_t>(-1)) {
-        utf8_to_cp437_ = nullptr;
-    }
     redraw();
     return true;
 }
 
 void SdlDisplay::close() {
-    if (utf8_to_cp437_ != nullptr) {
-        iconv_close(utf8_to_cp437_);
-        utf8_to_cp437_ = nullptr;
-    }
     if (window_ == nullptr) {
         return;
     }
@@ -308,28 +288,13 @@ void SdlDisplay::queue_text(std::string_view utf8) {
     // dropped alone and the rest still arrive.
     std::size_t position = 0;
     while (position < utf8.size()) {
-        const std::size_t length =
-            std::min(utf8_sequence_length(static_cast<unsigned char>(utf8[position])),
-                     utf8.size() - position);
-        const std::string_view character = utf8.substr(position, length);
-        position += length;
-        if (utf8_to_cp437_ == nullptr) {
-            if (length == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-                keys_.push_back(static_cast<std::uint8_t>(character[0]));
-            }
+        char32_t character = 0;
+        if (!decode_utf8(utf8, position, character)) {
+            ++position;
             continue;
         }
-        char input[4];
-        std::copy(character.begin(), character.end(), input);
-        char* in = input;
-        std::size_t in_left = length;
-        char output[4];
-        char* out = output;
-        std::size_t out_left = sizeof output;
-        iconv(utf8_to_cp437_, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(utf8_to_cp437_, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) &&
-            out - output == 1) {
-            keys_.push_back(static_cast<std::uint8_t>(output[0]));
+        if (const std::optional<std::uint8_t> byte = code_page_437_byte(character)) {
+            keys_.push_back(*byte);
         }
     }
 }

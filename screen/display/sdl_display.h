@@ -1,8 +1,6 @@
 // The window: an SDL2 window titled "Book Shop" showing the 640 x 480 screen scaled.
 #pragma once
 
-#include <iconv.h>
-
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -46,7 +44,6 @@ class SdlDisplay : public Display {
     Image last_image_;
     std::deque<std::uint8_t> keys_;
     DelayPace pace_;
-    iconv_t utf8_to_cp437_ = nullptr;  // null when the system has no CP437 table
 };
 
 }  // namespace bookshop

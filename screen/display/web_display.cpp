@@ -2,18 +2,17 @@
 #include "screen/display/web_display.h"
 
 #include <emscripten.h>
-#include <iconv.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "screen/drawing/frame.h"
+#include "screen/text/code_page_437.h"
 
 // Implemented in web_display.js.
 extern "C" {
-void bookshop_web_open(const std::uint32_t* code_page_437_high_half);
-void bookshop_web_present(const std::uint32_t* rgba);  // 640 x 480, bytes R G B A
+void bookshop_web_open(const char32_t* code_page_437_high_half);  // bytes 0x80 to 0xFF
+void bookshop_web_present(const std::uint32_t* rgba);             // 640 x 480, bytes R G B A
 void bookshop_web_close();
 int bookshop_web_next_key();    // waits (Asyncify) until the page has a key
 int bookshop_web_keep_stock();  // waits (Asyncify) until the stock is in the storage
@@ -21,40 +20,10 @@ int bookshop_web_keep_stock();  // waits (Asyncify) until the stock is in the st
 
 namespace bookshop {
 
-namespace {
-
-// The Unicode characters of code page 437's bytes 0x80 to 0xFF, by the C library's own
-// table, so that typed characters become the same bytes as in the window.
-std::array<std::uint32_t, 128> code_page_437_high_half() {
-    std::array<std::uint32_t, 128> characters{};
-    iconv_t converter = iconv_open("UTF-32LE", "CP437");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        return characters;  // all 0: only ASCII can be typed
-    }
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
-        char in = static_cast<char>(byte);
-        std::array<unsigned char, 4> out{};
-        char* in_at = &in;
-        char* out_at = reinterpret_cast<char*>(out.data());
-        std::size_t in_left = 1;
-        std::size_t out_left = out.size();
-        if (iconv(converter, &in_at, &in_left, &out_at, &out_left) !=
-            static_cast<std::size_t>(-1)) {
-            characters[byte - 0x80] = out[0] | (out[1] << 8) | (out[2] << 16) |
-                                      (static_cast<std::uint32_t>(out[3]) << 24);
-        }
-        iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(converter);
-    return characters;
-}
-
-}  // namespace
-
 bool WebDisplay::open() {
     if (!open_) {
-        static const std::array<std::uint32_t, 128> characters = code_page_437_high_half();
-        bookshop_web_open(characters.data());
+        // Typed characters become the same code page 437 bytes as in the window.
+        bookshop_web_open(code_page_437_characters().data() + 0x80);
         open_ = true;
     }
     return true;

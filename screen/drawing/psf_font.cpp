@@ -1,72 +1,25 @@
 // Bitmap glyphs from the packaged VGA console fonts (PSF).
 #include "screen/drawing/psf_font.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 #include "screen/drawing/font_files.h"
+#include "screen/text/code_page_437.h"
 
 namespace bookshop {
 namespace {
 
 constexpr std::array<std::uint8_t, 2> kPsf1Magic = {0x36, 0x04};
 constexpr std::array<std::uint8_t, 4> kPsf2Magic = {0x72, 0xB5, 0x4A, 0x86};
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 std::uint32_t little_endian_32(const std::uint8_t* bytes) {
     return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
            (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-// Decodes one UTF-8 character at `at`, advancing it; false on a malformed sequence.
-bool decode_utf8(const std::vector<std::uint8_t>& bytes, std::size_t& at, std::size_t end,
-                 char32_t& character) {
-    const std::uint8_t lead = bytes[at];
-    int extra = lead < 0x80             ? 0
-                : (lead & 0xE0) == 0xC0 ? 1
-                : (lead & 0xF0) == 0xE0 ? 2
-                : (lead & 0xF8) == 0xF0 ? 3
-                                        : -1;
-    if (extra < 0 || at + extra >= end) {
-        return false;
-    }
-    character = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        character = (character << 6) | (bytes[at + i] & 0x3F);
-    }
-    at += extra + 1;
-    return true;
-}
-
-// Which Unicode character each code page 437 byte stands for, by iconv.
-std::array<char32_t, 256> code_page_437_characters() {
-    std::array<char32_t, 256> characters{};
-    iconv_t converter = iconv_open("UTF-32LE", "CP437");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        throw std::runtime_error("iconv cannot convert from CP437");
-    }
-    for (int byte = 0; byte < 256; ++byte) {
-        char in = static_cast<char>(byte);
-        std::array<char, 4> out{};
-        char* in_at = &in;
-        char* out_at = out.data();
-        std::size_t in_left = 1;
-        std::size_t out_left = out.size();
-        if (iconv(converter, &in_at, &in_left, &out_at, &out_left) ==
-            static_cast<std::size_t>(-1)) {
-            characters[byte] = kReplacementCharacter;
-        } else {
-            characters[byte] = little_endian_32(reinterpret_cast<const std::uint8_t*>(out.data()));
-        }
-        iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(converter);
-    return characters;
 }
 
 const PsfFont& load_or_throw(const std::string& path) {
@@ -133,6 +86,7 @@ std::optional<PsfFont> PsfFont::load(const std::string& path, std::string& error
     // Each glyph's table entry lists the characters it draws; sequences (after the
     // separator) are combinations and are skipped.
     std::map<char32_t, std::size_t> glyph_of;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::size_t at = table_at;
     for (std::size_t glyph = 0; glyph < glyph_count && at < bytes.size(); ++glyph) {
         bool in_sequence = false;
@@ -161,7 +115,7 @@ std::optional<PsfFont> PsfFont::load(const std::string& path, std::string& error
                     in_sequence = true;
                     continue;
                 }
-                if (!decode_utf8(bytes, at, bytes.size(), character)) {
+                if (!decode_utf8(text, at, character)) {
                     return bad("malformed Unicode table");
                 }
             }
@@ -171,7 +125,7 @@ std::optional<PsfFont> PsfFont::load(const std::string& path, std::string& error
         }
     }
 
-    static const std::array<char32_t, 256> characters = code_page_437_characters();
+    const std::array<char32_t, 256>& characters = code_page_437_characters();
     const auto replacement = glyph_of.find(kReplacementCharacter);
     font.glyphs_.assign(256 * glyph_bytes, 0);
     for (int byte = 0; byte < 256; ++byte) {

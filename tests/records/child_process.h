@@ -1,6 +1,8 @@
-// Forked children for file tests: a file-size limit that only the child feels, or a kill.
+// Forked children for file tests: a file-size limit or another user that only the child
+// has, or a kill.
 #pragma once
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace bookshop::testing {
 
@@ -48,6 +51,30 @@ inline int run_and_kill_after(std::chrono::microseconds delay, const std::functi
     }
     std::this_thread::sleep_for(delay);
     ::kill(child, SIGKILL);
+    return wait_for(child);
+}
+
+// The unprivileged user that tests run a child as (the tests themselves run as root).
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kNoGroup = 65534;
+
+inline bool running_as_root() {
+    return ::geteuid() == 0;
+}
+
+// Runs `body` in a child that is user `uid` in group `gid` with only `groups` besides,
+// as a second user of the shop would be. Returns body's result, or 100 when the change of
+// user failed. Only root can do this.
+inline int run_as_user(uid_t uid, gid_t gid, const std::vector<gid_t>& groups,
+                       const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(body());
+    }
     return wait_for(child);
 }
 

@@ -393,46 +393,5 @@ TEST_F(StockFileTest, CreatedFilesGetTheUmasksPermissions) {
     EXPECT_EQ(std::filesystem::status(path()).permissions(), std::filesystem::perms(0644));
 }
 
-// What is already at the name when a fresh file is created there.
-enum class Placed { file, link_to_file, dangling_link };
-
-TEST_F(StockFileTest, CreateNewRefusesAnythingAlreadyThereAndNeverFollowsALink) {
-    const std::filesystem::path target = dir / "target";
-    for (const Placed placed : {Placed::file, Placed::link_to_file, Placed::dangling_link}) {
-        SCOPED_TRACE(static_cast<int>(placed));
-        std::filesystem::remove(path(kTemporaryFileName));
-        std::filesystem::remove(target);
-        if (placed == Placed::file) {
-            write_bytes(path(kTemporaryFileName), numbered_stock(1));
-        } else {
-            if (placed == Placed::link_to_file) {
-                write_bytes(target, numbered_stock(2));
-            }
-            std::filesystem::create_symlink(target, path(kTemporaryFileName));
-        }
-        StockFile file;
-        EXPECT_FALSE(file.create_new(path(kTemporaryFileName), std::nullopt));
-        EXPECT_EQ(file.last_error(), std::errc::file_exists);
-        EXPECT_FALSE(file.good());
-        if (placed == Placed::file) {
-            EXPECT_EQ(read_bytes(path(kTemporaryFileName)), numbered_stock(1));
-        } else if (placed == Placed::link_to_file) {
-            EXPECT_EQ(read_bytes(target), numbered_stock(2));
-        } else {
-            EXPECT_FALSE(std::filesystem::exists(target));
-        }
-    }
-}
-
-TEST_F(StockFileTest, CreateNewGivesTheFileThePermissionsAsked) {
-    StockFile file;
-    ASSERT_TRUE(file.create_new(path(kTemporaryFileName), 0604u));
-    EXPECT_FALSE(file.write(make_record("t1", 1)));
-    EXPECT_FALSE(file.close());
-    EXPECT_EQ(std::filesystem::status(path(kTemporaryFileName)).permissions(),
-              std::filesystem::perms(0604));
-    EXPECT_EQ(read_bytes(path(kTemporaryFileName)), numbered_stock(1));
-}
-
 }  // namespace
 }  // namespace bookshop::testing

@@ -120,6 +120,12 @@ void exchange(int to_child, const std::string& input, int from_out, int from_err
 
 RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys,
                        const RunOptions& options) {
+    return run_program(BOOKSHOP_BINARY, {}, dir, keys, options);
+}
+
+RunResult run_program(const std::string& binary, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& dir, const std::string& input,
+                      const RunOptions& options) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
         throw std::runtime_error("pipe failed");
@@ -156,14 +162,19 @@ RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys
             setrlimit(RLIMIT_FSIZE, &fsize);
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
         }
-        execl(BOOKSHOP_BINARY, BOOKSHOP_BINARY, static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
     RunResult result;
-    exchange(in_pipe[1], keys, out_pipe[0], err_pipe[0], result.out, result.err);
+    exchange(in_pipe[1], input, out_pipe[0], err_pipe[0], result.out, result.err);
     int wait_status = 0;
     while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
     }

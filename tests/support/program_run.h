@@ -43,6 +43,12 @@ struct RunOptions {
 RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys,
                        const RunOptions& options = {});
 
+// Runs `binary` with `arguments` in `dir`, `input` as its standard input; the options
+// environment, display and trace settings apply as for the program.
+RunResult run_program(const std::string& binary, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& dir, const std::string& input,
+                      const RunOptions& options = {});
+
 // The keys that take a fresh start to the first menu: one for the title, one for credits.
 inline const std::string kToMenu = "  ";
 

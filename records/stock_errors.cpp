@@ -1,0 +1,35 @@
+// The stock's own failure reasons and the words the console shows for them.
+#include "records/stock_errors.h"
+
+#include <string>
+
+namespace bookshop {
+
+namespace {
+
+class StockCategory final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "stock"; }
+    std::string message(int value) const override {
+        switch (static_cast<StockErrc>(value)) {
+            case StockErrc::not_a_regular_file:
+                return "not a regular file";
+            case StockErrc::record_changed:
+                return "the record was changed by another program";
+        }
+        return "unknown stock error";
+    }
+};
+
+}  // namespace
+
+const std::error_category& stock_category() {
+    static const StockCategory category;
+    return category;
+}
+
+std::error_code make_error_code(StockErrc error) {
+    return {static_cast<int>(error), stock_category()};
+}
+
+}  // namespace bookshop

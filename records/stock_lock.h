@@ -1,0 +1,48 @@
+// The one lock every change of the stock file takes: exclusive, for one change only.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <system_error>
+
+namespace bookshop {
+
+enum class WhenAbsent { fail, create };
+
+// An exclusive fcntl record lock on the whole stock file, owned by one open file
+// description: closing other handles on the file (the menu cycle's, a scan's) keeps it,
+// and network file systems carry it to every machine that shares the stock. Every change
+// (Buy, Modify, Delete, the stock tool) holds it for that change alone, never while the
+// program waits for a key, so another program waits no longer than one change takes.
+class StockLock {
+  public:
+    StockLock() = default;
+    ~StockLock() { release(); }
+    StockLock(const StockLock&) = delete;
+    StockLock& operator=(const StockLock&) = delete;
+
+    // Opens the file that `path` names (through a symbolic link, its target) for reading and
+    // writing, waits for the lock, then makes sure that `path` still names the locked file:
+    // when a rewrite replaced the file meanwhile, the new one is opened and locked instead.
+    // Fails at once, without waiting, for a file that is not a regular file (a FIFO is never
+    // opened for long enough to block) and for one this user may not write. An absent file
+    // fails unless `when_absent` is `create` (0666 less the umask, as any new stock).
+    [[nodiscard]] std::error_code acquire(const std::string& path, WhenAbsent when_absent);
+    void release();
+
+    bool held() const { return fd_ >= 0; }
+    // The locked file, open for reading and writing. Only while held.
+    int descriptor() const;
+    // The locked file's status as it was once the lock was granted. Only while held.
+    const struct stat& status() const;
+    // The name the lock was taken through, as given to acquire.
+    const std::string& path() const { return path_; }
+
+  private:
+    int fd_ = -1;
+    struct stat status_ {};
+    std::string path_;
+};
+
+}  // namespace bookshop

@@ -1,0 +1,209 @@
+// A CSV state machine fed in chunks, so that rows may span any chunk boundary.
+#include "stock_tool/csv_reader.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace bookshop::stock_tool {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A byte that only adds to the field: inside quotes, all but a quote and a line feed
+// (which counts a line); outside, all but the separators too.
+bool is_plain(char byte, bool quoted) {
+    if (quoted) {
+        return byte != '"' && byte != '\n';
+    }
+    return byte != ',' && byte != '"' && byte != '\r' && byte != '\n';
+}
+
+}  // namespace
+
+CsvReader::CsvReader(RowHandler on_row) : on_row_(std::move(on_row)) {
+    row_.line = line_;
+    begin_field();
+}
+
+void CsvReader::feed(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const char byte = bytes[at];
+        // A byte-order mark is only one at the very start; a partial one is text.
+        if (start_bytes_seen_ < kByteOrderMark.size()) {
+            ++at;
+            if (byte == kByteOrderMark[start_bytes_seen_]) {
+                ++start_bytes_seen_;
+                continue;
+            }
+            take_partial_mark();
+            take(byte);
+            continue;
+        }
+        // Inside a field, a run of bytes that mean nothing to CSV goes in at once.
+        if (state_ == State::field_start && is_plain(byte, false)) {
+            row_started_ = true;
+            state_ = State::unquoted;
+        }
+        if (state_ == State::unquoted || state_ == State::quoted) {
+            const bool quoted = state_ == State::quoted;
+            std::size_t end = at;
+            while (end < bytes.size() && is_plain(bytes[end], quoted)) {
+                ++end;
+            }
+            if (end > at) {
+                const std::size_t room =
+                    kLongestFieldKept - std::min(field_->size(), kLongestFieldKept);
+                field_->append(bytes.data() + at, std::min(end - at, room));
+                at = end;
+                continue;
+            }
+        }
+        take(byte);
+        ++at;
+    }
+}
+
+void CsvReader::take_partial_mark() {
+    const std::string_view partial = kByteOrderMark.substr(0, start_bytes_seen_);
+    start_bytes_seen_ = kByteOrderMark.size();
+    for (const char held : partial) {
+        take(held);
+    }
+}
+
+void CsvReader::finish() {
+    if (start_bytes_seen_ < kByteOrderMark.size()) {
+        take_partial_mark();
+    }
+    if (state_ == State::quoted && row_.problem.empty()) {
+        row_.problem = "a quoted field is not closed";
+    }
+    if (row_started_ || state_ == State::quoted) {
+        end_row();
+    }
+}
+
+void CsvReader::add_to_field(char byte) {
+    if (field_->size() < kLongestFieldKept) {
+        *field_ += byte;
+    }
+}
+
+void CsvReader::begin_field() {
+    // Bytes go straight into the row's own string; past the fields kept, into one that is
+    // counted and dropped.
+    if (row_.fields.size() < kMostFieldsKept) {
+        field_ = &row_.fields.emplace_back();
+    } else {
+        unkept_field_.clear();
+        field_ = &unkept_field_;
+    }
+}
+
+void CsvReader::end_field() {
+    ++row_.field_count;
+    begin_field();
+}
+
+void CsvReader::end_row() {
+    ++row_.field_count;
+    // A line with nothing on it is not a row.
+    const bool empty_line = row_.field_count == 1 && row_.fields[0].empty() && !row_started_;
+    if (!empty_line) {
+        on_row_(row_);
+    }
+    row_.fields.clear();
+    row_.field_count = 0;
+    row_.problem.clear();
+    row_started_ = false;
+    state_ = State::field_start;
+    row_.line = line_;
+    begin_field();
+}
+
+void CsvReader::take(char byte) {
+    if (state_ == State::after_cr) {
+        if (byte == '\n') {
+            ++line_;
+            end_row();
+            return;
+        }
+        // A lone carriage return is text (and never valid in a title).
+        add_to_field('\r');
+        row_started_ = true;
+        state_ = State::unquoted;
+    }
+    if (byte == '\n' && state_ != State::quoted) {
+        ++line_;
+        end_row();
+        return;
+    }
+    if (byte == '\n') {
+        ++line_;
+    }
+    switch (state_) {
+        case State::field_start:
+            if (byte == '\r') {
+                state_ = State::after_cr;
+                return;
+            }
+            row_started_ = true;
+            if (byte == '"') {
+                state_ = State::quoted;
+            } else if (byte == ',') {
+                end_field();
+            } else {
+                add_to_field(byte);
+                state_ = State::unquoted;
+            }
+            return;
+        case State::unquoted:
+            if (byte == ',') {
+                end_field();
+                state_ = State::field_start;
+            } else if (byte == '\r') {
+                state_ = State::after_cr;
+            } else {
+                if (byte == '"' && row_.problem.empty()) {
+                    row_.problem = "a quote inside a field that is not quoted";
+                }
+                add_to_field(byte);
+            }
+            return;
+        case State::quoted:
+            if (byte == '"') {
+                state_ = State::quote_in_quoted;
+            } else {
+                add_to_field(byte);
+            }
+            return;
+        case State::quote_in_quoted:
+            if (byte == '"') {
+                add_to_field('"');
+                state_ = State::quoted;
+                return;
+            }
+            state_ = State::after_quoted;
+            [[fallthrough]];
+        case State::after_quoted:
+            if (byte == ',') {
+                end_field();
+                state_ = State::field_start;
+            } else if (byte == '\r') {
+                state_ = State::after_cr;
+            } else {
+                if (row_.problem.empty()) {
+                    row_.problem = "text after the closing quote of a field";
+                }
+                add_to_field(byte);
+                state_ = State::unquoted;
+            }
+            return;
+        case State::after_cr:
+            return;  // handled above
+    }
+}
+
+}  // namespace bookshop::stock_tool

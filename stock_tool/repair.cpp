@@ -1,0 +1,141 @@
+// Repair: the same pass reads, mends and (unless only looking) writes every record.
+#include "stock_tool/repair.h"
+
+#include <cstdio>
+
+#include "stock_tool/record_health.h"
+#include "stock_tool/stock_reading.h"
+#include "stock_tool/stock_update.h"
+
+namespace bookshop::stock_tool {
+
+namespace {
+
+struct RepairCounts {
+    long long records_changed = 0;
+    long long records_left = 0;  // with problems repair does not mend
+    bool fragment_dropped = false;
+    bool changes() const { return records_changed > 0 || fragment_dropped; }
+};
+
+// What repair does to one field, and the note that says so.
+void mend_field(char (&field)[kFieldSize], const std::string& name, std::string& changes) {
+    const FieldHealth health = examine_field(field);
+    if (health.no_zero_byte) {
+        const std::string text(field_text(field));  // set_field clears the field first
+        set_field(field, text);
+        changes += (changes.empty() ? "" : ", ") + name + " cut to 19 bytes";
+    }
+}
+
+// One pass over `current`: mends each record and writes it to `new_stock` when given.
+// With `print`, says what it changes (or would) and what it leaves.
+MaybeError repair_pass(const std::string& stock_path, CurrentStock& current, StockFile* new_stock,
+                       bool print, RepairCounts& counts) {
+    book record;
+    long long number = 0;
+    while (current.next(record)) {
+        ++number;
+        std::string changes;
+        const bool bytes_after_zero = examine_field(record.name).bytes_after_zero ||
+                                      examine_field(record.author).bytes_after_zero;
+        mend_field(record.name, "title", changes);
+        mend_field(record.author, "author", changes);
+        if (bytes_after_zero) {
+            // Writing the record stores zero bytes there.
+            changes +=
+                (changes.empty() ? "" : ", ") + std::string("bytes after the strings set to zero");
+        }
+        if (!changes.empty()) {
+            ++counts.records_changed;
+            if (print) {
+                std::printf("%s: record %lld: %s\n", stock_path.c_str(), number, changes.c_str());
+            }
+        }
+        if (const std::string left = record_problems(record); !left.empty()) {
+            ++counts.records_left;
+            if (print) {
+                std::printf("%s: record %lld: left as it is: %s\n", stock_path.c_str(), number,
+                            left.c_str());
+            }
+        }
+        if (new_stock != nullptr) {
+            if (const std::error_code error = new_stock->write(record)) {
+                return file_error(stock_path, error, std::string("writing ") + kTemporaryFileName);
+            }
+        }
+    }
+    if (current.error()) {
+        return file_error(stock_path, current.error());
+    }
+    if (current.fragment_size() > 0) {
+        counts.fragment_dropped = true;
+        if (print) {
+            std::printf("%s: trailing fragment of %lld bytes dropped\n", stock_path.c_str(),
+                        static_cast<long long>(current.fragment_size()));
+        }
+    }
+    return std::nullopt;
+}
+
+// A read-only pass.
+MaybeError look(const std::string& stock_path, bool print, RepairCounts& counts) {
+    StockFile stock;
+    if (MaybeError error = open_stock(stock_path, stock)) {
+        return error;
+    }
+    CurrentStock current(stock);
+    return repair_pass(stock_path, current, nullptr, print, counts);
+}
+
+// The pass that writes, under change_stock: it decides, as the stock may have changed
+// since the first look.
+int rewrite(const std::string& stock_path) {
+    RepairCounts counts;
+    const MaybeError failed = change_stock(
+        stock_path, WhenAbsent::fail, [&](CurrentStock& current, StockFile& new_stock) {
+            return repair_pass(stock_path, current, &new_stock, true, counts);
+        });
+    if (failed) {
+        std::fflush(stdout);
+        report(*failed);
+        std::fprintf(stderr, "bookshop-stock: %s: nothing repaired; the stock is as it was\n",
+                     stock_path.c_str());
+        return kCannotWork;
+    }
+    std::printf("%s: repaired, %lld %s changed\n", stock_path.c_str(), counts.records_changed,
+                counts.records_changed == 1 ? "record" : "records");
+    return counts.records_left > 0 ? kProblemFound : kSuccess;
+}
+
+}  // namespace
+
+int repair_stock(const std::string& stock_path, bool dry_run) {
+    RepairCounts counts;
+    const auto look_failed = [&](bool print) {
+        counts = {};
+        if (const MaybeError error = look(stock_path, print, counts)) {
+            std::fflush(stdout);
+            report(*error);
+            return true;
+        }
+        return false;
+    };
+    // A silent first look, so that a stock with nothing to mend is never rewritten.
+    if (!dry_run) {
+        if (look_failed(false)) {
+            return kCannotWork;
+        }
+        if (counts.changes()) {
+            return rewrite(stock_path);
+        }
+    }
+    if (look_failed(true)) {
+        return kCannotWork;
+    }
+    std::printf("%s: %s\n", stock_path.c_str(),
+                counts.changes() ? "dry run, nothing written" : "nothing to repair");
+    return counts.records_left > 0 ? kProblemFound : kSuccess;
+}
+
+}  // namespace bookshop::stock_tool

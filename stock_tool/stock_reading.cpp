@@ -1,0 +1,37 @@
+// Read-only passes over the stock file through records/.
+#include "stock_tool/stock_reading.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "records/stock_errors.h"
+
+namespace bookshop::stock_tool {
+
+MaybeError open_stock(const std::string& path, StockFile& stock) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return file_error(path, errno_code());
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return file_error(path, std::make_error_code(std::errc::is_a_directory));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return file_error(path, StockErrc::not_a_regular_file);
+    }
+    if (!stock.open(path, OpenMode::read_only)) {
+        return file_error(path, stock.last_error());
+    }
+    return std::nullopt;
+}
+
+MaybeError scan_error(const std::string& path, const StockFile& stock) {
+    if (stock.eof()) {
+        return std::nullopt;
+    }
+    const std::error_code error = stock.last_error();
+    return file_error(path, error ? error : std::make_error_code(std::errc::io_error));
+}
+
+}  // namespace bookshop::stock_tool

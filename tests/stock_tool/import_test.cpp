@@ -1,0 +1,256 @@
+// bookshop-stock import: CSV rows in, checked whole before anything is written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "records/stock_lock.h"
+
+#include "tests/stock_tool/stock_command.h"
+#include "tests/support/named_row.h"
+
+namespace bookshop::testing {
+namespace {
+
+using testing::PrintTo;
+
+// The stock every case starts from: one record with stray bytes after its strings, so
+// that "unchanged" means byte for byte.
+const Bytes kOldRecord = raw_record(std::string("old\0junk", 8), "au", 1);
+
+struct ImportCase {
+    const char* name;
+    std::string csv;
+    std::vector<Bytes> added;  // the records added, when the import is good
+    std::string errors = "";   // standard error, when it is not
+};
+
+class Import : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(Import, AddsEveryGoodRowOrNothingAndListsEachBadRow) {
+    const ImportCase& row = GetParam();
+    ScratchDir dir;
+    write_bytes(dir / "book", kOldRecord);
+    write_bytes(dir / "in.csv", Bytes(row.csv.begin(), row.csv.end()));
+    const RunResult run = run_stock(dir.path(), {"import", "in.csv"});
+    if (row.errors.empty()) {
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "imported " + std::to_string(row.added.size()) +
+                               (row.added.size() == 1 ? " record\n" : " records\n"));
+        std::vector<Bytes> expected = {record_bytes("old", "au", 1)};
+        expected.insert(expected.end(), row.added.begin(), row.added.end());
+        EXPECT_EQ(read_bytes(dir / "book"), stock_of(expected));
+    } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, row.errors);
+        EXPECT_EQ(read_bytes(dir / "book"), kOldRecord);
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "in.csv"}));
+}
+
+const std::string kHeader = "title,author,copies\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Import,
+    ::testing::Values(
+        ImportCase{"crlf",
+                   kHeader + "ab,cd,5\r\nef,gh,-1\r\n",
+                   {record_bytes("ab", "cd", 5), record_bytes("ef", "gh", -1)}},
+        ImportCase{"lf_and_bom_and_no_last_line_end",
+                   "\xEF\xBB\xBFtitle,author,copies\nab,cd,5",
+                   {record_bytes("ab", "cd", 5)}},
+        ImportCase{"header_in_another_order",
+                   "copies,author,title\n7,cd,ab\n",
+                   {record_bytes("ab", "cd", 7)}},
+        ImportCase{"quoted_fields_with_comma_and_quote",
+                   kHeader + "\"a,b\",\"say\"\"s\",\"3\"\n",
+                   {record_bytes("a,b", "say\"s", 3)}},
+        ImportCase{"e_acute_becomes_its_code_page_byte",
+                   kHeader + "caf\xC3\xA9,\xC3\xA9mile,2\n",
+                   {record_bytes("caf\x82", "\x82mile", 2)}},
+        ImportCase{"title_of_19_bytes_and_copies_32767",
+                   kHeader + std::string(19, 'x') + ",a,32767\n",
+                   {record_bytes(std::string(19, 'x'), "a", 32767)}},
+        ImportCase{"header_only", kHeader, {}},
+        ImportCase{"empty_file",
+                   "",
+                   {},
+                   "in.csv:1: no header line (title,author,copies)\n"
+                   "bookshop-stock: in.csv: 1 bad row; nothing imported\n"},
+        ImportCase{"missing_column",
+                   "title,author\nab,cd\n",
+                   {},
+                   "in.csv:1: no column \"copies\"\n"
+                   "bookshop-stock: in.csv: 1 bad row; nothing imported\n"},
+        ImportCase{"extra_column",
+                   "title,author,copies,price\nab,cd,1,9\n",
+                   {},
+                   "in.csv:1: unknown column \"price\" (the columns are title, author, copies)\n"
+                   "bookshop-stock: in.csv: 1 bad row; nothing imported\n"},
+        ImportCase{"every_bad_row_with_the_line_it_starts_on",
+                   kHeader +
+                       "ok,row,1\r\n"
+                       "\"line\nbreak\",a,1\r\n" +
+                       std::string(20, 'x') +
+                       ",a,1\r\n"
+                       "a b,c,1\r\n"
+                       "euro\xE2\x82\xAC,c,1\r\n"
+                       "ab,cd,32768\r\n"
+                       "ab,cd,-32769\r\n"
+                       "ab,cd,abc\r\n"
+                       "ab,cd,\r\n"
+                       "ab,cd\r\n"
+                       "good,row,2\r\n",
+                   {},
+                   "in.csv:3: title has a tab, line end or control character\n"
+                   "in.csv:5: title is 20 bytes in code page 437 (at most 19)\n"
+                   "in.csv:6: title has a blank (the program reads single words)\n"
+                   "in.csv:7: title has \"\xE2\x82\xAC\", which code page 437 does not have\n"
+                   "in.csv:8: copies 32768 is outside -32768 to 32767\n"
+                   "in.csv:9: copies -32769 is outside -32768 to 32767\n"
+                   "in.csv:10: copies is not a whole number\n"
+                   "in.csv:11: copies is empty\n"
+                   "in.csv:12: 2 fields where the header has 3\n"
+                   "bookshop-stock: in.csv: 9 bad rows; nothing imported\n"},
+        ImportCase{"unclosed_quote",
+                   kHeader + "ab,\"cd,1\n",
+                   {},
+                   "in.csv:2: a quoted field is not closed\n"
+                   "bookshop-stock: in.csv: 1 bad row; nothing imported\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImportReplace, MakesTheStockExactlyTheRowsFromStandardInput) {
+    ScratchDir dir;
+    write_bytes(dir / "book", stock_of({kOldRecord, kOldRecord}));
+    const RunResult run =
+        run_stock(dir.path(), {"import", "--replace", "-"}, "title,author,copies\nab,cd,5\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "imported 1 record\n");
+    EXPECT_EQ(read_bytes(dir / "book"), record_bytes("ab", "cd", 5));
+
+    const RunResult bad = run_stock(dir.path(), {"import", "--replace", "-"}, "title,author\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err.substr(0, 17), "standard input:1:");
+    EXPECT_EQ(read_bytes(dir / "book"), record_bytes("ab", "cd", 5));
+}
+
+TEST(ImportIntoNoStock, CreatesTheStock) {
+    ScratchDir dir;
+    const RunResult run = run_stock(dir.path(), {"--file", "shop/stock", "import", "-"},
+                                    "title,author,copies\nab,cd,5\n");
+    EXPECT_EQ(run.status, 2);  // no such directory
+    EXPECT_EQ(run.err.rfind("bookshop-stock: shop/stock: ", 0), 0u) << run.err;
+    std::filesystem::create_directory(dir / "shop");
+    ASSERT_EQ(run_stock(dir.path(), {"--file", "shop/stock", "import", "-"},
+                        "title,author,copies\nab,cd,5\n")
+                  .status,
+              0);
+    EXPECT_EQ(read_bytes(dir / "shop" / "stock"), record_bytes("ab", "cd", 5));
+}
+
+TEST(ImportAfterACutRecord, DropsTheFragmentSoThatNewRecordsStayAligned) {
+    ScratchDir dir;
+    Bytes stock = record_bytes("ab", "cd", 1);
+    stock.insert(stock.end(), {'x', 'y', 'z'});
+    write_bytes(dir / "book", stock);
+    const RunResult run = run_stock(dir.path(), {"import", "-"}, "title,author,copies\nef,gh,2\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "bookshop-stock: book: dropped a cut record of 3 bytes at its end\n");
+    EXPECT_EQ(read_bytes(dir / "book"),
+              stock_of({record_bytes("ab", "cd", 1), record_bytes("ef", "gh", 2)}));
+}
+
+// The stock as it was, and nothing left beside it, whatever stops the write.
+struct FailureCase {
+    const char* name;
+    const char* file_size_limit;  // empty: the directory is read-only instead
+    const char* error;
+};
+
+class ImportFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ImportFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
+    ScratchDir dir;
+    const Bytes old = stock_of({kOldRecord, kOldRecord, kOldRecord});
+    write_bytes(dir / "book", old);
+    std::string csv = "title,author,copies\n";
+    for (int i = 0; i < 100; ++i) {
+        csv += "t" + std::to_string(i) + ",au," + std::to_string(i) + "\n";
+    }
+    write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
+    RunResult run;
+    if (*GetParam().file_size_limit != '\0') {
+        run = run_stock(dir.path(), {"import", "in.csv"}, "", GetParam().file_size_limit);
+    } else {
+        ::chmod(dir.path().c_str(), 0555);
+        run = run_stock_as_nobody(dir.path(), {"import", "in.csv"});
+        ::chmod(dir.path().c_str(), 0700);
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), GetParam().error);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(read_bytes(dir / "book"), old);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "in.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ImportFailure,
+    ::testing::Values(FailureCase{"file_size_limit_at_the_new_stock", "4300",
+                                  "bookshop-stock: book: writing book2: File too large"},
+                      FailureCase{"file_size_limit_at_the_checked_rows", "3000",
+                                  "bookshop-stock: book: keeping the checked rows beside it: "
+                                  "File too large"},
+                      FailureCase{"read_only_directory", "",
+                                  "bookshop-stock: book: making room for the checked rows beside "
+                                  "it: Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The program holds the stock's lock while it changes the stock: import waits for it and
+// then adds to the stock as it is after that change.
+TEST(ImportLocking, WaitsForTheLockThatTheProgramsChangesHold) {
+    ScratchDir dir;
+    write_bytes(dir / "book", kOldRecord);
+    StockLock lock;
+    ASSERT_FALSE(lock.acquire((dir / "book").string(), WhenAbsent::fail));
+    std::atomic<bool> finished = false;
+    RunResult run;
+    std::thread import([&] {
+        run = run_stock(dir.path(), {"import", "-"}, "title,author,copies\nab,cd,5\n");
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(finished);
+    // What the lock holder writes meanwhile is kept.
+    const Bytes second = record_bytes("mid", "way", 2);
+    ASSERT_EQ(::pwrite(lock.descriptor(), second.data(), second.size(), kBookSize),
+              static_cast<ssize_t>(kBookSize));
+    lock.release();
+    import.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_bytes(dir / "book"),
+              stock_of({record_bytes("old", "au", 1), second, record_bytes("ab", "cd", 5)}));
+}
+
+TEST(ImportInput, AMissingOrUnreadableFileIsStatusTwo) {
+    ScratchDir dir;
+    write_bytes(dir / "book", kOldRecord);
+    RunResult run = run_stock(dir.path(), {"import", "missing.csv"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "bookshop-stock: missing.csv: No such file or directory\n");
+    std::filesystem::create_directory(dir / "folder.csv");
+    run = run_stock(dir.path(), {"import", "folder.csv"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "bookshop-stock: folder.csv: Is a directory\n");
+    EXPECT_EQ(read_bytes(dir / "book"), kOldRecord);
+}
+
+}  // namespace
+}  // namespace bookshop::testing

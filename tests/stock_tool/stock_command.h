@@ -1,0 +1,64 @@
+// Runs the built bookshop-stock in a scratch directory, for whole-command tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/book.h"
+#include "tests/support/program_run.h"
+#include "tests/support/trace_reading.h"
+
+namespace bookshop::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline RunResult run_stock(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                           const std::string& input = "", const std::string& file_size_limit = "") {
+    RunOptions options;
+    options.trace = false;
+    options.headless = false;
+    options.rlimit_fsize = file_size_limit;
+    return run_program(BOOKSHOP_STOCK_BINARY, args, dir, input, options);
+}
+
+// The same, as the unprivileged user "nobody" (the tests run as root, who may write anywhere).
+inline RunResult run_stock_as_nobody(const std::filesystem::path& dir,
+                                     const std::vector<std::string>& args) {
+    std::vector<std::string> setpriv_args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                             BOOKSHOP_STOCK_BINARY};
+    setpriv_args.insert(setpriv_args.end(), args.begin(), args.end());
+    RunOptions options;
+    options.trace = false;
+    options.headless = false;
+    return run_program("/usr/bin/setpriv", setpriv_args, dir, "", options);
+}
+
+inline Bytes stock_of(const std::vector<Bytes>& records) {
+    Bytes bytes;
+    for (const Bytes& record : records) {
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
+// A record as stored by anyone: `name` and `author` given as whole 20-byte fields.
+inline Bytes raw_record(const std::string& name, const std::string& author, std::int16_t copies) {
+    Bytes bytes(kBookSize, 0);
+    std::copy_n(name.begin(), std::min(name.size(), kFieldSize), bytes.begin());
+    std::copy_n(author.begin(), std::min(author.size(), kFieldSize), bytes.begin() + kFieldSize);
+    bytes[40] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(copies) & 0xFF);
+    bytes[41] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(copies) >> 8);
+    return bytes;
+}
+
+inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace bookshop::testing
