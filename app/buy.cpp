@@ -1,11 +1,27 @@
-// Buy: one record typed on the red screen and appended to the stock file.
+// Buy: one record typed on the red screen and added to the stock file under its lock.
 #include <string>
 #include <system_error>
 
 #include "app/operations.h"
+#include "records/stock_change.h"
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
 
 namespace bookshop {
+
+namespace {
+
+// The stock is opened and locked only once the record is typed: the file it names now is
+// the one written, whatever another program replaced it with while the user typed.
+[[nodiscard]] std::error_code store(const book& record) {
+    StockLock lock;
+    if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::create)) {
+        return error;
+    }
+    return append_record(lock, record);
+}
+
+}  // namespace
 
 ContinueAnswer buy(Screen& screen, book& b1) {
     Console& console = screen.console;
@@ -15,17 +31,8 @@ ContinueAnswer buy(Screen& screen, book& b1) {
     console.textcolor(6);
     console.clrscr();
 
-    StockFile stock;
-    // A failed open shows up as a failed write below, which is reported.
-    static_cast<void>(stock.open(kStockFileName, OpenMode::read_write_append));
     b1.getdata(console, screen.keyboard);
-    std::error_code failure = stock.write(b1);
-    // Closing writes out the buffered record, so it can fail too.
-    const std::error_code close_failure = stock.close();
-    if (!failure) {
-        failure = close_failure;
-    }
-    if (failure) {
+    if (const std::error_code failure = store(b1)) {
         console.print("\n\t\tRecord not saved: " + failure.message());
     }
     screen.display.stock_changed();

@@ -1,4 +1,6 @@
 // Check availability: every record of one title, each shown until a line is typed.
+#include <string>
+
 #include "app/found_record.h"
 #include "app/operations.h"
 #include "records/stock_file.h"
@@ -14,15 +16,17 @@ ContinueAnswer check_availability(Screen& screen) {
     console.clrscr();
 
     StockFile stock;
-    // A failed open finds no records, as for an empty stock file.
+    // A failed open finds no records; why it failed is said once the title is typed.
     static_cast<void>(stock.open(kStockFileName, OpenMode::read_only));
     console.print("\n\n\n          Enter book name whose record to be seen  :");
-    char name[kFieldSize] = {};
-    screen.keyboard.read_word(name);
+    const std::string name = screen.keyboard.read_word();
+    if (const std::error_code reason = unreadable_stock(stock)) {
+        report_unreadable_stock(console, reason);
+    }
 
     book b1;
     while (stock.read(b1)) {
-        if (!has_title(b1, field_text(name))) {
+        if (!has_title(b1, name)) {
             continue;
         }
         print_found_record(console, b1,

@@ -1,4 +1,4 @@
-// Delete: every record of one title is removed by rewriting the stock file.
+// Delete: every record of one title is removed by rewriting the stock file under its lock.
 #include <string>
 
 #include "app/operations.h"
@@ -15,11 +15,14 @@ void delete_title(Screen& screen, book& b1) {
     screen.graphics.outtextxy(200, 30, "DELETING:-");
     console.print("\n\n\n\n\n\n     Enter The  Name U Want To delete:\t");
     keyboard.fflush();
-    char name[kFieldSize] = {};
-    keyboard.read_word(name);
+    const std::string name = keyboard.read_word();
 
-    const RewriteResult result = remove_title(".", field_text(name), b1);
+    const RewriteResult result = remove_title(".", name, b1);
     screen.display.stock_changed();
+    if (!result.kept_leftover.empty()) {
+        // Records found nowhere in the stock: kept for the shop to look at, never dropped.
+        console.print("\n\tA leftover book2 was kept as " + result.kept_leftover);
+    }
     if (result.error && !result.stock_replaced) {
         console.print("\n\tNothing deleted: " + result.failed_step + ": " + result.error.message());
     } else if (result.error) {

@@ -5,7 +5,9 @@
 
 #include "app/found_record.h"
 #include "app/operations.h"
+#include "records/stock_change.h"
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
 
 namespace bookshop {
 
@@ -20,22 +22,15 @@ std::int16_t ask_copies(Console& console, Keyboard& keyboard) {
     return a;
 }
 
-// Overwrites the record that starts at `start` through a write-only handle, so nothing
-// else in the stock file is touched or truncated.
-[[nodiscard]] std::error_code rewrite_record(const book& record, std::int64_t start) {
-    StockFile stock;
-    if (!stock.open(kStockFileName, OpenMode::write_at_end)) {
-        return stock.last_error();
+// Overwrites the record shown, found again under the lock: another program may have moved
+// or changed it since it was read.
+[[nodiscard]] std::error_code rewrite_record(std::int64_t start, const BookBytes& shown,
+                                             const book& record) {
+    StockLock lock;
+    if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::fail)) {
+        return error;
     }
-    if (!stock.seek(start)) {
-        const std::error_code failure = stock.last_error();
-        static_cast<void>(stock.close());
-        return failure;
-    }
-    const std::error_code failure = stock.write(record);
-    // Closing writes out the buffered record, so it can fail too.
-    const std::error_code close_failure = stock.close();
-    return failure ? failure : close_failure;
+    return overwrite_record(lock, start, shown, record);
 }
 
 }  // namespace
@@ -48,25 +43,32 @@ ContinueAnswer modify(Screen& screen) {
     console.clrscr();
 
     StockFile stock;
-    // A failed open finds no records, so nothing is changed.
+    // A failed open finds no records, so nothing is changed; why it failed is said once
+    // the title is typed.
     static_cast<void>(stock.open(kStockFileName, OpenMode::read_only));
     console.print("\n");
     console.print(" Enter book name whose record to be changed  :");
-    char name[kFieldSize] = {};
-    keyboard.read_word(name);
+    const std::string wanted = keyboard.read_word();
+    if (const std::error_code reason = unreadable_stock(stock)) {
+        report_unreadable_stock(console, reason);
+    }
 
     book b1;
     while (stock.read(b1)) {
-        if (!has_title(b1, field_text(name))) {
+        if (!has_title(b1, wanted)) {
             continue;
         }
         print_found_record(
             console, b1, {"\n        Name     :", "\n        Author   :", "\n        Copies   :"});
         wait_for_line(keyboard);
 
-        const book found = b1;
+        const BookBytes shown = exact_bytes(b1);
+        // The scan is done: no handle stays open while the new values are typed.
+        const std::int64_t l = stock.tell();
+        static_cast<void>(stock.close());
         console.print("\n                 Enter New Values");
         console.print("\n\n      Enter the book name  :");
+        char name[kFieldSize] = {};
         keyboard.read_word(name);
         console.print("\n        Enter author name    :");
         char author[kFieldSize] = {};
@@ -76,13 +78,8 @@ ContinueAnswer modify(Screen& screen) {
         set_field(b1.author, field_text(author));
         b1.a = a;
 
-        const std::int64_t l = stock.tell();
-        static_cast<void>(stock.close());
-        if (const std::error_code failure = rewrite_record(b1, l - kBookSize)) {
-            // A write can fail part-way (a file-size limit inside the record): the bytes
-            // that did go out can go out again, so putting the old record back restores
-            // them. What stays unwritten was never changed.
-            static_cast<void>(rewrite_record(found, l - kBookSize));
+        if (const std::error_code failure =
+                rewrite_record(l - static_cast<std::int64_t>(kBookSize), shown, b1)) {
             console.print("\n\t\tRecord not saved: " + failure.message());
         }
         screen.display.stock_changed();

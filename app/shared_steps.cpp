@@ -1,4 +1,5 @@
-// The screen steps the operations share: the frame, the wait for a line, the continue prompt.
+// The screen steps the operations share: the frame, the wait for a line, the continue
+// prompt, and saying that the stock cannot be read.
 #include "app/shared_steps.h"
 
 namespace bookshop {
@@ -25,6 +26,17 @@ ContinueAnswer continue_prompt(Screen& screen, AnswerChannel channel) {
         answer = screen.keyboard.read_character();
     }
     return (answer == 'Y' || answer == 'y') ? ContinueAnswer::menu : ContinueAnswer::leave;
+}
+
+std::error_code unreadable_stock(const StockFile& stock) {
+    if (stock.is_open() || stock.last_error() == std::errc::no_such_file_or_directory) {
+        return {};
+    }
+    return stock.last_error();
+}
+
+void report_unreadable_stock(Console& console, std::error_code reason) {
+    console.print("\n\t\tStock file not readable: " + reason.message());
 }
 
 }  // namespace bookshop

@@ -1,6 +1,10 @@
-// The screen steps the operations share: the frame, the wait for a line, the continue prompt.
+// The screen steps the operations share: the frame, the wait for a line, the continue
+// prompt, and saying that the stock cannot be read.
 #pragma once
 
+#include <system_error>
+
+#include "records/stock_file.h"
 #include "screen/screen.h"
 
 namespace bookshop {
@@ -19,5 +23,11 @@ enum class AnswerChannel { character, formatted };
 // The character channel is emptied first, so that a line end left by an earlier answer
 // can never answer the prompt.
 ContinueAnswer continue_prompt(Screen& screen, AnswerChannel channel);
+
+// Why a scan's handle found no stock to read: empty when it is open, and when the stock is
+// just absent (an absent stock is an empty one, as the menu cycle creates it).
+std::error_code unreadable_stock(const StockFile& stock);
+// "Stock file not readable: " and the reason, instead of a listing that looks empty.
+void report_unreadable_stock(Console& console, std::error_code reason);
 
 }  // namespace bookshop

@@ -15,8 +15,14 @@ void show_all(Screen& screen, book& b1) {
     console.print("\n\n");
 
     StockFile stock;
-    // A failed open or seek leaves an empty listing, as for an empty stock file.
-    static_cast<void>(stock.open(kStockFileName, OpenMode::read_write_append));
+    // Show all never writes: a stock this user may only read (or one on a read-only file
+    // system) is still listed.
+    if (!stock.open(kStockFileName, OpenMode::read_write_append)) {
+        static_cast<void>(stock.open(kStockFileName, OpenMode::read_only));
+    }
+    if (const std::error_code reason = unreadable_stock(stock)) {
+        report_unreadable_stock(console, reason);
+    }
     static_cast<void>(stock.seek(0));
     // The first page holds 7 records, every later page 8.
     std::int16_t ctr = 0;

@@ -70,6 +70,16 @@ book from_bytes(std::span<const std::uint8_t, kBookSize> bytes) {
     return record;
 }
 
+BookBytes exact_bytes(const book& record) {
+    BookBytes bytes{};
+    std::memcpy(bytes.data(), record.name, kFieldSize);
+    std::memcpy(bytes.data() + kFieldSize, record.author, kFieldSize);
+    const auto copies = static_cast<std::uint16_t>(record.a);
+    bytes[2 * kFieldSize] = static_cast<std::uint8_t>(copies & 0xFF);
+    bytes[2 * kFieldSize + 1] = static_cast<std::uint8_t>(copies >> 8);
+    return bytes;
+}
+
 bool has_title(const book& record, std::string_view title) {
     return field_text(record.name) == title;
 }

@@ -37,6 +37,9 @@ struct book {
 // Bytes after a string's zero byte are written as zero bytes.
 BookBytes to_bytes(const book& record);
 book from_bytes(std::span<const std::uint8_t, kBookSize> bytes);
+// The record's 42 bytes exactly as from_bytes took them, bytes after a zero byte included:
+// what a record read from the file is compared by.
+BookBytes exact_bytes(const book& record);
 // The same, into an existing record: a scan decodes each record straight into its buffer
 // (inline, as it runs once per record of every scan).
 inline void from_bytes(std::span<const std::uint8_t, kBookSize> bytes, book& record) {

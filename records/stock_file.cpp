@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "records/stock_errors.h"
+
 namespace bookshop {
 
 namespace {
@@ -40,6 +42,22 @@ bool starts_at_end(OpenMode mode) {
 
 }  // namespace
 
+std::error_code refuse_unless_regular(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return errno_code();
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return StockErrc::not_a_regular_file;
+    }
+    // Reads and writes of a regular file never wait: the flag has done its work.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return errno_code();
+    }
+    return {};
+}
+
 StockFile::~StockFile() {
     if (is_open()) {
         (void)close();
@@ -59,9 +77,15 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
         fail(std::make_error_code(std::errc::device_or_resource_busy));
         return false;
     }
-    const int fd = ::open(path.c_str(), open_flags(mode) | O_CLOEXEC, 0666);
+    // O_NONBLOCK keeps the open itself from waiting on a FIFO, which is then refused.
+    const int fd = ::open(path.c_str(), open_flags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         fail(errno_code());
+        return false;
+    }
+    if (const std::error_code refusal = refuse_unless_regular(fd)) {
+        fail(refusal);
+        ::close(fd);
         return false;
     }
     return open_descriptor(fd, mode);

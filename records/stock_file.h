@@ -108,6 +108,10 @@ class StockFile {
 // The error the last failed system call left in errno.
 [[nodiscard]] std::error_code errno_code();
 
+// For a descriptor opened with O_NONBLOCK (so that opening a FIFO never waits): refuses
+// what is not a regular file (a FIFO, a device), then clears O_NONBLOCK.
+[[nodiscard]] std::error_code refuse_unless_regular(int fd);
+
 // `name` in `directory`; a name alone for the current directory ("" or "."), as the user
 // knows the files there.
 std::string path_in(const std::string& directory, const std::string& name);

@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "records/file_calls.h"
-#include "records/stock_errors.h"
 #include "records/stock_file.h"
 
 namespace bookshop {
@@ -35,14 +34,11 @@ std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_abse
             ::close(fd);
             return error;
         };
+        if (const std::error_code refusal = refuse_unless_regular(fd)) {
+            return give_up(refusal);
+        }
         struct stat locked {};
         if (::fstat(fd, &locked) != 0) {
-            return give_up(errno_code());
-        }
-        if (!S_ISREG(locked.st_mode)) {
-            return give_up(StockErrc::not_a_regular_file);
-        }
-        if (::fcntl(fd, F_SETFL, O_RDWR) != 0) {
             return give_up(errno_code());
         }
         if (const std::error_code error = lock_whole_file(fd)) {

@@ -23,7 +23,7 @@ using namespace bookshop::stock_tool;
 int run(int argc, char** argv) {
     CLI::App app{"Works on the book shop's stock file without the screen."};
     app.name("bookshop-stock");
-    app.set_version_flag("--version", "bookshop-stock 1.0");
+    app.set_version_flag("--version", "bookshop-stock " BOOKSHOP_VERSION);
     app.require_subcommand(1);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         return "bookshop-stock: " + std::string(error.what()) + " (see bookshop-stock --help)\n";

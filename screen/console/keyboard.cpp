@@ -122,14 +122,19 @@ void Keyboard::discard_formatted_line() {
 
 void Keyboard::read_word(std::span<char> field) {
     assert(!field.empty());
+    const std::string word = read_word();
+    const std::size_t kept = std::min(word.size(), field.size() - 1);
+    std::copy_n(word.begin(), kept, field.begin());
+    std::fill(field.begin() + static_cast<std::ptrdiff_t>(kept), field.end(), '\0');
+}
+
+std::string Keyboard::read_word() {
     skip_formatted_white_space();
     const auto word_end =
         std::find_if(formatted_pending_.begin(), formatted_pending_.end(), is_white_space);
-    const auto word_length = static_cast<std::size_t>(word_end - formatted_pending_.begin());
-    const std::size_t kept = std::min(word_length, field.size() - 1);
-    std::copy_n(formatted_pending_.begin(), kept, field.begin());
-    std::fill(field.begin() + static_cast<std::ptrdiff_t>(kept), field.end(), '\0');
-    formatted_pending_.erase(0, word_length);
+    std::string word(formatted_pending_.begin(), word_end);
+    formatted_pending_.erase(0, word.size());
+    return word;
 }
 
 IntegerRead Keyboard::read_integer(std::int16_t& target) {

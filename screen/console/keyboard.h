@@ -35,6 +35,9 @@ class Keyboard {
     // One word: blanks and line ends skipped; ends before the next blank, tab or line
     // end. A longer word is cut to field.size() - 1 bytes; the field always ends in 0.
     void read_word(std::span<char> field);
+    // The same word, whole: what a search compares, so a long word is never cut into
+    // another, shorter one.
+    std::string read_word();
     // An optional sign and digits: decimal, octal after a leading 0, hexadecimal after
     // 0x / 0X; 0 followed by anything else reads 0 and leaves that character pending.
     [[nodiscard]] IntegerRead read_integer(std::int16_t& target);

@@ -1,20 +1,11 @@
 // Delete: the records kept and their order, leftovers and failures, and a crash mid-way.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +15,7 @@
 #include "tests/support/limited_run.h"
 #include "tests/support/named_row.h"
 #include "tests/support/program_run.h"
+#include "tests/support/running_program.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
@@ -208,74 +200,6 @@ TEST(Delete, NothingDeletedSaysNothingWhenAllWentWell) {
 
 // ---------------------------------------------------------------- a crash mid-way
 
-std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The program started on `dir` with `keys` on its standard input, which stays open so
-// that the program blocks at the end instead of running on.
-class RunningProgram {
-  public:
-    RunningProgram(const std::filesystem::path& dir, const std::string& keys) {
-        int in_pipe[2];
-        if (pipe(in_pipe) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        pid_ = fork();
-        if (pid_ < 0) {
-            throw std::runtime_error("fork failed");
-        }
-        if (pid_ == 0) {
-            dup2(in_pipe[0], 0);
-            close(in_pipe[0]);
-            close(in_pipe[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            if (chdir(dir.c_str()) != 0) {
-                _exit(126);
-            }
-            setenv("BOOKSHOP_DISPLAY", "headless", 1);
-            setenv("BOOKSHOP_TRACE", (dir / "trace.txt").c_str(), 1);
-            execl(BOOKSHOP_BINARY, BOOKSHOP_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in_pipe[0]);
-        keys_ = in_pipe[1];
-        if (write(keys_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-            throw std::runtime_error("keys not written");
-        }
-    }
-    ~RunningProgram() {
-        kill_now();
-        close(keys_);
-    }
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
-
-    void kill_now() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            int status = 0;
-            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
-            pid_ = -1;
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int keys_ = -1;
-};
-
-// Waits until the trace holds `line`; the program only blocks, so this ends.
-void wait_for_trace_line(const std::filesystem::path& trace, const std::string& line) {
-    while (file_text(trace).find(line) == std::string::npos) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-}
-
 TEST(Delete, CrashAtAnyMomentLeavesTheWholeOldOrTheWholeNewStock) {
     // Large enough that the rewrite takes a while; one record in 100 has the title.
     std::vector<std::string> titles(200'000, "keep");
@@ -291,9 +215,9 @@ TEST(Delete, CrashAtAnyMomentLeavesTheWholeOldOrTheWholeNewStock) {
         ScratchDir dir;
         write_bytes(dir / "book", old_stock);
         RunningProgram program(dir.path(), kToMenu + "5\nx\n");
-        wait_for_trace_line(dir / "trace.txt", R"(readline formatted "x")");
+        ASSERT_TRUE(program.wait_for_trace(R"(readline formatted "x")"));
         const auto start = std::chrono::steady_clock::now();
-        wait_for_trace_line(dir / "trace.txt", "Press Any Key");
+        ASSERT_TRUE(program.wait_for_trace("Press Any Key"));
         rewrite_time = std::chrono::steady_clock::now() - start;
         program.kill_now();
         new_stock = read_bytes(dir / "book");
@@ -308,7 +232,7 @@ TEST(Delete, CrashAtAnyMomentLeavesTheWholeOldOrTheWholeNewStock) {
         write_bytes(dir / "book", old_stock);
         {
             RunningProgram program(dir.path(), kToMenu + "5\nx\n");
-            wait_for_trace_line(dir / "trace.txt", R"(readline formatted "x")");
+            ASSERT_TRUE(program.wait_for_trace(R"(readline formatted "x")"));
             std::this_thread::sleep_for(rewrite_time * kill_index / (kKills - 2));
             program.kill_now();
         }

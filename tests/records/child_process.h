@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/program_run.h"
+
 namespace bookshop::testing {
 
 inline int wait_for(pid_t child) {
@@ -53,10 +55,6 @@ inline int run_and_kill_after(std::chrono::microseconds delay, const std::functi
     ::kill(child, SIGKILL);
     return wait_for(child);
 }
-
-// The unprivileged user that tests run a child as (the tests themselves run as root).
-inline constexpr uid_t kNobody = 65534;
-inline constexpr gid_t kNoGroup = 65534;
 
 inline bool running_as_root() {
     return ::geteuid() == 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "records/stock_errors.h"
 #include "tests/records/child_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/trace_reading.h"
@@ -276,10 +277,27 @@ TEST_F(StockFileTest, CloseOfAHandleNotOpenOnlyMarksItFailedAndAnOpenClearsThat)
     EXPECT_FALSE(file.close());
 }
 
+TEST_F(StockFileTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(path().c_str(), 0666), 0);
+    std::filesystem::create_directory(path(kTemporaryFileName));
+    for (const std::string& name : {path(), path(kTemporaryFileName)}) {
+        for (const OpenMode mode : {OpenMode::read_only, OpenMode::read_write_append}) {
+            SCOPED_TRACE(name + " mode " + std::to_string(static_cast<int>(mode)));
+            StockFile file;
+            // A FIFO with no writer would make a blocking open wait for ever.
+            EXPECT_FALSE(file.open(name, mode));
+            EXPECT_TRUE(file.last_error() == StockErrc::not_a_regular_file ||
+                        file.last_error() == std::errc::is_a_directory)
+                << file.last_error().message();
+        }
+    }
+}
+
 TEST_F(StockFileTest, AReadThatFailsForAnotherReasonThanTheEndIsNoEndOfFile) {
+    // A directory's descriptor: every read of it fails, and not with an end of file.
     std::filesystem::create_directory(path());
     StockFile file;
-    ASSERT_TRUE(file.open(path(), OpenMode::read_only));
+    ASSERT_TRUE(file.adopt(::open(path().c_str(), O_RDONLY | O_CLOEXEC), OpenMode::read_only));
     book record;
     EXPECT_FALSE(file.read(record));
     EXPECT_FALSE(file.eof());

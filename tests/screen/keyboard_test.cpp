@@ -165,6 +165,12 @@ TEST_F(KeyboardTest, ALongWordIsCutToItsFieldAndItsRestIsNotLeftForTheNextRead) 
     EXPECT_EQ(word_of(field), std::string(19, 'x'));
 }
 
+TEST_F(KeyboardTest, AWordReadWholeKeepsEveryCharacter) {
+    display.add_keys("  " + std::string(22, 'w') + " next\r");
+    EXPECT_EQ(keyboard.read_word(), std::string(22, 'w'));
+    EXPECT_EQ(keyboard.read_word(), "next");
+}
+
 TEST_F(KeyboardTest, ReadCharacterSkipsBlanksAndLineEnds) {
     display.add_keys(" \r \t q r\r");
     EXPECT_EQ(keyboard.read_character(), 'q');

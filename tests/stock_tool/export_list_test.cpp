@@ -155,7 +155,7 @@ TEST(CommandLine, HelpVersionAndMistakes) {
     const RunResult import_help = run_stock(dir.path(), {"import", "--help"});
     EXPECT_EQ(import_help.status, 0);
     EXPECT_NE(import_help.out.find("--replace"), std::string::npos);
-    EXPECT_EQ(run_stock(dir.path(), {"--version"}).out, "bookshop-stock 1.0\n");
+    EXPECT_EQ(run_stock(dir.path(), {"--version"}).out, "bookshop-stock " BOOKSHOP_VERSION "\n");
     for (const std::vector<std::string>& wrong :
          {std::vector<std::string>{}, {"frobnicate"}, {"export", "--format", "xml"}, {"import"}}) {
         const RunResult run = run_stock(dir.path(), wrong);

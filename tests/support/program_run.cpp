@@ -2,6 +2,7 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
@@ -162,6 +163,12 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
             setrlimit(RLIMIT_FSIZE, &fsize);
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
         }
+        if (const auto& user = options.run_as;
+            user && (setgroups(user->groups.size(), user->groups.data()) != 0 ||
+                     setresgid(user->gid, user->gid, user->gid) != 0 ||
+                     setresuid(user->uid, user->uid, user->uid) != 0)) {
+            _exit(125);
+        }
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -186,8 +193,16 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
 }
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
-    std::string content = read_file(path);
-    return std::vector<std::uint8_t>(content.begin(), content.end());
+    // One read of the whole file: stocks of a million records are read back in tests.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

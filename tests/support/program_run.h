@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace bookshop::testing {
 
@@ -32,11 +35,23 @@ struct RunResult {
     std::vector<std::string> trace_lines() const;
 };
 
+// The unprivileged user and group that tests run programs as (the tests run as root).
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kNoGroup = 65534;
+
+// Another user of the shop, as whom a run starts (only root can start one).
+struct RunAs {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;  // the only groups besides `gid`
+};
+
 struct RunOptions {
     std::map<std::string, std::string> env;  // added to (or replacing) the environment
     bool trace = true;                       // BOOKSHOP_TRACE into the directory
     bool headless = true;                    // BOOKSHOP_DISPLAY=headless
     std::string rlimit_fsize;                // "bytes": a file-size limit for the run
+    std::optional<RunAs> run_as;             // the user the program runs as (else this one)
 };
 
 // Runs build/bookshop in `dir` with `keys` as its standard input.
