@@ -35,6 +35,7 @@ ContinueAnswer buy(Screen& screen, book& b1) {
     if (const std::error_code failure = store(b1)) {
         console.print("\n\t\tRecord not saved: " + failure.message());
     }
+    screen.display.stock_changed();
 
     screen.keyboard.getch();
     return continue_prompt(screen, AnswerChannel::character);

@@ -7,25 +7,12 @@
 #include <cassert>
 #include <cerrno>
 
+#include "records/file_calls.h"
 #include "records/stock_file.h"
 
 namespace bookshop {
 
 namespace {
-
-[[nodiscard]] std::error_code lock_whole_file(int fd) {
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    whole.l_start = 0;
-    whole.l_len = 0;  // to the end, however far the file grows
-    while (::fcntl(fd, F_OFD_SETLKW, &whole) != 0) {
-        if (errno != EINTR) {
-            return errno_code();
-        }
-    }
-    return {};
-}
 
 bool same_file(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;

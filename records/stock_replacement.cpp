@@ -2,7 +2,6 @@
 #include "records/stock_replacement.h"
 
 #include <fcntl.h>
-#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "records/file_calls.h"
 #include "records/raw_records.h"
 
 namespace bookshop {
@@ -150,8 +150,7 @@ StepFailure StockReplacement::clear_leftover() {
     }
     for (int number = 1; number <= kMostLeftoversKept; ++number) {
         const std::string kept = temporary_path_ + "." + std::to_string(number);
-        if (::renameat2(AT_FDCWD, temporary_path_.c_str(), AT_FDCWD, kept.c_str(),
-                        RENAME_NOREPLACE) == 0) {
+        if (rename_without_replacing(temporary_path_.c_str(), kept.c_str()) == 0) {
             kept_leftover_ = kept;
             return {};
         }

@@ -19,7 +19,8 @@ namespace bookshop {
 struct Screen {
     Screen(Display& display, Trace& trace, ScreenCapture& capture,
            std::optional<std::string> font_dir_setting)
-        : presenter(frame, text, display, capture),
+        : display(display),
+          presenter(frame, text, display, capture),
           graphics(frame, text, display, trace, std::move(font_dir_setting)),
           console(text, display, presenter, trace),
           keyboard(text, display, presenter, trace) {
@@ -29,6 +30,7 @@ struct Screen {
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
+    Display& display;
     Frame frame;
     ConsoleText text;
     Presenter presenter;

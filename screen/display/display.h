@@ -1,7 +1,8 @@
 // The narrow door to the platform: show a screen, take key presses, wait.
 //
-// Implemented by the SDL window (screen/display/sdl_display.*) and the headless display
-// (screen/display/headless_display.*); app/display_choice.* picks one. Nothing above this
+// Implemented by the SDL window (screen/display/sdl_display.*), the headless display
+// (screen/display/headless_display.*) and, in the browser build, the page's canvas
+// (screen/display/web_display.*); app/display_choice.* picks one. Nothing above this
 // header knows SDL exists, and nothing but main knows the backends.
 #pragma once
 
@@ -31,6 +32,11 @@ class Display {
 
     virtual void sleep_ms(int milliseconds) = 0;
     virtual std::uint64_t now_ms() = 0;
+
+    // Called after the program changed the stock file (Buy, Modify, Delete). A platform
+    // that keeps files outside the process (the browser's storage) writes them back here,
+    // before the program goes on; elsewhere the file system already holds them.
+    virtual void stock_changed() {}
 };
 
 }  // namespace bookshop

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -65,6 +66,13 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {SDLK_KP_0, 82},
     {SDLK_KP_PERIOD, 83},
 };
+
+// Milliseconds on the steady clock, the delays' clock.
+double steady_ms() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool is_keypad_digit_key(SDL_Keycode symbol) {
     return (symbol >= SDLK_KP_1 && symbol <= SDLK_KP_0) || symbol == SDLK_KP_PERIOD;
@@ -165,34 +173,26 @@ std::uint8_t SdlDisplay::next_key() {
     while (keys_.empty()) {
         pump_events(100);
     }
-    paced_until_.reset();
+    pace_.restart();
     const std::uint8_t key = keys_.front();
     keys_.pop_front();
     return key;
 }
 
 void SdlDisplay::sleep_ms(int milliseconds) {
-    // Delays set an animation's pace: time spent drawing and showing since the last
-    // delay ended is taken out of this one, so a run of frames lasts what its delays
-    // add up to. After a longer gap (a wait for a key, slow drawing) the pace restarts.
-    constexpr auto kLongestCatchUp = std::chrono::milliseconds(100);
-    const auto now = std::chrono::steady_clock::now();
-    const bool keeping_pace = paced_until_ && now - *paced_until_ < kLongestCatchUp;
-    const auto deadline =
-        (keeping_pace ? *paced_until_ : now) + std::chrono::milliseconds(std::max(0, milliseconds));
-    paced_until_ = deadline;
+    const double deadline = pace_.deadline(steady_ms(), milliseconds);
     if (window_ == nullptr) {
-        std::this_thread::sleep_until(deadline);
+        std::this_thread::sleep_for(
+            std::chrono::duration<double, std::milli>(deadline - steady_ms()));
         return;
     }
     // Waiting on events keeps the window live and queues keys typed meanwhile.
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        const double left = std::ceil(deadline - steady_ms());
+        if (left <= 0) {
             return;
         }
-        pump_events(static_cast<int>(left.count()));
+        pump_events(static_cast<int>(left));
     }
 }
 

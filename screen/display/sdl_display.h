@@ -1,12 +1,11 @@
 // The window: an SDL2 window titled "Book Shop" showing the 640 x 480 screen scaled.
 #pragma once
 
-#include <chrono>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string_view>
 
+#include "screen/display/delay_pace.h"
 #include "screen/display/display.h"
 
 struct SDL_Window;
@@ -44,8 +43,7 @@ class SdlDisplay : public Display {
     SDL_Texture* texture_ = nullptr;
     Image last_image_;
     std::deque<std::uint8_t> keys_;
-    // Where the last delay ended, so that drawing between delays counts toward the next.
-    std::optional<std::chrono::steady_clock::time_point> paced_until_;
+    DelayPace pace_;
 };
 
 }  // namespace bookshop

@@ -1,7 +1,5 @@
-// Bitmap glyphs from the packaged VGA console fonts (PSF, gzip-compressed).
+// Bitmap glyphs from the packaged VGA console fonts (PSF).
 #include "screen/drawing/psf_font.h"
-
-#include <zlib.h>
 
 #include <array>
 #include <cstddef>
@@ -10,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "screen/drawing/font_files.h"
 #include "screen/text/code_page_437.h"
 
 namespace bookshop {
@@ -17,26 +16,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, 2> kPsf1Magic = {0x36, 0x04};
 constexpr std::array<std::uint8_t, 4> kPsf2Magic = {0x72, 0xB5, 0x4A, 0x86};
-
-// The whole (decompressed) file; gzread reads plain files as they are, too.
-bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "cannot open " + path;
-        return false;
-    }
-    std::array<std::uint8_t, 16384> chunk;
-    int got = 0;
-    while ((got = gzread(file, chunk.data(), chunk.size())) > 0) {
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    }
-    gzclose(file);
-    if (got < 0) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
-}
 
 std::uint32_t little_endian_32(const std::uint8_t* bytes) {
     return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
@@ -57,7 +36,7 @@ const PsfFont& load_or_throw(const std::string& path) {
 
 std::optional<PsfFont> PsfFont::load(const std::string& path, std::string& error) {
     std::vector<std::uint8_t> bytes;
-    if (!read_file(path, bytes, error)) {
+    if (!read_console_font_file(path, bytes, error)) {
         return std::nullopt;
     }
     const auto bad = [&](const char* what) {
@@ -176,12 +155,12 @@ bool PsfFont::pixel(std::uint8_t character, int x, int y) const {
 // shades and half blocks (16 px) or a few symbols (8 px); FullGreek-VGA16 covers one
 // more but lacks letters such as å and ò, which book titles can hold.
 const PsfFont& console_font_8x16() {
-    static const PsfFont& font = load_or_throw("/usr/share/consolefonts/Uni2-VGA16.psf.gz");
+    static const PsfFont& font = load_or_throw(console_font_path("Uni2-VGA16"));
     return font;
 }
 
 const PsfFont& console_font_8x8() {
-    static const PsfFont& font = load_or_throw("/usr/share/consolefonts/Uni2-VGA8.psf.gz");
+    static const PsfFont& font = load_or_throw(console_font_path("Uni2-VGA8"));
     return font;
 }
 

@@ -1,4 +1,4 @@
-// Bitmap glyphs from the packaged VGA console fonts (PSF, gzip-compressed).
+// Bitmap glyphs from the packaged VGA console fonts (PSF).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,8 @@ namespace bookshop {
 // A console font read through its Unicode table, indexed by code page 437 byte.
 class PsfFont {
   public:
-    // Loads a .psf or .psf.gz file; nullopt with a reason in `error` when it cannot.
+    // Loads a .psf file (gzip'd or plain on Linux, plain in the browser build); nullopt
+    // with a reason in `error` when it cannot.
     static std::optional<PsfFont> load(const std::string& path, std::string& error);
 
     int width() const { return width_; }

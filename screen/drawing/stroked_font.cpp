@@ -1,17 +1,13 @@
 // Stroked fonts 3, 4, 7, 8 and 10, read from the packaged Hershey font files.
 #include "screen/drawing/stroked_font.h"
 
-// The library's header has no C++ linkage block of its own.
-extern "C" {
-#include <hersheyfont.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "screen/drawing/font_files.h"
 #include "screen/drawing/raster.h"
 
 namespace bookshop {
@@ -28,74 +24,68 @@ double size_scale(int size) {
     return kScales[std::clamp(size, 1, 10) - 1] * kNaturalPixelsPerUnit;
 }
 
-// Each font number's Hershey file, the nearest in style:
-//   3 sans serif: futural, the plain single-stroke sans;
-//   4 gothic: gothiceng, the English blackletter;
-//   7 script: scripts, the single-stroke script (scriptc doubles the strokes);
-//   8 complex roman: timesr, a serifed roman of doubled strokes;
-//   10 bold roman: timesrb, the heavy serifed roman (rowmant is the same glyphs).
-const char* font_file_name(int font_number) {
-    switch (font_number) {
-        case 3:
-            return "futural.jhf";
-        case 4:
-            return "gothiceng.jhf";
-        case 7:
-            return "scripts.jhf";
-        case 8:
-            return "timesr.jhf";
-        case 10:
-            return "timesrb.jhf";
-        default:
-            return nullptr;
-    }
-}
-
 int round_to_int(double value) {
     return static_cast<int>(std::lround(value));
 }
 
 }  // namespace
 
-StrokedFont::StrokedFont(hershey_font* font) : font_(font) {
+// Each font number's Hershey file, the nearest in style:
+//   3 sans serif: futural, the plain single-stroke sans;
+//   4 gothic: gothiceng, the English blackletter;
+//   7 script: scripts, the single-stroke script (scriptc doubles the strokes);
+//   8 complex roman: timesr, a serifed roman of doubled strokes;
+//   10 bold roman: timesrb, the heavy serifed roman (rowmant is the same glyphs).
+const char* stroked_font_name(int font_number) {
+    switch (font_number) {
+        case 3:
+            return "futural";
+        case 4:
+            return "gothiceng";
+        case 7:
+            return "scripts";
+        case 8:
+            return "timesr";
+        case 10:
+            return "timesrb";
+        default:
+            return nullptr;
+    }
+}
+
+StrokedFont::StrokedFont(StrokedGlyphs glyphs) : glyphs_(std::move(glyphs)) {
     for (int character = ' '; character < 127; ++character) {
-        const hershey_glyph* glyph =
-            hershey_font_glyph(font_, static_cast<unsigned char>(character));
-        for (const hershey_path* path = glyph->paths; path != nullptr; path = path->next) {
-            for (int vertex = 0; vertex < path->nverts; ++vertex) {
-                ascent_ = std::max<int>(ascent_, path->verts[vertex].y);
+        for (const auto& stroke : glyphs_[static_cast<std::size_t>(character)].strokes) {
+            for (const GlyphPoint& point : stroke) {
+                ascent_ = std::max(ascent_, point.y);
             }
         }
     }
 }
 
-StrokedFont::~StrokedFont() {
-    hershey_font_free(font_);
-}
-
 namespace {
 
-// Where a glyph's path puts its vertex, in screen pixels, before rounding.
-StrokedFont::StrokePoint stroke_point(const hershey_path& path, int vertex, double pen,
-                                      double baseline, double scale) {
-    return {pen + path.verts[vertex].x * scale, baseline - path.verts[vertex].y * scale};
+// Where a glyph's stroke puts its point, in screen pixels, before rounding.
+StrokedFont::StrokePoint stroke_point(const GlyphPoint& point, double pen, double baseline,
+                                      double scale) {
+    return {pen + point.x * scale, baseline - point.y * scale};
 }
 
-// Calls `visit(path, pen, baseline, scale)` for every path of every glyph of `text`; returns
-// the pen after the last glyph. A template, so that drawing into the frame stays inlined.
+// Calls `visit(stroke, pen, baseline, scale)` for every stroke of every glyph of `text`;
+// returns the pen after the last glyph. A template, so that drawing into the frame stays
+// inlined.
 template <typename Visit>
-double walk_paths(hershey_font* font, int ascent, double x, double y, std::string_view text,
-                  int size, Visit&& visit) {
+double walk_strokes(const StrokedGlyphs& glyphs, int ascent, double x, double y,
+                    std::string_view text, int size, Visit&& visit) {
     const double scale = size_scale(size);
     const double baseline = y + ascent * scale;
     double pen = x;
     for (const char character : text) {
-        const hershey_glyph* glyph =
-            hershey_font_glyph(font, static_cast<unsigned char>(character));
-        for (const hershey_path* path = glyph->paths; path != nullptr; path = path->next) {
-            visit(*path, pen, baseline, scale);
+        const StrokedGlyph& glyph = glyphs[static_cast<unsigned char>(character)];
+        for (const auto& stroke : glyph.strokes) {
+            visit(stroke, pen, baseline, scale);
         }
-        pen += glyph->width * scale;
+        pen += glyph.width * scale;
     }
     return pen;
 }
@@ -106,32 +96,33 @@ double StrokedFont::for_each_stroke(
     double x, double y, std::string_view text, int size,
     const std::function<void(std::span<const StrokePoint>)>& visit) const {
     std::vector<StrokePoint> points;
-    return walk_paths(font_, ascent_, x, y, text, size,
-                      [&](const hershey_path& path, double pen, double baseline, double scale) {
-                          points.clear();
-                          for (int vertex = 0; vertex < path.nverts; ++vertex) {
-                              points.push_back(stroke_point(path, vertex, pen, baseline, scale));
-                          }
-                          if (!points.empty()) {
-                              visit(points);
-                          }
-                      });
+    return walk_strokes(
+        glyphs_, ascent_, x, y, text, size,
+        [&](const std::vector<GlyphPoint>& stroke, double pen, double baseline, double scale) {
+            points.clear();
+            for (const GlyphPoint& point : stroke) {
+                points.push_back(stroke_point(point, pen, baseline, scale));
+            }
+            if (!points.empty()) {
+                visit(points);
+            }
+        });
 }
 
 int StrokedFont::draw(Frame& frame, int x, int y, std::string_view text, int size,
                       std::uint8_t colour) const {
-    const double pen = walk_paths(
-        font_, ascent_, x, y, text, size,
-        [&](const hershey_path& path, double pen_x, double baseline, double scale) {
+    const double pen = walk_strokes(
+        glyphs_, ascent_, x, y, text, size,
+        [&](const std::vector<GlyphPoint>& stroke, double pen_x, double baseline, double scale) {
             int last_x = 0;
             int last_y = 0;
-            for (int vertex = 0; vertex < path.nverts; ++vertex) {
-                const StrokePoint point = stroke_point(path, vertex, pen_x, baseline, scale);
+            for (std::size_t vertex = 0; vertex < stroke.size(); ++vertex) {
+                const StrokePoint point = stroke_point(stroke[vertex], pen_x, baseline, scale);
                 const int point_x = round_to_int(point.x);
                 const int point_y = round_to_int(point.y);
                 if (vertex > 0) {
                     draw_line(frame, last_x, last_y, point_x, point_y, 1, colour);
-                } else if (path.nverts == 1) {
+                } else if (stroke.size() == 1) {
                     plot(frame, point_x, point_y, colour);
                 }
                 last_x = point_x;
@@ -144,7 +135,7 @@ int StrokedFont::draw(Frame& frame, int x, int y, std::string_view text, int siz
 int StrokedFont::width(std::string_view text, int size) const {
     int units = 0;
     for (const char character : text) {
-        units += hershey_font_glyph(font_, static_cast<unsigned char>(character))->width;
+        units += glyphs_[static_cast<unsigned char>(character)].width;
     }
     return round_to_int(units * size_scale(size));
 }
@@ -155,18 +146,19 @@ const StrokedFont* FontLibrary::find(int font_number, const std::vector<std::str
         return known->second.get();
     }
     std::unique_ptr<StrokedFont>& font = loaded_[font_number];
-    const char* file_name = font_file_name(font_number);
-    if (file_name == nullptr) {
+    const char* name = stroked_font_name(font_number);
+    if (name == nullptr) {
         return nullptr;
     }
+    const std::string file_name = stroked_font_file_name(name);
     for (const std::string& directory : directories) {
         const std::filesystem::path path = std::filesystem::path(directory) / file_name;
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error)) {
             continue;
         }
-        if (hershey_font* loaded = hershey_jhf_font_load(path.c_str())) {
-            font = std::make_unique<StrokedFont>(loaded);
+        if (std::optional<StrokedGlyphs> glyphs = read_stroked_font_file(path.string())) {
+            font = std::make_unique<StrokedFont>(std::move(*glyphs));
             return font.get();
         }
     }

@@ -11,18 +11,14 @@
 #include <vector>
 
 #include "screen/drawing/frame.h"
-
-struct hershey_font;
+#include "screen/drawing/stroked_glyphs.h"
 
 namespace bookshop {
 
-// One loaded Hershey font; frees itself.
+// One loaded Hershey font.
 class StrokedFont {
   public:
-    explicit StrokedFont(hershey_font* font);
-    ~StrokedFont();
-    StrokedFont(const StrokedFont&) = delete;
-    StrokedFont& operator=(const StrokedFont&) = delete;
+    explicit StrokedFont(StrokedGlyphs glyphs);
 
     // Draws `text` with the top of its line at y, in 1-px strokes; `size` is 1 to 10.
     // Returns the x just after the last character.
@@ -42,9 +38,15 @@ class StrokedFont {
     int width(std::string_view text, int size) const;
 
   private:
-    hershey_font* font_;
+    StrokedGlyphs glyphs_;
     int ascent_ = 0;  // font units from the baseline up to the highest stroke
 };
+
+// The file name (without its extension) of stroked font `font_number`, or null when the
+// number is no stroked font.
+const char* stroked_font_name(int font_number);
+// Every stroked font number, for the build step that prepares the fonts.
+inline constexpr int kStrokedFontNumbers[] = {3, 4, 7, 8, 10};
 
 // The stroked fonts by their number, each loaded at most once from the first directory
 // that has its file.

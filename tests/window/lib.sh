@@ -78,8 +78,10 @@ launch_bookshop() {
             exec "$BOOKSHOP" </dev/null >"$SCRATCH/stdout" 2>"$SCRATCH/stderr"
     ) &
     BOOKSHOP_PID=$!
-    local attempt
-    for ((attempt = 0; attempt < 2000; ++attempt)); do
+    # A deadline rather than a count of tries: on a loaded machine (a sanitized build, other
+    # tests running) each search itself may take long.
+    local deadline=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         WINDOW=$(xdotool search --onlyvisible --name '^Book Shop$' 2>/dev/null | head -n 1)
         [ -n "$WINDOW" ] && return
         kill -0 "$BOOKSHOP_PID" 2>/dev/null || break
@@ -88,9 +90,15 @@ launch_bookshop() {
     fail "no window titled \"Book Shop\" appeared"
 }
 
-# Gives the window the keyboard ourselves: there is no window manager.
+# Gives the window the keyboard ourselves: there is no window manager. A window that has
+# just been mapped may refuse the focus for a moment, so a few tries.
 focus_window() {
-    xdotool windowfocus --sync "$WINDOW" || fail "cannot focus the window"
+    local attempt
+    for ((attempt = 0; attempt < 10; ++attempt)); do
+        xdotool windowfocus --sync "$WINDOW" 2>/dev/null && return
+        sleep 0.2
+    done
+    fail "cannot focus the window"
 }
 
 start_bookshop() {
