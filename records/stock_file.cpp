@@ -308,10 +308,15 @@ std::error_code StockFile::write_stored(std::span<const std::span<const std::uin
     return {};
 }
 
-void StockFile::start_write_back(std::int64_t offset, std::int64_t length) {
+void StockFile::start_write_back([[maybe_unused]] std::int64_t offset,
+                                 [[maybe_unused]] std::int64_t length) {
     assert(is_open() && offset >= 0 && length >= 0);
+#ifdef __linux__
     static_cast<void>(::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
                                         SYNC_FILE_RANGE_WRITE));
+#endif
+    // Where the system has no such call (the browser build's file system), the final flush
+    // to disk does all of the work.
 }
 
 std::error_code StockFile::write_out() {

@@ -37,7 +37,7 @@ class TitleMatch {
     bool matches(const std::uint8_t* stored) const {
         // The first eight bytes in one load turn away nearly every other title at once;
         // memcmp then takes the rest of the compared bytes.
-        if (!head_matches(stored) || compared_ == 0) {
+        if (head_difference(stored) != 0 || compared_ == 0) {
             return false;
         }
         return compared_ <= sizeof head_ ||
@@ -52,8 +52,9 @@ class TitleMatch {
         // Four records a step, with one branch: a scan runs this for every record.
         constexpr std::ptrdiff_t kStep = 4 * kBookSize;
         while (last - first >= kStep &&
-               !(head_matches(first) | head_matches(first + kBookSize) |
-                 head_matches(first + 2 * kBookSize) | head_matches(first + 3 * kBookSize))) {
+               std::min({head_difference(first), head_difference(first + kBookSize),
+                         head_difference(first + 2 * kBookSize),
+                         head_difference(first + 3 * kBookSize)}) != 0) {
             first += kStep;
         }
         while (first != last && !matches(first)) {
@@ -63,10 +64,11 @@ class TitleMatch {
     }
 
   private:
-    bool head_matches(const std::uint8_t* stored) const {
+    // Zero when the record's first compared bytes (up to eight) are the title's.
+    std::uint64_t head_difference(const std::uint8_t* stored) const {
         std::uint64_t head = 0;
         std::memcpy(&head, stored, sizeof head);
-        return (head & head_mask_) == head_;
+        return (head & head_mask_) ^ head_;
     }
 
     std::array<std::uint8_t, kFieldSize> expected_{};
