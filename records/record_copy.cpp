@@ -1,4 +1,4 @@
-// Delete's copy loop over the read buffer: runs of kept records written as they are stored.
+// Record copies over the read buffer: runs of kept records written as they are stored.
 #include "records/record_copy.h"
 
 #include <cstdint>
@@ -13,10 +13,11 @@ namespace {
 // final flush less to wait for than 2 or 4), large enough for few system calls.
 constexpr std::int64_t kWriteBackStep = 1024 * 1024;
 
-}  // namespace
-
-RecordCopy copy_records_without(StockFile& source, StockFile& target, const TitleMatch& dropped,
-                                book& last_read) {
+// The copy loop itself; `find_dropped(first, last)` gives the first record from `first` on
+// not to copy, or `last`.
+template <typename FindDropped>
+RecordCopy copy_kept_records(StockFile& source, StockFile& target, FindDropped find_dropped,
+                             book& last_read) {
     RecordCopy copy;
     std::vector<std::span<const std::uint8_t>> runs;
     std::int64_t written_back_to = target.tell();
@@ -26,7 +27,7 @@ RecordCopy copy_records_without(StockFile& source, StockFile& target, const Titl
         runs.clear();
         const std::uint8_t* const end = records.data() + records.size();
         for (const std::uint8_t* run_start = records.data(); run_start != end;) {
-            const std::uint8_t* const run_end = dropped.find(run_start, end);
+            const std::uint8_t* const run_end = find_dropped(run_start, end);
             if (run_end != run_start) {
                 runs.emplace_back(run_start, run_end);
             }
@@ -53,6 +54,25 @@ RecordCopy copy_records_without(StockFile& source, StockFile& target, const Titl
         }
     }
     return copy;
+}
+
+}  // namespace
+
+RecordCopy copy_records_without(StockFile& source, StockFile& target, const TitleMatch& dropped,
+                                book& last_read) {
+    return copy_kept_records(
+        source, target,
+        [&dropped](const std::uint8_t* first, const std::uint8_t* last) {
+            return dropped.find(first, last);
+        },
+        last_read);
+}
+
+RecordCopy copy_all_records(StockFile& source, StockFile& target) {
+    book last_read;
+    return copy_kept_records(
+        source, target, [](const std::uint8_t*, const std::uint8_t* last) { return last; },
+        last_read);
 }
 
 }  // namespace bookshop

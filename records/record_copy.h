@@ -1,4 +1,4 @@
-// Delete's copy loop: the records to keep go from the stock file to book2 as stored bytes.
+// Copy loops from one stock file to another (Delete's, import's): records as stored bytes.
 #pragma once
 
 #include <system_error>
@@ -23,5 +23,9 @@ struct RecordCopy {
 // MiB, so that its final flush to disk does not wait for the whole file.
 [[nodiscard]] RecordCopy copy_records_without(StockFile& source, StockFile& target,
                                               const TitleMatch& dropped, book& last_read);
+
+// Copies every whole record of `source`, from its position on, to `target` in the same way,
+// with the same ends and the same write-back.
+[[nodiscard]] RecordCopy copy_all_records(StockFile& source, StockFile& target);
 
 }  // namespace bookshop

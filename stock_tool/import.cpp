@@ -172,12 +172,10 @@ int import_csv(const std::string& stock_path, const std::string& csv_path, bool 
                                  return error;
                              }
                          }
-                         book record;
-                         while (spool.next(record)) {
-                             if (const std::error_code error = new_stock.write(record)) {
-                                 return file_error(stock_path, error,
-                                                   std::string("writing ") + kTemporaryFileName);
-                             }
+                         const RecordCopy copy = spool.copy_to(new_stock);
+                         if (copy.write_error) {
+                             return file_error(stock_path, copy.write_error,
+                                               std::string("writing ") + kTemporaryFileName);
                          }
                          if (const std::error_code error = spool.read_error()) {
                              return file_error(stock_path, error, "reading back the checked rows");
