@@ -2,6 +2,7 @@
 #include "stock_tool/csv_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace bookshop::stock_tool {
@@ -10,14 +11,21 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// A byte that only adds to the field: inside quotes, all but a quote and a line feed
-// (which counts a line); outside, all but the separators too.
-bool is_plain(char byte, bool quoted) {
-    if (quoted) {
-        return byte != '"' && byte != '\n';
+// Bytes that only add to a field: inside quotes, all but a quote and a line feed (which
+// counts a line); outside, all but the separators too. Tables, as every byte is looked up.
+using ByteTable = std::array<bool, 256>;
+
+constexpr ByteTable plain_bytes(std::string_view special) {
+    ByteTable plain{};
+    plain.fill(true);
+    for (const char byte : special) {
+        plain[static_cast<unsigned char>(byte)] = false;
     }
-    return byte != ',' && byte != '"' && byte != '\r' && byte != '\n';
+    return plain;
 }
+
+constexpr ByteTable kPlainUnquoted = plain_bytes(",\"\r\n");
+constexpr ByteTable kPlainQuoted = plain_bytes("\"\n");
 
 }  // namespace
 
@@ -28,28 +36,26 @@ CsvReader::CsvReader(RowHandler on_row) : on_row_(std::move(on_row)) {
 
 void CsvReader::feed(std::string_view bytes) {
     std::size_t at = 0;
-    while (at < bytes.size()) {
-        const char byte = bytes[at];
-        // A byte-order mark is only one at the very start; a partial one is text.
-        if (start_bytes_seen_ < kByteOrderMark.size()) {
-            ++at;
-            if (byte == kByteOrderMark[start_bytes_seen_]) {
-                ++start_bytes_seen_;
-                continue;
-            }
-            take_partial_mark();
-            take(byte);
+    // A byte-order mark is only one at the very start; a partial one is text.
+    while (start_bytes_seen_ < kByteOrderMark.size() && at < bytes.size()) {
+        const char byte = bytes[at++];
+        if (byte == kByteOrderMark[start_bytes_seen_]) {
+            ++start_bytes_seen_;
             continue;
         }
-        // Inside a field, a run of bytes that mean nothing to CSV goes in at once.
-        if (state_ == State::field_start && is_plain(byte, false)) {
+        take_partial_mark();
+        take(byte);
+    }
+    while (at < bytes.size()) {
+        if (state_ == State::field_start && kPlainUnquoted[static_cast<unsigned char>(bytes[at])]) {
             row_started_ = true;
             state_ = State::unquoted;
         }
+        // Inside a field, a run of bytes that mean nothing to CSV goes in at once.
         if (state_ == State::unquoted || state_ == State::quoted) {
-            const bool quoted = state_ == State::quoted;
+            const ByteTable& plain = state_ == State::quoted ? kPlainQuoted : kPlainUnquoted;
             std::size_t end = at;
-            while (end < bytes.size() && is_plain(bytes[end], quoted)) {
+            while (end < bytes.size() && plain[static_cast<unsigned char>(bytes[end])]) {
                 ++end;
             }
             if (end > at) {
@@ -60,8 +66,18 @@ void CsvReader::feed(std::string_view bytes) {
                 continue;
             }
         }
-        take(byte);
-        ++at;
+        // The separators of plain rows, the most common bytes after text, without the
+        // general step.
+        const char byte = bytes[at++];
+        if (state_ == State::unquoted && byte == ',') {
+            end_field();
+            state_ = State::field_start;
+        } else if (state_ == State::after_cr && byte == '\n') {
+            ++line_;
+            end_row();
+        } else {
+            take(byte);
+        }
     }
 }
 
