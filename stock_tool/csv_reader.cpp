@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace bookshop::stock_tool {
@@ -26,6 +29,40 @@ constexpr ByteTable plain_bytes(std::string_view special) {
 
 constexpr ByteTable kPlainUnquoted = plain_bytes(",\"\r\n");
 constexpr ByteTable kPlainQuoted = plain_bytes("\"\n");
+
+constexpr std::uint64_t kEveryByteOne = 0x0101010101010101;
+constexpr std::uint64_t kEveryByteHigh = 0x8080808080808080;
+
+// The high bit of each byte of `word` that is `byte`; a false one can only lie above a
+// true one, so the lowest set bit is exact.
+constexpr std::uint64_t bytes_equal(std::uint64_t word, char byte) {
+    const std::uint64_t difference = word ^ (kEveryByteOne * static_cast<unsigned char>(byte));
+    return (difference - kEveryByteOne) & ~difference & kEveryByteHigh;
+}
+
+// Where the run of plain bytes from `at` ends: eight bytes a step with no branch per byte,
+// as fields are short and a branch per byte is mispredicted at the end of each one.
+std::size_t plain_run_end(std::string_view bytes, std::size_t at, bool quoted) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (bytes.size() - at >= sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            std::uint64_t special = bytes_equal(word, '"') | bytes_equal(word, '\n');
+            if (!quoted) {
+                special |= bytes_equal(word, ',') | bytes_equal(word, '\r');
+            }
+            if (special != 0) {
+                return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+            }
+            at += sizeof word;
+        }
+    }
+    const ByteTable& plain = quoted ? kPlainQuoted : kPlainUnquoted;
+    while (at < bytes.size() && plain[static_cast<unsigned char>(bytes[at])]) {
+        ++at;
+    }
+    return at;
+}
 
 }  // namespace
 
@@ -53,11 +90,7 @@ void CsvReader::feed(std::string_view bytes) {
         }
         // Inside a field, a run of bytes that mean nothing to CSV goes in at once.
         if (state_ == State::unquoted || state_ == State::quoted) {
-            const ByteTable& plain = state_ == State::quoted ? kPlainQuoted : kPlainUnquoted;
-            std::size_t end = at;
-            while (end < bytes.size() && plain[static_cast<unsigned char>(bytes[end])]) {
-                ++end;
-            }
+            const std::size_t end = plain_run_end(bytes, at, state_ == State::quoted);
             if (end > at) {
                 const std::size_t room =
                     kLongestFieldKept - std::min(field_->size(), kLongestFieldKept);

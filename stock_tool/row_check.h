@@ -20,10 +20,10 @@ struct CsvColumns {
 // case aside), and nothing else. Returns what is wrong, or an empty string.
 [[nodiscard]] std::string read_header(const CsvRow& header, CsvColumns& columns);
 
-// Checks a data row and fills `record` from it. A title and an author are 1 to 19 bytes in
-// code page 437, with only characters that code page has and no blank or control
-// character, as the program can type them; copies are a decimal number from -32768 to
-// 32767. Returns every problem, joined by "; ", or an empty string.
+// Checks a data row and fills `record` from it (partly, and of no use, when it is bad). A title and
+// an author are 1 to 19 bytes in code page 437, with only characters that code page has and no
+// blank or control character, as the program can type them; copies are a decimal number from -32768
+// to 32767. Returns every problem, joined by "; ", or an empty string.
 [[nodiscard]] std::string check_row(const CsvRow& row, const CsvColumns& columns, book& record);
 
 }  // namespace bookshop::stock_tool
