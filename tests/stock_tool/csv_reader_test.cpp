@@ -49,9 +49,13 @@ struct CsvCase {
 
 class CsvReading : public ::testing::TestWithParam<CsvCase> {};
 
-// Whole, in chunks of 7 bytes and a byte at a time: a row may straddle any read.
+// Plain runs are scanned several bytes a step where a chunk holds enough of them, a byte at
+// a time where it does not.
+constexpr std::size_t kChunkSizes[] = {std::size_t{1} << 20, 13, 7, 1};
+
+// Whole, in chunks of 13 and 7 bytes and a byte at a time: a row may straddle any read.
 TEST_P(CsvReading, GivesTheRowsWithTheLinesTheyStartOnInChunksOfAnySize) {
-    for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{7}, std::size_t{1}}) {
+    for (const std::size_t chunk : kChunkSizes) {
         EXPECT_EQ(read_all(GetParam().input, chunk), GetParam().rows) << "chunks of " << chunk;
     }
 }
@@ -86,6 +90,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {{{"a"}, 1}, {{"b,c\nd\n"}, 2, "a quoted field is not closed"}}},
         CsvCase{"empty_input", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every separator at every place in a step of the scan, after text of every kind.
+TEST(CsvReadingLongFields, EndsEachFieldAtItsSeparatorWhereverItFalls) {
+    std::string input;
+    std::vector<ReadRow> expected;
+    long long line = 1;
+    for (std::size_t length = 1; length <= 17; ++length) {
+        const std::string plain(length, 'x');
+        const std::string accented = std::string(length, 'y') + "\xC3\xA9";
+        input += plain + "," + accented + ",\"" + plain + "\r\n" + accented + "\"\"\"\r\n";
+        expected.push_back({{plain, accented, plain + "\r\n" + accented + "\""}, line});
+        line += 2;
+        input += accented + "\n" + plain + "\rz\r\n";
+        expected.push_back({{accented}, line++});
+        expected.push_back({{plain + "\rz"}, line++});
+    }
+    for (const std::size_t chunk : kChunkSizes) {
+        EXPECT_EQ(read_all(input, chunk), expected) << "chunks of " << chunk;
+    }
+}
 
 TEST(CsvReadingLimits, KeepsBoundedFieldsAndCountsEveryField) {
     const std::string long_field(10 * CsvReader::kLongestFieldKept, 'x');
