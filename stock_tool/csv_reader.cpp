@@ -96,7 +96,9 @@ void CsvReader::feed(std::string_view bytes) {
                     kLongestFieldKept - std::min(field_->size(), kLongestFieldKept);
                 field_->append(bytes.data() + at, std::min(end - at, room));
                 at = end;
-                continue;
+                if (at == bytes.size()) {
+                    break;
+                }
             }
         }
         // The separators of plain rows, the most common bytes after text, without the
