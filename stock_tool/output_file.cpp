@@ -66,20 +66,7 @@ void OutputFile::write_out() {
         }
         written += static_cast<std::size_t>(put);
     }
-    written_ += static_cast<std::int64_t>(written);
     buffer_.clear();
-    if (!final_path_.empty() && written_ - written_back_to_ >= kWriteBackStep) {
-        start_write_back();
-    }
-}
-
-void OutputFile::start_write_back() {
-#ifdef __linux__
-    // Only a head start: the flush to disk at commit() reports any failure.
-    static_cast<void>(::sync_file_range(fd_, written_back_to_, written_ - written_back_to_,
-                                        SYNC_FILE_RANGE_WRITE));
-#endif
-    written_back_to_ = written_;
 }
 
 MaybeError OutputFile::commit() {

@@ -1,7 +1,6 @@
 // Buffered output to standard output, or to a file that appears whole under its name.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +32,8 @@ class OutputFile {
 
   private:
     static constexpr std::size_t kBufferSize = 256 * 1024;
-    // Written bytes are sent on to the disk this often, so that the final flush to disk
-    // waits for little.
-    static constexpr std::int64_t kWriteBackStep = 1024 * 1024;
 
     void write_out();
-    void start_write_back();
 
     int fd_ = 1;
     std::string name_ = "standard output";
@@ -46,8 +41,6 @@ class OutputFile {
     std::string temporary_path_;  // while an output file is not yet renamed
     std::string buffer_;
     int write_errno_ = 0;  // the first failed write's reason
-    std::int64_t written_ = 0;
-    std::int64_t written_back_to_ = 0;
 };
 
 }  // namespace bookshop::stock_tool
