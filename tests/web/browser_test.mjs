@@ -1,4 +1,4 @@
-// The browser build in headless Chromium: the screen, the stock in the browser, the ends.
+// The browser build in headless Chromium: screen, full screen, stock in the browser, the ends.
 //
 // Usage: node browser_test.mjs BUILD_WEB_DIR NATIVE_BOOKSHOP
 // Serves BUILD_WEB_DIR on 127.0.0.1, types into the page and compares its canvas pixel for
