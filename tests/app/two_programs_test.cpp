@@ -38,28 +38,6 @@ Bytes big_stock(int count) {
     return bytes;
 }
 
-Bytes records_of(const std::vector<std::string>& titles) {
-    Bytes bytes;
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        const Bytes record = record_bytes(titles[i], "au", static_cast<std::int16_t>(i + 1));
-        bytes.insert(bytes.end(), record.begin(), record.end());
-    }
-    return bytes;
-}
-
-Bytes without(const Bytes& stock, std::string_view title) {
-    Bytes kept;
-    for (std::size_t at = 0; at + kBookSize <= stock.size(); at += kBookSize) {
-        const book record =
-            from_bytes(std::span<const std::uint8_t, kBookSize>(stock.data() + at, kBookSize));
-        if (field_text(record.name) != title) {
-            kept.insert(kept.end(), stock.begin() + static_cast<std::ptrdiff_t>(at),
-                        stock.begin() + static_cast<std::ptrdiff_t>(at + kBookSize));
-        }
-    }
-    return kept;
-}
-
 Bytes plus(Bytes stock, const Bytes& more) {
     stock.insert(stock.end(), more.begin(), more.end());
     return stock;
@@ -79,7 +57,7 @@ void no_temporary_files(const fs::path& dir) {
 
 TEST(TwoPrograms, ABuyTypedAcrossTheOthersDeleteIsKept) {
     ScratchDir dir;
-    const Bytes stock = records_of({"a", "x", "b", "x"});
+    const Bytes stock = stock_of({"a", "x", "b", "x"});
     write_bytes(dir / "book", stock);
     RunningProgram buying(dir.path(), kToMenu + "1\nnew by\n", "buying.txt");
     ASSERT_TRUE(buying.wait_for_trace(kCopiesAsked));
@@ -95,7 +73,7 @@ TEST(TwoPrograms, ABuyTypedAcrossTheOthersDeleteIsKept) {
 
 TEST(TwoPrograms, AModifyAcrossTheOthersDeleteChangesItsOwnRecordWhereItNowStands) {
     ScratchDir dir;
-    const Bytes stock = records_of({"a", "x", "b", "x", "c"});
+    const Bytes stock = stock_of({"a", "x", "b", "x", "c"});
     write_bytes(dir / "book", stock);
     RunningProgram modifying(dir.path(), kToMenu + "4\nc\n\n", "modifying.txt");
     ASSERT_TRUE(modifying.wait_for_trace(kNewValuesAsked));
@@ -111,7 +89,7 @@ TEST(TwoPrograms, AModifyAcrossTheOthersDeleteChangesItsOwnRecordWhereItNowStand
 
 TEST(TwoPrograms, TheSecondOfTwoModifiesOfOneRecordIsToldAndTheFirstStays) {
     ScratchDir dir;
-    const Bytes stock = records_of({"a", "b", "c"});
+    const Bytes stock = stock_of({"a", "b", "c"});
     write_bytes(dir / "book", stock);
     RunningProgram first(dir.path(), kToMenu + "4\nb\n\n", "first.txt");
     RunningProgram second(dir.path(), kToMenu + "4\nb\n\n", "second.txt");
@@ -121,7 +99,7 @@ TEST(TwoPrograms, TheSecondOfTwoModifiesOfOneRecordIsToldAndTheFirstStays) {
     EXPECT_EQ(first.finish(), 0);
     second.send("two by 2\nn\n");
     EXPECT_EQ(second.finish(), 0);
-    const Bytes all = records_of({"a", "b", "c"});
+    const Bytes all = stock_of({"a", "b", "c"});
     EXPECT_EQ(read_bytes(dir / "book"),
               plus(plus(Bytes(all.begin(), all.begin() + kBookSize), record_bytes("one", "by", 1)),
                    Bytes(all.end() - kBookSize, all.end())));

@@ -21,29 +21,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes stock_of(const std::vector<std::string>& titles) {
-    Bytes bytes;
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        const Bytes record = record_bytes(titles[i], "au", static_cast<std::int16_t>(i + 1));
-        bytes.insert(bytes.end(), record.begin(), record.end());
-    }
-    return bytes;
-}
-
-// The records of `stock` whose title is not `title`, byte for byte.
-Bytes without(const Bytes& stock, std::string_view title) {
-    Bytes kept;
-    for (std::size_t at = 0; at + kBookSize <= stock.size(); at += kBookSize) {
-        const book record =
-            from_bytes(std::span<const std::uint8_t, kBookSize>(stock.data() + at, kBookSize));
-        if (field_text(record.name) != title) {
-            kept.insert(kept.end(), stock.begin() + static_cast<std::ptrdiff_t>(at),
-                        stock.begin() + static_cast<std::ptrdiff_t>(at + kBookSize));
-        }
-    }
-    return kept;
-}
-
 class StockRewriteTest : public ::testing::Test {
   protected:
     std::filesystem::path stock_path() const { return dir / kStockFileName; }

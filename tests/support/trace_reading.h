@@ -1,4 +1,4 @@
-// Helpers for whole-program tests: reading the call trace and building stock files.
+// Helpers for whole-program tests: reading the call trace (stock files: stock_bytes.h).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/book.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 
@@ -139,27 +140,6 @@ inline std::string printed_text(const TraceLines& lines, std::size_t begin, std:
         }
     }
     return text;
-}
-
-inline std::vector<std::uint8_t> record_bytes(std::string_view name, std::string_view author,
-                                              std::int16_t copies) {
-    book record;
-    set_field(record.name, name);
-    set_field(record.author, author);
-    record.a = copies;
-    const BookBytes bytes = to_bytes(record);
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
-
-// A stock file's bytes with `count` records titled t1, t2, ... by "au", i copies each.
-inline std::vector<std::uint8_t> numbered_stock(int count) {
-    std::vector<std::uint8_t> bytes;
-    for (int i = 1; i <= count; ++i) {
-        const std::vector<std::uint8_t> record =
-            record_bytes("t" + std::to_string(i), "au", static_cast<std::int16_t>(i));
-        bytes.insert(bytes.end(), record.begin(), record.end());
-    }
-    return bytes;
 }
 
 // What `show` prints for one record.
