@@ -1,5 +1,5 @@
 // The page side of the browser display (screen/display/web_display.cpp): the canvas, the
-// keyboard as PC key codes, the PNG download, and the stock directory in IndexedDB.
+// keyboard as PC key codes, full screen, the PNG download, and the stock directory in IndexedDB.
 mergeInto(LibraryManager.library, {
     $BookshopWeb: {
         keys: [],
@@ -61,8 +61,11 @@ mergeInto(LibraryManager.library, {
                 BookshopWeb.downloadScreenshot();
                 return;
             }
-            if (event.altKey && event.key === 'Enter')
+            if (event.altKey && event.key === 'Enter') {
+                event.preventDefault();
+                BookshopWeb.toggleFullScreen();
                 return;
+            }
             const bytes = BookshopWeb.keyBytes(event);
             if (bytes === null)
                 return;
@@ -70,6 +73,17 @@ mergeInto(LibraryManager.library, {
             BookshopWeb.keys.push(...bytes);
             if (BookshopWeb.keyWaiter)
                 BookshopWeb.keyWaiter();
+        },
+
+        // The canvas alone fills the screen; the page keeps its whole-factor scale there.
+        toggleFullScreen: function() {
+            if (document.fullscreenElement) {
+                document.exitFullscreen();
+            } else if (BookshopWeb.canvas.requestFullscreen) {
+                BookshopWeb.canvas.requestFullscreen().catch(function(error) {
+                    console.error('bookshop: no full screen: ' + error.message);
+                });
+            }
         },
 
         downloadScreenshot: function() {

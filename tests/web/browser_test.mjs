@@ -1,4 +1,4 @@
-// The browser build in headless Chromium: the screen, the stock in the browser, the ends.
+// The browser build in headless Chromium: screen, full screen, stock in the browser, the ends.
 //
 // Usage: node browser_test.mjs BUILD_WEB_DIR NATIVE_BOOKSHOP
 // Serves BUILD_WEB_DIR on 127.0.0.1, types into the page and compares its canvas pixel for
@@ -135,6 +135,32 @@ async function uploadRefused(name, bytes) {
     return page.$eval('#message', (element) => element.textContent);
 }
 
+// Where the screen's pixels are on the page (the canvas's content box), the page's size, and
+// the id of the element in full screen, if any.
+async function screenPlace() {
+    return page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const box = canvas.getBoundingClientRect();
+        const style = getComputedStyle(canvas);
+        const padding = (side) => parseFloat(style.getPropertyValue(`padding-${side}`));
+        return {
+            left: box.left + padding('left'),
+            top: box.top + padding('top'),
+            width: box.width - padding('left') - padding('right'),
+            height: box.height - padding('top') - padding('bottom'),
+            pageWidth: window.innerWidth,
+            pageHeight: window.innerHeight,
+            fullScreen: document.fullscreenElement ? document.fullscreenElement.id : null,
+        };
+    });
+}
+
+async function pressAltEnter() {
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+}
+
 before(async () => {
     server = http.createServer((request, response) => {
         const name = path.basename(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -267,4 +293,26 @@ test('Exit shows the ended line, and the restart button brings the opening back'
     await Promise.all([page.waitForNavigation(), page.click('#restart')]);
     await page.waitForFunction(() => Module.waitingForKey, {timeout: 30000});
     await assertSameScreen('title-again', '');
+});
+
+test('Alt+Enter toggles full screen at a whole scale and never reaches the program', async () => {
+    // Go on from the title above: had Enter reached the program, the credits would show.
+    const inWindow = await screenPlace();
+    await pressAltEnter();
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    const full = await screenPlace();
+    assert.equal(full.fullScreen, 'screen');
+    const scale = full.width / kWidth;
+    assert.ok(Number.isInteger(scale) && scale >= 1, `full screen scale ${scale}`);
+    assert.equal(full.height, kHeight * scale);
+    assert.ok(kWidth * (scale + 1) > full.pageWidth || kHeight * (scale + 1) > full.pageHeight,
+              `scale ${scale} is not the largest that fits ${full.pageWidth}x${full.pageHeight}`);
+    assert.ok(Math.abs(full.left - (full.pageWidth - full.width) / 2) <= 0.5, 'not centred');
+    assert.ok(Math.abs(full.top - (full.pageHeight - full.height) / 2) <= 0.5, 'not centred');
+    await assertSameScreen('title-full-screen', '');
+
+    await pressAltEnter();
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    assert.deepEqual(await screenPlace(), inWindow);
+    await assertSameScreen('title-window-again', '');
 });

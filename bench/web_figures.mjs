@@ -1,0 +1,131 @@
+// The browser build's figures: page load to first frame, the opening's length, the files served.
+//
+// Usage: node bench/web_figures.mjs [BUILD_WEB_DIR]   (RUNS=5 by default)
+// Serves BUILD_WEB_DIR (build-web) on 127.0.0.1 and opens the page RUNS times in headless
+// Chromium, each time in a new browser context (empty cache, empty storage). Beside each load,
+// a blank page of the same server fetches the same files: load to first frame is shown against
+// that fetch, and the opening against the 2.81 s its delays add up to. Needs the npm packages
+// of tests/web (make tests/web/node_modules).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import {createRequire} from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+const repository = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
+const require = createRequire(path.join(repository, 'tests/web/package.json'));
+const puppeteer = require('puppeteer-core');
+
+const buildWeb = path.resolve(process.argv[2] ?? path.join(repository, 'build-web'));
+const runs = Number(process.env.RUNS ?? 5);
+assert.ok(Number.isInteger(runs) && runs > 0, 'RUNS must be a whole number above 0');
+assert.ok(fs.existsSync(path.join(buildWeb, 'bookshop.html')),
+          `${buildWeb}/bookshop.html is missing: run "make web" first`);
+
+const kOpeningDelaysMs = 2810;
+const kTypes = {
+    '.html': 'text/html',
+    '.js': 'text/javascript',
+    '.wasm': 'application/wasm',
+    '.data': 'application/octet-stream',
+};
+const served = fs.readdirSync(buildWeb).filter((name) => path.extname(name) in kTypes).sort();
+const kBlankPage = 'blank.html';  // the page of the fetch beside each load, not a file
+
+function median(values) {
+    const sorted = [...values].sort((a, b) => a - b);
+    const middle = Math.floor(sorted.length / 2);
+    return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, 'http://127.0.0.1').pathname);
+    if (name === kBlankPage) {
+        response.writeHead(200, {'Content-Type': 'text/html'}).end('<!doctype html>');
+        return;
+    }
+    if (!served.includes(name)) {
+        response.writeHead(404).end();
+        return;
+    }
+    response.writeHead(200, {'Content-Type': kTypes[path.extname(name)]});
+    fs.createReadStream(path.join(buildWeb, name)).pipe(response);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bookshop-web-figures-'));
+const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+               '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+if (process.getuid() === 0) flags.push('--no-sandbox');
+const browser = await puppeteer.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args: flags,
+});
+
+// The page in a new context: when the first frame was shown and the title first waited.
+async function loadPage() {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(`${origin}/bookshop.html`);
+    await page.waitForFunction(() => Module.firstKeyWaitMs !== undefined, {timeout: 60000});
+    const [firstFrameMs, titleMs] =
+        await page.evaluate(() => [Module.firstFrameMs, Module.firstKeyWaitMs]);
+    await context.close();
+    return {firstFrameMs, openingMs: titleMs - firstFrameMs};
+}
+
+// The same files fetched by a blank page in a new context, from the start of its navigation.
+async function fetchFiles() {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(`${origin}/${kBlankPage}`);
+    const fetchMs = await page.evaluate(async (names) => {
+        const start = performance.now();
+        await Promise.all(names.map((name) => fetch(name).then((reply) => reply.arrayBuffer())));
+        return performance.now() - start;
+    }, served);
+    await context.close();
+    return fetchMs;
+}
+
+const firstFrames = [];
+const openings = [];
+const fetches = [];
+try {
+    for (let run = 0; run < runs; ++run) {
+        const load = await loadPage();
+        firstFrames.push(load.firstFrameMs);
+        openings.push(load.openingMs);
+        fetches.push(await fetchFiles());
+    }
+} finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+}
+
+console.log(`bookshop in headless Chromium, ${runs} runs, medians:`);
+console.log(`  page load to first frame  ${median(firstFrames).toFixed(0).padStart(6)} ms` +
+            `   fetching the files alone ${median(fetches).toFixed(0)} ms` +
+            `   ratio ${(median(firstFrames) / median(fetches)).toFixed(1)}`);
+console.log(`  the opening to the title  ${(median(openings) / 1000).toFixed(2).padStart(6)} s ` +
+            `   its delays ${(kOpeningDelaysMs / 1000).toFixed(2)} s` +
+            `   ratio ${(median(openings) / kOpeningDelaysMs).toFixed(3)}`);
+console.log('files served (bytes, and gzip -9 for a server that compresses):');
+let total = 0;
+let totalCompressed = 0;
+for (const name of served) {
+    const bytes = fs.readFileSync(path.join(buildWeb, name));
+    const compressed = zlib.gzipSync(bytes, {level: 9}).length;
+    total += bytes.length;
+    totalCompressed += compressed;
+    console.log(`  ${name.padEnd(16)} ${String(bytes.length).padStart(9)} ` +
+                `${String(compressed).padStart(9)}`);
+}
+console.log(`  ${'total'.padEnd(16)} ${String(total).padStart(9)} ` +
+            `${String(totalCompressed).padStart(9)}`);
