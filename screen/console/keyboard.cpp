@@ -15,7 +15,7 @@ constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kExtendedKey = 0;
-// DOS kept 127 bytes of a typed line, its carriage return included.
+// A typed line holds 126 characters, so that with its line end it fits 127 bytes.
 constexpr std::size_t kLongestLine = 126;
 
 bool is_white_space(char byte) {

@@ -1,4 +1,4 @@
-// The BGI-style graphics operations, drawing palette indices into the frame.
+// The screen's graphics operations, drawing palette indices into the frame.
 #include "screen/drawing/graphics.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ constexpr const char* kPackagedFontDirectory = "/usr/share/hershey-fonts";
 constexpr std::int16_t kVgaDriver = 9;
 constexpr std::int16_t kVgaHighMode = 2;
 
-// The program hands DOS paths; backslashes separate directories there.
+// The program hands paths with backslashes between directories.
 std::string dos_path(std::string_view path) {
     std::string converted(path);
     std::replace(converted.begin(), converted.end(), '\\', '/');

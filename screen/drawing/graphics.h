@@ -1,4 +1,4 @@
-// The BGI-style graphics operations, drawing palette indices into the frame.
+// The screen's graphics operations, drawing palette indices into the frame.
 #pragma once
 
 #include <cstdint>

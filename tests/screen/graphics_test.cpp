@@ -466,7 +466,7 @@ TEST(GraphicsFonts, AreLookedForInInitgraphsDirectoryThenTheSettingThenThePackag
                                scratch / "bgi" / "futural.jhf");
     std::filesystem::copy_file("/usr/share/hershey-fonts/futural.jhf",
                                scratch / "setting" / "futural.jhf");
-    // initgraph's path in DOS form: backslashes separate directories.
+    // initgraph's path with backslashes between directories.
     std::string dos_bgi = (scratch / "bgi").string();
     std::replace(dos_bgi.begin(), dos_bgi.end(), '/', '\\');
 
