@@ -7,14 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/display/pc_keys.h"
+
 namespace bookshop {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kExtendedKey = 0;
 // A typed line holds 126 characters, so that with its line end it fits 127 bytes.
 constexpr std::size_t kLongestLine = 126;
 

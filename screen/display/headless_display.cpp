@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "screen/display/pc_keys.h"
 #include "screen/program_end.h"
 
 namespace bookshop {
@@ -13,7 +14,6 @@ namespace bookshop {
 namespace {
 
 constexpr std::size_t kChunkSize = 4096;
-constexpr std::uint8_t kEnter = 13;
 
 }  // namespace
 

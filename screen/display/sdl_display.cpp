@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "screen/display/pc_keys.h"
 #include "screen/display/screen_capture.h"
 #include "screen/drawing/frame.h"
 #include "screen/program_end.h"
@@ -20,11 +21,6 @@
 namespace bookshop {
 
 namespace {
-
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kTab = 9;
 
 // The PC scan codes of the keys that reach the program as 0 and a second code.
 struct ExtendedKey {
