@@ -1,12 +1,10 @@
 // Whole records read as their exact stored bytes through pread.
 #include "records/raw_records.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "records/positioned_io.h"
 #include "records/stock_file.h"
 
 namespace bookshop {
@@ -18,23 +16,14 @@ bool RawRecordReader::next(BookBytes& record) {
         std::memmove(buffer_.data(), buffer_.data() + used_, buffered_ - used_);
         buffered_ -= used_;
         used_ = 0;
-        while (buffered_ < kBufferSize) {
-            const std::int64_t at = offset_ + static_cast<std::int64_t>(buffered_);
-            const ssize_t got = ::pread(fd_, buffer_.data() + buffered_, kBufferSize - buffered_,
-                                        static_cast<off_t>(at));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                error_ = errno_code();
-                return false;
-            }
-            if (got == 0) {
-                at_end_ = true;
-                break;
-            }
-            buffered_ += static_cast<std::size_t>(got);
+        std::size_t got = 0;
+        error_ = read_at(fd_, std::span(buffer_).subspan(buffered_),
+                         offset_ + static_cast<std::int64_t>(buffered_), got);
+        if (error_) {
+            return false;
         }
+        at_end_ = buffered_ + got < kBufferSize;
+        buffered_ += got;
     }
     if (error_ || buffered_ - used_ < kBookSize) {
         return false;

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <span>
 
+#include "records/positioned_io.h"
 #include "records/raw_records.h"
 #include "records/stock_errors.h"
 #include "records/stock_file.h"
@@ -14,27 +14,6 @@
 namespace bookshop {
 
 namespace {
-
-[[nodiscard]] std::error_code write_all_at(int fd, std::span<const std::uint8_t> bytes,
-                                           std::int64_t offset) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put =
-            ::pwrite(fd, bytes.data() + written, bytes.size() - written,
-                     static_cast<off_t>(offset + static_cast<std::int64_t>(written)));
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0) {
-            return errno_code();
-        }
-        if (put == 0) {
-            return std::make_error_code(std::errc::no_space_on_device);
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    return {};
-}
 
 [[nodiscard]] std::error_code truncate_to(int fd, std::int64_t size) {
     return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? std::error_code{} : errno_code();
@@ -45,8 +24,11 @@ namespace {
 [[nodiscard]] std::error_code find_record(int fd, std::int64_t position, const BookBytes& shown,
                                           std::int64_t& found) {
     BookBytes there{};
-    const ssize_t got = ::pread(fd, there.data(), there.size(), static_cast<off_t>(position));
-    if (got == static_cast<ssize_t>(there.size()) && there == shown) {
+    std::size_t got = 0;
+    if (const std::error_code error = read_at(fd, there, position, got)) {
+        return error;
+    }
+    if (got == there.size() && there == shown) {
         found = position;
         return {};
     }
@@ -76,7 +58,7 @@ std::error_code append_record(const StockLock& lock, const book& record) {
         }
     }
     const BookBytes bytes = to_bytes(record);
-    if (const std::error_code error = write_all_at(fd, bytes, boundary)) {
+    if (const std::error_code error = write_at(fd, bytes, boundary)) {
         static_cast<void>(truncate_to(fd, boundary));
         return error;
     }
@@ -94,9 +76,9 @@ std::error_code overwrite_record(const StockLock& lock, std::int64_t position,
         return StockErrc::record_changed;
     }
     const BookBytes bytes = to_bytes(replacement);
-    if (const std::error_code error = write_all_at(fd, bytes, found)) {
+    if (const std::error_code error = write_at(fd, bytes, found)) {
         // The bytes that did go out can go out again: the old record is whole once more.
-        static_cast<void>(write_all_at(fd, shown, found));
+        static_cast<void>(write_at(fd, shown, found));
         return error;
     }
     return {};

@@ -13,6 +13,7 @@
 #include <climits>
 #include <utility>
 
+#include "records/positioned_io.h"
 #include "records/stock_errors.h"
 
 namespace bookshop {
@@ -131,22 +132,11 @@ bool StockFile::fill_read_buffer() {
     read_buffer_.resize(kBufferSize);
     read_buffer_offset_ = position_;
     read_buffer_length_ = 0;
-    while (read_buffer_length_ < kBufferSize) {
-        const ssize_t got = ::pread(fd_, read_buffer_.data() + read_buffer_length_,
-                                    kBufferSize - read_buffer_length_,
-                                    static_cast<off_t>(read_buffer_offset_ + read_buffer_length_));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            read_buffer_length_ = 0;
-            fail(errno_code());
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        read_buffer_length_ += static_cast<std::size_t>(got);
+    if (const std::error_code error =
+            read_at(fd_, read_buffer_, read_buffer_offset_, read_buffer_length_)) {
+        read_buffer_length_ = 0;
+        fail(error);
+        return false;
     }
     return true;
 }
