@@ -51,9 +51,8 @@ std::string record_problems(const book& record) {
     std::string problems;
     add_field_problems(examine_field(record.name), "title", problems);
     add_field_problems(examine_field(record.author), "author", problems);
-    if (record.a < 0) {
-        add(problems, "copies are negative (" + std::to_string(record.a) + ")");
-    }
+    // Copies are not examined: every 16-bit value is one the program itself stores (Buy and
+    // Modify take negative numbers) and one import accepts.
     return problems;
 }
 

@@ -17,8 +17,9 @@ struct FieldHealth {
 
 FieldHealth examine_field(const char (&field)[kFieldSize]);
 
-// The problems check reports for `record` ("title has no zero byte; copies are negative
-// (-3)"), or an empty string. Bytes after a zero byte are no problem: readers ignore them.
+// The problems check reports for `record` ("title has no zero byte; title has a blank"), or
+// an empty string. Bytes after a zero byte are no problem: readers ignore them, and neither
+// are negative copies, which the program stores itself.
 std::string record_problems(const book& record);
 
 }  // namespace bookshop::stock_tool

@@ -69,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"clean", stock_of({kGood, kGood}), 0, "book: 2 records\n", 0,
                     "book: nothing to repair\n", stock_of({kGood, kGood})},
         HostileCase{"empty", {}, 0, "book: 0 records\n", 0, "book: nothing to repair\n", {}},
+        // Buy and Modify store negative copies, and import takes them: a valid record.
+        HostileCase{"negative_copies",
+                    stock_of({record_bytes("ab", "cd", -1), record_bytes("ef", "gh", -32768)}), 0,
+                    "book: 2 records\n", 0, "book: nothing to repair\n",
+                    stock_of({record_bytes("ab", "cd", -1), record_bytes("ef", "gh", -32768)})},
         HostileCase{
             "100_bytes", with_fragment(stock_of({kGood, kGood}), 16), 1,
             "book: 2 records\nbook: a trailing fragment of 16 bytes, not a whole record\n", 0,
@@ -103,13 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"what_repair_cannot_mend",
                     stock_of({raw_record("", "cd", 1), raw_record("a b", "c\td", -4), kGood}), 1,
                     "book: record 1: title is empty\n"
-                    "book: record 2: title has a blank; author has a control byte; copies are "
-                    "negative (-4)\n"
+                    "book: record 2: title has a blank; author has a control byte\n"
                     "book: 3 records\n",
                     1,
                     "book: record 1: left as it is: title is empty\n"
-                    "book: record 2: left as it is: title has a blank; author has a control byte; "
-                    "copies are negative (-4)\n"
+                    "book: record 2: left as it is: title has a blank; author has a control byte\n"
                     "book: nothing to repair\n",
                     stock_of({raw_record("", "cd", 1), raw_record("a b", "c\td", -4), kGood})}),
     [](const auto& info) { return std::string(info.param.name); });
