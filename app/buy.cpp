@@ -33,7 +33,7 @@ ContinueAnswer buy(Screen& screen, book& b1) {
 
     b1.getdata(console, screen.keyboard);
     if (const std::error_code failure = store(b1)) {
-        console.print("\n\t\tRecord not saved: " + failure.message());
+        print_notice(console, "\n\t\tRecord not saved: " + failure.message());
     }
     screen.display.stock_changed();
 

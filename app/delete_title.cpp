@@ -21,14 +21,15 @@ void delete_title(Screen& screen, book& b1) {
     screen.display.stock_changed();
     if (!result.kept_leftover.empty()) {
         // Records found nowhere in the stock: kept for the shop to look at, never dropped.
-        console.print("\n\tA leftover book2 was kept as " + result.kept_leftover);
+        print_notice(console, "\n\tA leftover book2 was kept as " + result.kept_leftover);
     }
     if (result.error && !result.stock_replaced) {
-        console.print("\n\tNothing deleted: " + result.failed_step + ": " + result.error.message());
+        print_notice(console,
+                     "\n\tNothing deleted: " + result.failed_step + ": " + result.error.message());
     } else if (result.error) {
         // The new stock is in place; only its survival of a power cut is in doubt.
-        console.print("\n\tDeleted, but not yet safe on disk: " + result.failed_step + ": " +
-                      result.error.message());
+        print_notice(console, "\n\tDeleted, but not yet safe on disk: " + result.failed_step +
+                                  ": " + result.error.message());
     }
     console.print("\n\n\n\n\n\tPress Any Key...");
     keyboard.getch();

@@ -79,7 +79,7 @@ ContinueAnswer modify(Screen& screen) {
 
         if (const std::error_code failure =
                 rewrite_record(l - static_cast<std::int64_t>(kBookSize), shown, b1)) {
-            console.print("\n\t\tRecord not saved: " + failure.message());
+            print_notice(console, "\n\t\tRecord not saved: " + failure.message());
         }
         screen.display.stock_changed();
         // Only the first record with the title is changed.

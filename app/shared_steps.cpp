@@ -1,6 +1,8 @@
 // The screen steps the operations share: the frame, the wait for a line, the continue
-// prompt, and saying that the stock cannot be read.
+// prompt, the program's own messages, and saying that the stock cannot be read.
 #include "app/shared_steps.h"
+
+#include <string>
 
 namespace bookshop {
 
@@ -28,6 +30,12 @@ ContinueAnswer continue_prompt(Screen& screen, AnswerChannel channel) {
     return (answer == 'Y' || answer == 'y') ? ContinueAnswer::menu : ContinueAnswer::leave;
 }
 
+void print_notice(Console& console, std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    console.print(line);
+}
+
 std::error_code unreadable_stock(const StockFile& stock) {
     if (stock.is_open() || stock.last_error() == std::errc::no_such_file_or_directory) {
         return {};
@@ -36,7 +44,7 @@ std::error_code unreadable_stock(const StockFile& stock) {
 }
 
 void report_unreadable_stock(Console& console, std::error_code reason) {
-    console.print("\n\t\tStock file not readable: " + reason.message());
+    print_notice(console, "\n\t\tStock file not readable: " + reason.message());
 }
 
 }  // namespace bookshop

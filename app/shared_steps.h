@@ -1,7 +1,8 @@
 // The screen steps the operations share: the frame, the wait for a line, the continue
-// prompt, and saying that the stock cannot be read.
+// prompt, the program's own messages, and saying that the stock cannot be read.
 #pragma once
 
+#include <string_view>
 #include <system_error>
 
 #include "records/stock_file.h"
@@ -23,6 +24,11 @@ enum class AnswerChannel { character, formatted };
 // The character channel is emptied first, so that a line end left by an earlier answer
 // can never answer the prompt.
 ContinueAnswer continue_prompt(Screen& screen, AnswerChannel channel);
+
+// A message of the program's own beyond the screens' fixed texts ("Record not saved: …"),
+// `text` with its leading line end and indent: it ends with a line end, so that what is
+// typed or shown next starts on a line of its own.
+void print_notice(Console& console, std::string_view text);
 
 // Why a scan's handle found no stock to read: empty when it is open, and when the stock is
 // just absent (an absent stock is an empty one, as the menu cycle creates it).

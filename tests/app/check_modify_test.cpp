@@ -404,7 +404,7 @@ TEST_P(ModifyFailure, IsShownAndTheStockFileKeepsItsRecords) {
     EXPECT_EQ(read_bytes(dir / "book"), stock);
     const TraceLines lines = run.trace_lines();
     const std::size_t message =
-        index_of(lines, R"(print "\n\t\tRecord not saved: File too large")");
+        index_of(lines, R"(print "\n\t\tRecord not saved: File too large\n")");
     ASSERT_LT(message, lines.size());
     EXPECT_LT(message, index_of(lines, kPromptLine));
 }
