@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/display_choice.h"
 #include "app/program.h"
 #include "screen/display/screen_capture.h"
@@ -25,8 +26,21 @@ std::optional<std::string> setting(const char* name) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace bookshop;
+
+    const CommandLine command_line = read_command_line(argc, argv);
+    if (command_line.action == CommandLineAction::help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    if (command_line.action == CommandLineAction::version) {
+        std::fputs("bookshop " BOOKSHOP_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    for (const std::string& argument : command_line.ignored) {
+        std::fprintf(stderr, "%s\n", ignored_argument_message(argument).c_str());
+    }
 
     // A file-size limit must fail the write (which is then reported), not kill the program.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -53,6 +67,9 @@ int main() {
         run_program(screen);
     } catch (const ProgramEnd& end) {
         status = end.status;
+        if (status == kNoScreenStatus) {
+            std::fprintf(stderr, "%s\n", no_display_message().c_str());
+        }
     } catch (const std::exception& failure) {
         // A broken installation (a packaged font missing): say what, instead of a crash.
         std::fprintf(stderr, "bookshop: %s\n", failure.what());

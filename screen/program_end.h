@@ -9,4 +9,7 @@ struct ProgramEnd {
     int status;
 };
 
+// The status of a program that could not open its screen (the BGI error).
+inline constexpr int kNoScreenStatus = 255;
+
 }  // namespace bookshop

@@ -183,7 +183,7 @@ void Graphics::require_screen() {
     }
     std::fputs("\nBGI Error: Graphics not initialized (use 'initgraph')\n\n", stdout);
     std::fflush(stdout);
-    throw ProgramEnd{255};
+    throw ProgramEnd{kNoScreenStatus};
 }
 
 std::uint8_t Graphics::colour() const {
