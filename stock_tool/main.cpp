@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <map>
 #include <string>
 
 #include "stock_tool/check.h"
+#include "stock_tool/command_line.h"
 #include "stock_tool/export.h"
 #include "stock_tool/file_error.h"
 #include "stock_tool/import.h"
@@ -21,13 +21,9 @@ namespace {
 using namespace bookshop::stock_tool;
 
 int run(int argc, char** argv) {
-    CLI::App app{"Works on the book shop's stock file without the screen."};
+    CLI::App app{"Works on the book shop's stock file without the screen"};
     app.name("bookshop-stock");
-    app.set_version_flag("--version", "bookshop-stock " BOOKSHOP_VERSION);
-    app.require_subcommand(1);
-    app.failure_message([](const CLI::App*, const CLI::Error& error) {
-        return "bookshop-stock: " + std::string(error.what()) + " (see bookshop-stock --help)\n";
-    });
+    set_up_command_line(app, "bookshop-stock " BOOKSHOP_VERSION);
     std::string stock_path = "book";
     app.add_option("--file", stock_path, "The stock file (default: book in this directory)")
         ->type_name("PATH");
@@ -35,12 +31,11 @@ int run(int argc, char** argv) {
     CLI::App* list = app.add_subcommand("list", "Show the records as a table");
 
     CLI::App* export_command = app.add_subcommand("export", "Write every record as CSV or JSON");
-    ExportFormat format = ExportFormat::csv;
+    std::string format_name = "csv";
     std::string output_path;
-    export_command->add_option("-f,--format", format, "csv (the default) or json")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, ExportFormat>{
-            {"csv", ExportFormat::csv}, {"json", ExportFormat::json}}))
-        ->type_name("csv|json");
+    export_command->add_option("-f,--format", format_name, "csv (the default) or json")
+        ->type_name("csv|json")
+        ->check(one_of({"csv", "json"}));
     export_command->add_option("-o,--output", output_path, "Write to FILE, not standard output")
         ->type_name("FILE");
 
@@ -59,10 +54,17 @@ int run(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& asked) {
+        return app.exit(asked) == 0 ? kSuccess : kCannotWork;
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return status == 0 ? kSuccess : kCannotWork;
+        std::fprintf(stderr, "%s\n", parse_error_message(app, error).c_str());
+        return kCannotWork;
     }
+    if (const std::string refusal = command_line_refusal(app); !refusal.empty()) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return kCannotWork;
+    }
+    const ExportFormat format = format_name == "json" ? ExportFormat::json : ExportFormat::csv;
 
     int status = kCannotWork;
     if (*list) {

@@ -89,7 +89,8 @@ TEST_P(BuyFailure, IsShownAndTheStockFileKeepsItsBytes) {
     EXPECT_EQ(read_bytes(dir / "book"), before);
     const TraceLines lines = run.trace_lines();
     const std::string printed = printed_text(lines, 0, lines.size());
-    EXPECT_NE(printed.find("\n\t\tRecord not saved: " + GetParam().message + "\n"), std::string::npos)
+    EXPECT_NE(printed.find("\n\t\tRecord not saved: " + GetParam().message + "\n"),
+              std::string::npos)
         << printed;
 }
 

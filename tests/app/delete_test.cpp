@@ -177,8 +177,9 @@ TEST_P(DeleteFailure, LeavesTheStockAsItWasAndSaysWhy) {
     EXPECT_EQ(read_bytes(dir / "book"), stock);
     EXPECT_FALSE(std::filesystem::exists(dir / "book2"));
     const TraceLines lines = run.trace_lines();
-    const auto message = std::find(lines.begin(), lines.end(),
-                                   R"(print "\n\tNothing deleted: writing book2: File too large\n")");
+    const auto message =
+        std::find(lines.begin(), lines.end(),
+                  R"(print "\n\tNothing deleted: writing book2: File too large\n")");
     ASSERT_NE(message, lines.end());
     ASSERT_NE(message + 1, lines.end());
     EXPECT_EQ(*(message + 1), R"(print "\n\n\n\n\n\tPress Any Key...")");

@@ -147,22 +147,5 @@ TEST(ExportOutput, AFailedWriteLeavesNoFileUnderItsName) {
     EXPECT_EQ(full.status, 2);
 }
 
-TEST(CommandLine, HelpVersionAndMistakes) {
-    ScratchDir dir;
-    const RunResult help = run_stock(dir.path(), {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("import"), std::string::npos);
-    const RunResult import_help = run_stock(dir.path(), {"import", "--help"});
-    EXPECT_EQ(import_help.status, 0);
-    EXPECT_NE(import_help.out.find("--replace"), std::string::npos);
-    EXPECT_EQ(run_stock(dir.path(), {"--version"}).out, "bookshop-stock " BOOKSHOP_VERSION "\n");
-    for (const std::vector<std::string>& wrong :
-         {std::vector<std::string>{}, {"frobnicate"}, {"export", "--format", "xml"}, {"import"}}) {
-        const RunResult run = run_stock(dir.path(), wrong);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err.rfind("bookshop-stock: ", 0), 0u) << run.err;
-    }
-}
-
 }  // namespace
 }  // namespace bookshop::testing

@@ -1,0 +1,119 @@
+// Both programs' command lines as a person types them: help, version, ignored and mistaken
+// arguments, with the exact status and what goes to which stream.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/stock_tool/stock_command.h"
+#include "tests/support/named_row.h"
+
+namespace bookshop::testing {
+namespace {
+
+using testing::PrintTo;
+
+const std::string kCommands = "(commands: list, export, import, check, repair)";
+
+struct CommandLineCase {
+    const char* name;
+    const char* binary;
+    std::vector<std::string> arguments;
+    std::string keys;  // standard input: the program's keys, headless
+    int status;
+    std::string out_start;  // standard output starts with this (the whole of it when `exact`)
+    bool exact;
+    std::string err;  // the whole of standard error
+};
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, GivesItsStatusAndWritesToItsStream) {
+    const CommandLineCase& row = GetParam();
+    ScratchDir dir;
+    const RunResult run = run_program(row.binary, row.arguments, dir.path(), row.keys);
+    EXPECT_EQ(run.status, row.status);
+    if (row.exact) {
+        EXPECT_EQ(run.out, row.out_start);
+    } else {
+        EXPECT_EQ(run.out.substr(0, row.out_start.size()), row.out_start) << run.out;
+    }
+    EXPECT_EQ(run.err, row.err);
+}
+
+const char* const kShop = BOOKSHOP_BINARY;
+const char* const kTool = BOOKSHOP_STOCK_BINARY;
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"shop_help", kShop, {"--help"}, "", 0,
+                        "Usage: bookshop [--help | --version]\n", false, ""},
+        CommandLineCase{"shop_version", kShop, {"--version"}, "", 0,
+                        "bookshop " BOOKSHOP_VERSION "\n", true, ""},
+        CommandLineCase{"shop_help_wins_over_what_follows", kShop, {"--help", "--frob"}, "", 0,
+                        "Usage: bookshop", false, ""},
+        // Ignored, and said so; the program runs as without it (to the menu, then Exit).
+        CommandLineCase{"shop_ignored_arguments", kShop, {"--frobnicate", "book.csv"},
+                        kToMenu + "6\n  ", 1, "", true,
+                        "bookshop: ignoring argument '--frobnicate' (see bookshop --help)\n"
+                        "bookshop: ignoring argument 'book.csv' (see bookshop --help)\n"},
+        CommandLineCase{"tool_help", kTool, {"--help"}, "", 0,
+                        "Usage: bookshop-stock [--file PATH] COMMAND [OPTIONS]\n", false, ""},
+        CommandLineCase{"tool_command_help", kTool, {"export", "--help"}, "", 0,
+                        "Usage: bookshop-stock [--file PATH] export [--format csv|json] "
+                        "[--output FILE]\n",
+                        false, ""},
+        CommandLineCase{"tool_version", kTool, {"--version"}, "", 0,
+                        "bookshop-stock " BOOKSHOP_VERSION "\n", true, ""},
+        CommandLineCase{"tool_no_command", kTool, {}, "", 2, "", true,
+                        "bookshop-stock: no command given " + kCommands + "\n"},
+        CommandLineCase{"tool_unknown_command", kTool, {"frob"}, "", 2, "", true,
+                        "bookshop-stock: unknown command 'frob' " + kCommands + "\n"},
+        CommandLineCase{"tool_unknown_option", kTool, {"--frob", "list"}, "", 2, "", true,
+                        "bookshop-stock: unknown option '--frob' (see bookshop-stock list --help)\n"},
+        CommandLineCase{"tool_unexpected_argument", kTool, {"list", "big"}, "", 2, "", true,
+                        "bookshop-stock: unexpected argument 'big' (see bookshop-stock list "
+                        "--help)\n"},
+        CommandLineCase{"tool_bad_format", kTool, {"export", "--format", "xml"}, "", 2, "", true,
+                        "bookshop-stock: --format: 'xml' is not csv or json\n"},
+        // Only the documented words: not the parser's own numbers for them.
+        CommandLineCase{"tool_format_by_number", kTool, {"export", "-f", "0"}, "", 2, "", true,
+                        "bookshop-stock: --format: '0' is not csv or json\n"},
+        CommandLineCase{"tool_format_without_value", kTool, {"export", "--format"}, "", 2, "",
+                        true, "bookshop-stock: --format needs a value (csv|json)\n"},
+        CommandLineCase{"tool_missing_csv_file", kTool, {"import"}, "", 2, "", true,
+                        "bookshop-stock: import needs CSV-FILE (see bookshop-stock import "
+                        "--help)\n"},
+        // The stock's option after the command names the stock as it does before it.
+        CommandLineCase{"tool_file_after_the_command", kTool, {"list", "--file", "big"}, "", 2,
+                        "", true, "bookshop-stock: big: No such file or directory\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineHelp, NamesValuesInPlainWordsAndTouchesNothing) {
+    ScratchDir dir;
+    const std::vector<std::vector<std::string>> asks = {
+        {"--help"}, {"list", "--help"}, {"export", "--help"}, {"import", "--help"},
+        {"check", "--help"}, {"repair", "--help"}};
+    std::string all_help;
+    for (const std::vector<std::string>& ask : asks) {
+        all_help += run_stock(dir.path(), ask).out;
+    }
+    for (const char* shown : {"  export   Write every record as CSV or JSON\n",
+                              "  -f, --format csv|json   csv (the default) or json\n",
+                              "  CSV-FILE   The CSV file; - for standard input\n",
+                              "  --file PATH   The stock file", "  --replace ", "  --dry-run "}) {
+        EXPECT_NE(all_help.find(shown), std::string::npos) << shown;
+    }
+    // Nothing of the parser's own notation.
+    for (const char* inside : {"TEXT", "REQUIRED", "->", "{", "SUBCOMMAND"}) {
+        EXPECT_EQ(all_help.find(inside), std::string::npos) << inside << " in:\n" << all_help;
+    }
+
+    const RunResult help = run_program(BOOKSHOP_BINARY, {"--help"}, dir.path(), "");
+    EXPECT_EQ(help.trace, "") << "no screen is opened for the help";
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << "no stock is made";
+}
+
+}  // namespace
+}  // namespace bookshop::testing
