@@ -24,7 +24,8 @@ share/icons/hicolor/64x64/apps/bookshop.png
 share/icons/hicolor/scalable/apps/bookshop.svg
 share/man/man1/bookshop.1.gz"
 if [ "$HAS_STOCK_TOOL" = 1 ]; then
-    expected=$(printf '%s\nbin/bookshop-stock\nshare/man/man1/bookshop-stock.1.gz' "$expected" |
+    expected=$(printf '%s\nbin/bookshop-stock\nshare/man/man1/bookshop-stock.1.gz\n%s' "$expected" \
+        share/bash-completion/completions/bookshop-stock |
         LC_ALL=C sort)
 fi
 installed=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)

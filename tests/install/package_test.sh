@@ -52,8 +52,8 @@ usr/share/icons/hicolor/64x64/apps/bookshop.png
 usr/share/icons/hicolor/scalable/apps/bookshop.svg
 usr/share/man/man1/bookshop.1.gz"
 if [ "$HAS_STOCK_TOOL" = 1 ]; then
-    expected=$(printf '%s\nusr/bin/bookshop-stock\nusr/share/man/man1/bookshop-stock.1.gz' \
-        "$expected")
+    expected=$(printf '%s\nusr/bin/bookshop-stock\nusr/share/man/man1/bookshop-stock.1.gz\n%s' \
+        "$expected" usr/share/bash-completion/completions/bookshop-stock)
 fi
 [ "$contents" = "$(LC_ALL=C sort <<<"$expected")" ] ||
     fail "the package's files differ from the expected ones:
