@@ -227,8 +227,8 @@ std::string command_line_refusal(const CLI::App& app) {
     if (left.empty()) {
         return {};
     }
-    const std::string what = looks_like_option(left.front()) ? "unknown option '"
-                                                             : "unexpected argument '";
+    const std::string what =
+        looks_like_option(left.front()) ? "unknown option '" : "unexpected argument '";
     return program + what + left.front() + "'" + help_hint(app, command);
 }
 

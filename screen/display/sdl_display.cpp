@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "screen/display/pc_keys.h"
 #include "screen/display/screen_capture.h"
@@ -68,6 +69,53 @@ double steady_ms() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The letter or digit that a US keyboard has at the key's place: Alt's second code is the
+// scan code of the key's place, as on a PC, whatever the keyboard's layout.
+std::optional<char> key_place_character(SDL_Scancode place) {
+    if (place >= SDL_SCANCODE_A && place <= SDL_SCANCODE_Z) {
+        return static_cast<char>('a' + (place - SDL_SCANCODE_A));
+    }
+    if (place >= SDL_SCANCODE_1 && place <= SDL_SCANCODE_9) {
+        return static_cast<char>('1' + (place - SDL_SCANCODE_1));
+    }
+    if (place == SDL_SCANCODE_0) {
+        return '0';
+    }
+    return std::nullopt;
+}
+
+// The letter the layout gives the key, for Ctrl's control code; a key without a Latin letter
+// (another script's layout) counts as the letter of its place.
+std::optional<char> key_letter(SDL_Keycode symbol, SDL_Scancode place) {
+    if (symbol >= SDLK_a && symbol <= SDLK_z) {
+        return static_cast<char>(symbol);
+    }
+    if (place >= SDL_SCANCODE_A && place <= SDL_SCANCODE_Z) {
+        return static_cast<char>('a' + (place - SDL_SCANCODE_A));
+    }
+    return std::nullopt;
+}
+
+// Alt+letter or Alt+digit: kExtendedKey, then the scan code; Ctrl+letter: its control code.
+// Only the left Alt counts: the right one is AltGr on many layouts, which types characters.
+std::vector<std::uint8_t> alt_or_ctrl_codes(SDL_Keycode symbol, SDL_Scancode place, int modifiers) {
+    const bool alt = (modifiers & KMOD_LALT) != 0;
+    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+    if (alt && !ctrl) {
+        const std::optional<char> character = key_place_character(place);
+        if (const auto scan_code = character ? alt_key_scan_code(*character) : std::nullopt) {
+            return {kExtendedKey, *scan_code};
+        }
+    }
+    if (ctrl && !alt) {
+        const std::optional<char> letter = key_letter(symbol, place);
+        if (const auto code = letter ? control_code(*letter) : std::nullopt) {
+            return {*code};
+        }
+    }
+    return {};
 }
 
 bool is_keypad_digit_key(SDL_Keycode symbol) {
@@ -214,7 +262,8 @@ void SdlDisplay::pump_events(int wait_ms) {
                 }
                 break;
             case SDL_KEYDOWN:
-                handle_key_down(event.key.keysym.sym, event.key.keysym.mod);
+                handle_key_down(event.key.keysym.sym, event.key.keysym.scancode,
+                                event.key.keysym.mod);
                 break;
             case SDL_TEXTINPUT:
                 queue_text(event.text.text);
@@ -237,7 +286,7 @@ void SdlDisplay::redraw() {
     SDL_RenderPresent(renderer_);
 }
 
-void SdlDisplay::handle_key_down(int key_symbol, int modifiers) {
+void SdlDisplay::handle_key_down(int key_symbol, int key_place, int modifiers) {
     const bool alt = (modifiers & KMOD_ALT) != 0;
     const bool ctrl = (modifiers & KMOD_CTRL) != 0;
     const bool enter = key_symbol == SDLK_RETURN || key_symbol == SDLK_KP_ENTER;
@@ -247,6 +296,9 @@ void SdlDisplay::handle_key_down(int key_symbol, int modifiers) {
     }
     if (ctrl && key_symbol == SDLK_F5) {
         save_screenshot();
+        return;
+    }
+    if (queue_alt_or_ctrl_key(key_symbol, key_place, modifiers)) {
         return;
     }
     if (enter) {
@@ -277,6 +329,22 @@ void SdlDisplay::handle_key_down(int key_symbol, int modifiers) {
             return;
         }
     }
+}
+
+bool SdlDisplay::queue_alt_or_ctrl_key(int key_symbol, int key_place, int modifiers) {
+    const std::vector<std::uint8_t> codes =
+        alt_or_ctrl_codes(key_symbol, static_cast<SDL_Scancode>(key_place), modifiers);
+    if (codes.empty()) {
+        return false;
+    }
+    keys_.insert(keys_.end(), codes.begin(), codes.end());
+    // The key's own character, queued right after its key press, must not arrive as well.
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT) {
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+    }
+    return true;
 }
 
 void SdlDisplay::queue_text(std::string_view utf8) {

@@ -14,9 +14,9 @@ struct SDL_Texture;
 
 namespace bookshop {
 
-// Keys become PC key codes here, in one place; Alt+Enter (full screen) and Ctrl+F5
-// (a PNG of the screen in the current directory) are handled here and never reach
-// the program. Closing the window throws ProgramEnd{0}.
+// Keys become PC key codes here, in one place, Alt and Ctrl with a letter as a PC keyboard
+// gives them; Alt+Enter (full screen) and Ctrl+F5 (a PNG of the screen) are handled here and
+// never reach the program. Closing the window throws ProgramEnd{0}.
 class SdlDisplay : public Display {
   public:
     SdlDisplay();
@@ -33,7 +33,10 @@ class SdlDisplay : public Display {
   private:
     void pump_events(int wait_ms);
     void redraw();
-    void handle_key_down(int key_symbol, int modifiers);
+    void handle_key_down(int key_symbol, int key_place, int modifiers);
+    // Queues Alt+letter, Alt+digit and Ctrl+letter as a PC keyboard gives them
+    // (screen/display/pc_keys.h). False for any other key.
+    bool queue_alt_or_ctrl_key(int key_symbol, int key_place, int modifiers);
     void queue_text(std::string_view utf8);
     void toggle_full_screen();
     void save_screenshot() const;
