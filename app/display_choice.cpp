@@ -7,13 +7,26 @@
 // In the browser build the page's canvas stands where the window stands on Linux.
 #ifdef __EMSCRIPTEN__
 #include "screen/display/web_display.h"
-using WindowDisplay = bookshop::WebDisplay;
 #else
 #include "screen/display/sdl_display.h"
-using WindowDisplay = bookshop::SdlDisplay;
 #endif
 
 namespace bookshop {
+
+namespace {
+
+#ifdef __EMSCRIPTEN__
+// The browser downloads its screenshots: there is no folder to choose.
+std::unique_ptr<Display> make_window(const std::string&) {
+    return std::make_unique<WebDisplay>();
+}
+#else
+std::unique_ptr<Display> make_window(const std::string& screenshot_folder) {
+    return std::make_unique<SdlDisplay>(screenshot_folder);
+}
+#endif
+
+}  // namespace
 
 bool parse_display_kind(const char* setting, DisplayKind& kind) {
     const std::string_view value = setting == nullptr ? std::string_view() : setting;
@@ -33,11 +46,11 @@ std::string unknown_display_message(const char* setting) {
            (setting == nullptr ? "" : setting) + "\"";
 }
 
-std::unique_ptr<Display> make_display(DisplayKind kind) {
+std::unique_ptr<Display> make_display(DisplayKind kind, const std::string& screenshot_folder) {
     if (kind == DisplayKind::headless) {
         return std::make_unique<HeadlessDisplay>();
     }
-    return std::make_unique<WindowDisplay>();
+    return make_window(screenshot_folder);
 }
 
 }  // namespace bookshop

@@ -15,6 +15,8 @@ enum class DisplayKind { window, headless };
 // The message for an unknown BOOKSHOP_DISPLAY value, naming the two accepted values.
 std::string unknown_display_message(const char* setting);
 
-std::unique_ptr<Display> make_display(DisplayKind kind);
+// `screenshot_folder` is where the window saves Ctrl+F5's screenshots: the current directory
+// when empty, else that folder, made when missing (BOOKSHOP_PICTURES_DIR).
+std::unique_ptr<Display> make_display(DisplayKind kind, const std::string& screenshot_folder);
 
 }  // namespace bookshop

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     }
     ScreenCapture capture(
         CaptureSettings{setting("BOOKSHOP_SCREENSHOT"), setting("BOOKSHOP_SCREENS")});
-    auto display = make_display(kind);
+    auto display = make_display(kind, setting("BOOKSHOP_PICTURES_DIR").value_or(""));
     Screen screen(*display, trace, capture, setting("BOOKSHOP_FONT_DIR"));
 
     int status = 0;

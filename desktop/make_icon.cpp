@@ -1,8 +1,9 @@
-// Writes the program's icon at one size as a PNG file, or scalable as an SVG file; run by the
-// build for each icon it installs.
+// Writes the program's icon at one size as a PNG file, scalable as an SVG file, or as the C++
+// source of the window's icon; run by the build for each icon it installs and for the window.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "desktop/icon_picture.h"
 #include "desktop/icon_svg.h"
 #include "screen/display/png_writer.h"
+#include "screen/display/window_icon.h"
 
 namespace {
 
@@ -21,17 +23,53 @@ int stroke_width_for(int size) {
     return std::clamp(width, 3, 12);
 }
 
-int write_png_icon(int size, const char* path) {
+// The icon at `size` pixels; false (and said so) when it cannot be drawn.
+bool draw_icon_of_size(int size, bookshop::Image& icon) {
     using namespace bookshop::desktop;
     bookshop::Image square;
     std::string error;
     if (draw_icon(stroke_width_for(size), square, error)) {
         std::fprintf(stderr, "make_icon: %s\n", error.c_str());
+        return false;
+    }
+    icon = downscale(square, kIconSquare, size);
+    return true;
+}
+
+int write_png_icon(int size, const char* path) {
+    bookshop::Image icon;
+    if (!draw_icon_of_size(size, icon)) {
         return 1;
     }
-    const bookshop::Image icon = downscale(square, kIconSquare, size);
+    std::string error;
     if (!bookshop::write_png(path, icon, size, size, error)) {
         std::fprintf(stderr, "make_icon: %s: %s\n", path, error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The source that defines kWindowIcon (screen/display/window_icon.h).
+int write_window_icon_source(const char* path) {
+    bookshop::Image icon;
+    if (!draw_icon_of_size(bookshop::kWindowIconSize, icon)) {
+        return 1;
+    }
+    std::ofstream source(path);
+    source << "// The window's icon, drawn by make_icon when the program was built.\n"
+              "#include \"screen/display/window_icon.h\"\n\n"
+              "namespace bookshop {\n\n"
+              "const std::array<std::uint32_t, kWindowIconSize * kWindowIconSize> kWindowIcon = {";
+    char pixel[16];
+    for (std::size_t index = 0; index < icon.size(); ++index) {
+        std::snprintf(pixel, sizeof pixel, "%s0x%06X,", index % 8 == 0 ? "\n    " : " ",
+                      static_cast<unsigned>(icon[index]));
+        source << pixel;
+    }
+    source << "\n};\n\n}  // namespace bookshop\n";
+    source.close();
+    if (!source) {
+        std::fprintf(stderr, "make_icon: %s: cannot be written\n", path);
         return 1;
     }
     return 0;
@@ -42,10 +80,13 @@ int write_png_icon(int size, const char* path) {
 int main(int argc, char** argv) {
     using namespace bookshop::desktop;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_icon SIZE|scalable FILE\n");
+        std::fprintf(stderr, "usage: make_icon SIZE|scalable|window FILE\n");
         return 2;
     }
     const std::string_view size_text = argv[1];
+    if (size_text == "window") {
+        return write_window_icon_source(argv[2]);
+    }
     if (size_text == "scalable") {
         std::string error;
         if (write_icon_svg(argv[2], error)) {
@@ -59,7 +100,8 @@ int main(int argc, char** argv) {
         std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
     if (parse_error != std::errc{} || end != size_text.data() + size_text.size() || size < 1 ||
         size > kIconSquare) {
-        std::fprintf(stderr, "make_icon: SIZE must be 1 to %d or \"scalable\", not \"%s\"\n",
+        std::fprintf(stderr,
+                     "make_icon: SIZE must be 1 to %d, \"scalable\" or \"window\", not \"%s\"\n",
                      kIconSquare, argv[1]);
         return 2;
     }

@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "screen/display/pc_keys.h"
 #include "screen/display/screen_capture.h"
+#include "screen/display/window_icon.h"
 #include "screen/drawing/frame.h"
 #include "screen/program_end.h"
 #include "screen/text/code_page_437.h"
@@ -133,7 +135,8 @@ int window_scale() {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay() = default;
+SdlDisplay::SdlDisplay(std::string screenshot_folder)
+    : screenshot_folder_(std::move(screenshot_folder)) {}
 
 SdlDisplay::~SdlDisplay() {
     close();
@@ -173,10 +176,22 @@ bool SdlDisplay::open() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+    show_icon();
     SDL_StartTextInput();
 
     redraw();
     return true;
+}
+
+void SdlDisplay::show_icon() {
+    // SDL only reads the pixels, and copies them before this returns.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(kWindowIcon.data()), kWindowIconSize, kWindowIconSize, 32,
+        kWindowIconSize * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_RGB888);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
 }
 
 void SdlDisplay::close() {
@@ -373,12 +388,18 @@ void SdlDisplay::save_screenshot() const {
     if (last_image_.empty()) {
         return;
     }
+    const std::filesystem::path folder = screenshot_folder_;
+    if (!folder.empty()) {
+        // Made when first needed; when it cannot be, the failed save says so.
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+    }
     char name[32];
     for (int number = 1; number <= 9999; ++number) {
         std::snprintf(name, sizeof name, "bookshop-%04d.png", number);
         std::error_code ignored;
-        if (!std::filesystem::exists(name, ignored)) {
-            bookshop::save_screenshot(name, last_image_);
+        if (!std::filesystem::exists(folder / name, ignored)) {
+            bookshop::save_screenshot(folder / name, last_image_);
             return;
         }
     }

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "screen/display/delay_pace.h"
@@ -19,7 +20,9 @@ namespace bookshop {
 // never reach the program. Closing the window throws ProgramEnd{0}.
 class SdlDisplay : public Display {
   public:
-    SdlDisplay();
+    // Ctrl+F5 saves into `screenshot_folder` (made when missing), or the current directory
+    // when it is empty.
+    explicit SdlDisplay(std::string screenshot_folder = {});
     ~SdlDisplay() override;
 
     [[nodiscard]] bool open() override;
@@ -33,6 +36,8 @@ class SdlDisplay : public Display {
   private:
     void pump_events(int wait_ms);
     void redraw();
+    // The program's icon (screen/display/window_icon.h), for task bars and window lists.
+    void show_icon();
     void handle_key_down(int key_symbol, int key_place, int modifiers);
     // Queues Alt+letter, Alt+digit and Ctrl+letter as a PC keyboard gives them
     // (screen/display/pc_keys.h). False for any other key.
@@ -44,6 +49,7 @@ class SdlDisplay : public Display {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    std::string screenshot_folder_;
     Image last_image_;
     std::deque<std::uint8_t> keys_;
     DelayPace pace_;

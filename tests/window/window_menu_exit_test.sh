@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The real window: the menu shows on green with white text, and choice 6 leaves with status 1.
+# The real window: it carries the program's icon, the menu shows on green with white text, and
+# choice 6 leaves with status 1.
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb
 start_bookshop
 read_window_geometry
 [ "$SCALE" -eq 2 ] || fail "on a 1280x1024 desktop the window should be scaled 2x, not ${SCALE}x"
+
+# The icon that task bars and window lists show: xprop draws it from _NET_WM_ICON.
+icon=$(xprop -id "$WINDOW" _NET_WM_ICON) || fail "xprop cannot read the window's properties"
+grep -q 'Icon (64 x 64):' <<<"$icon" || fail "the window has no 64 x 64 icon: $icon"
 
 pass_title_and_credits
 wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Ctrl+F5 with BOOKSHOP_PICTURES_DIR, as the desktop launcher starts the program: the
+# screenshot goes to that folder, made when missing, and nothing to the current directory.
+source "$(dirname "$0")/lib.sh"
+
+pictures=$SCRATCH/home/Pictures
+export BOOKSHOP_PICTURES_DIR=$pictures
+start_xvfb
+start_bookshop
+read_window_geometry
+pass_title_and_credits
+wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
+wait_until 20 screen_pixel_is 30 240 00AA00 || fail "the menu never showed"
+
+press_keys ctrl+F5
+wait_until 20 test -s "$pictures/bookshop-0001.png" ||
+    fail "Ctrl+F5 saved nothing in $pictures: $(ls -R "$SCRATCH/home" 2>&1)"
+saved=$(convert "$pictures/bookshop-0001.png" -format '%w %h %[hex:p{30,240}]' info: | cut -c1-14)
+[ "$saved" = "640 480 00AA00" ] || fail "the screenshot is \"$saved\", expected 640x480 on 00AA00"
+shots_here=$(find "$SCRATCH" -maxdepth 1 -name 'bookshop-*.png')
+[ -z "$shots_here" ] || fail "a screenshot went to the current directory too: $shots_here"
+
+leave_through_exit
+echo "PASS"
