@@ -6,7 +6,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME bookshop)
 set(CPACK_PACKAGE_VENDOR "Bookshop maintainers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_STRIP_FILES ON)
+# The Debian revision: the first packaging of the project's version.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# The programs' debugging information goes into bookshop-dbgsym, a package of its own; the
+# programs in the package are stripped of it.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BOOKSHOP_MAINTAINER}")

@@ -350,7 +350,9 @@ std::error_code StockFile::write_pieces(std::span<iovec> pieces, std::int64_t of
                 put < 0 ? errno_code() : std::make_error_code(std::errc::no_space_on_device);
             std::int64_t size_now = 0;
             if (file_size(fd_, size_now) && size_now > size_before) {
-                (void)::ftruncate(fd_, static_cast<off_t>(size_before));
+                // When even this fails, the write's own error is the one reported.
+                [[maybe_unused]] const int cut_back =
+                    ::ftruncate(fd_, static_cast<off_t>(size_before));
             }
             fail(error);
             return error;

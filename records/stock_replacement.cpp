@@ -187,7 +187,7 @@ StepFailure StockReplacement::create_temporary() {
     }
     // Only a privileged user can give a file away: otherwise the owner becomes this user.
     if (created.st_uid != stock.st_uid) {
-        static_cast<void>(::fchown(fd, stock.st_uid, static_cast<gid_t>(-1)));
+        [[maybe_unused]] const int given = ::fchown(fd, stock.st_uid, static_cast<gid_t>(-1));
     }
     // After the ownership change, which may clear the set-id bits.
     if (::fchmod(fd, stock.st_mode & 07777) != 0) {

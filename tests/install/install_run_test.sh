@@ -22,7 +22,8 @@ share/icons/hicolor/256x256/apps/bookshop.png
 share/icons/hicolor/32x32/apps/bookshop.png
 share/icons/hicolor/64x64/apps/bookshop.png
 share/icons/hicolor/scalable/apps/bookshop.svg
-share/man/man1/bookshop.1.gz"
+share/man/man1/bookshop.1.gz
+share/metainfo/example.c_seed_2f221743.bookshop.metainfo.xml"
 if [ "$HAS_STOCK_TOOL" = 1 ]; then
     expected=$(printf '%s\nbin/bookshop-stock\nshare/man/man1/bookshop-stock.1.gz\n%s' "$expected" \
         share/bash-completion/completions/bookshop-stock |
@@ -67,6 +68,13 @@ differing=$(compare -metric AE -fuzz 30% "$SCRATCH/scalable.png" \
     "$root/share/icons/hicolor/256x256/apps/bookshop.png" null: 2>&1) || true
 [ "${differing%%.*}" -lt $((256 * 256 * 15 / 1000)) ] 2>/dev/null ||
     fail "the scalable icon differs from the 256 px one in $differing pixels"
+
+# The metainfo that software centres list passes AppStream's own check, pedantic notes and all
+# (the place of its screenshot is not fetched: the tests have no network).
+appstreamcli validate --no-net --pedantic --no-color "$root"/share/metainfo/*.metainfo.xml \
+    >"$SCRATCH/appstream.log" 2>&1 || fail "appstreamcli refuses the metainfo: $(cat "$SCRATCH/appstream.log")"
+grep -q "<release version=\"$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")\"" \
+    "$root"/share/metainfo/*.metainfo.xml || fail "the metainfo does not name this release"
 
 # The manual pages render without a single warning, as built and as installed.
 for page in "$BUILD_DIR"/man/bookshop.1 "$BUILD_DIR"/man/bookshop-stock.1; do

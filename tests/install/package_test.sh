@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# make package: a Debian package named bookshop, of the project's version, holding the
-# installed files under /usr, depending on its libraries and on the fonts read at run time,
-# and with no lintian errors. $3 is 1 when the build has bookshop-stock, $4 1 when it is
+# make package: a Debian package named bookshop, of the project's version with a Debian
+# revision, holding the installed files under /usr with its programs hardened and stripped,
+# depending on its libraries and on the fonts read at run time, its debugging information in
+# bookshop-dbgsym, and clean for lintian, pedantic tags included. $3 is 1 when the build has bookshop-stock, $4 1 when it is
 # sanitized.
 source "$(dirname "$0")/lib.sh"
 HAS_STOCK_TOOL=$3
@@ -21,8 +22,9 @@ manifest_before=$(cat "$manifest" 2>/dev/null || echo none)
     >"$SCRATCH/cpack.log" 2>&1) || fail "cpack failed: $(cat "$SCRATCH/cpack.log")"
 [ "$(cat "$manifest" 2>/dev/null || echo none)" = "$manifest_before" ] ||
     fail "packaging rewrote $manifest"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")-1
 deb=$SCRATCH/package/bookshop_${version}_$(dpkg --print-architecture).deb
+dbgsym=$SCRATCH/package/bookshop-dbgsym_${version}_$(dpkg --print-architecture).ddeb
 [ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$SCRATCH/package")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -42,15 +44,17 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./|
 expected="usr/bin/bookshop
 usr/libexec/bookshop/bookshop-launcher
 usr/share/applications/bookshop.desktop
-usr/share/doc/bookshop/README.md
-usr/share/doc/bookshop/changelog.gz
+usr/share/doc/bookshop/README.md.gz
+usr/share/doc/bookshop/changelog.Debian.gz
 usr/share/doc/bookshop/copyright
 usr/share/icons/hicolor/128x128/apps/bookshop.png
 usr/share/icons/hicolor/256x256/apps/bookshop.png
 usr/share/icons/hicolor/32x32/apps/bookshop.png
 usr/share/icons/hicolor/64x64/apps/bookshop.png
 usr/share/icons/hicolor/scalable/apps/bookshop.svg
-usr/share/man/man1/bookshop.1.gz"
+usr/share/lintian/overrides/bookshop
+usr/share/man/man1/bookshop.1.gz
+usr/share/metainfo/example.c_seed_2f221743.bookshop.metainfo.xml"
 if [ "$HAS_STOCK_TOOL" = 1 ]; then
     expected=$(printf '%s\nusr/bin/bookshop-stock\nusr/share/man/man1/bookshop-stock.1.gz\n%s' \
         "$expected" usr/share/bash-completion/completions/bookshop-stock)
@@ -73,8 +77,29 @@ run_buy_and_exit "$SCRATCH/shop" XDG_DATA_HOME="$SCRATCH/data" \
     "$SCRATCH/unpacked/usr/libexec/bookshop/bookshop-launcher"
 check_bought_record "$SCRATCH/data/bookshop/book"
 
-lintian --no-tag-display-limit "$deb" >"$SCRATCH/lintian.log" 2>&1
-if grep -q '^E:' "$SCRATCH/lintian.log"; then
-    fail "lintian reports errors: $(grep '^E:' "$SCRATCH/lintian.log")"
+# Hardened as Debian builds its packages: BIND_NOW, the stack protector, fortified calls.
+programs=$SCRATCH/unpacked/usr/bin/bookshop
+[ "$HAS_STOCK_TOOL" = 1 ] && programs="$programs $SCRATCH/unpacked/usr/bin/bookshop-stock"
+for program in $programs; do
+    readelf -d "$program" | grep -q 'FLAGS.*BIND_NOW' || fail "$program is not linked with BIND_NOW"
+    readelf -lW "$program" | grep -q GNU_RELRO || fail "$program has no relro segment"
+    symbols=$(readelf --dyn-syms -W "$program")
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+    grep -Eq ' __[a-z]+_chk(@| )' <<<"$symbols" || fail "$program calls no fortified function"
+    ! readelf -S "$program" | grep -q '\.debug_info' || fail "$program is not stripped"
+done
+
+# The debugging information, in a package of its own that goes with exactly this one.
+[ -f "$dbgsym" ] || fail "no $dbgsym; cpack made: $(ls "$SCRATCH/package")"
+[ "$(dpkg-deb -f "$dbgsym" Depends)" = "bookshop (= $version)" ] ||
+    fail "bookshop-dbgsym depends on $(dpkg-deb -f "$dbgsym" Depends)"
+debug_files=$(dpkg-deb -c "$dbgsym" | grep -c '/usr/lib/debug/\.build-id/.*\.debug$')
+[ "$debug_files" -eq "$(wc -w <<<"$programs")" ] ||
+    fail "bookshop-dbgsym holds $debug_files debug files for: $programs"
+
+# Pedantic: not even a P: tag (the one override is explained in packaging/lintian-overrides).
+lintian --pedantic --no-tag-display-limit "$deb" >"$SCRATCH/lintian.log" 2>&1
+if grep -Eq '^[EWP]:' "$SCRATCH/lintian.log"; then
+    fail "lintian reports: $(grep -E '^[EWP]:' "$SCRATCH/lintian.log")"
 fi
 echo "PASS"
