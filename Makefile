@@ -45,14 +45,15 @@ tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund
 	touch $@
 
-# DESTDIR, when set, reaches cmake and the uninstall script through the environment. The
-# manifest lists every file installed (without DESTDIR): uninstall removes those under the
-# DESTDIR it is given, which is the install's.
+# DESTDIR, when set, reaches the install and uninstall through the environment. The manifest
+# lists every file installed and the record every directory made (both without DESTDIR):
+# uninstall removes those under the DESTDIR it is given, which is the install's. Both use
+# sudo when the place is not this user's to write.
 install: build
-	cmake --install build --prefix $(PREFIX)
+	packaging/install install build $(PREFIX)
 
 uninstall:
-	cmake -DMANIFEST=build/install_manifest.txt -P packaging/uninstall.cmake
+	packaging/install uninstall build
 
 package: build
 	cd build && cpack -G DEB

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # make install into a DESTDIR: the right files, an installed program that works from any
-# directory, a valid desktop entry, icons of their sizes, clean manual pages; then uninstall
-# removes exactly those files. $3 is 1 when the build has bookshop-stock.
+# directory, a valid desktop entry and metainfo, icons of their sizes, clean manual pages; then
+# uninstall removes exactly those files and the directories the install made, once empty. $3 is 1 when the build has bookshop-stock.
 source "$(dirname "$0")/lib.sh"
 HAS_STOCK_TOOL=$3
 
-# Something already in a shared directory, which uninstall must leave alone.
-mkdir -p "$DESTDIR_PATH$PREFIX/share/applications"
+# Something already in a shared directory, which uninstall must leave alone, and a directory
+# that was there before, empty, which uninstall must not remove.
+mkdir -p "$DESTDIR_PATH$PREFIX/share/applications" "$DESTDIR_PATH$PREFIX/share/man/man1"
 echo '[Desktop Entry]' >"$DESTDIR_PATH$PREFIX/share/applications/other.desktop"
 
 install_into_destdir
@@ -87,10 +88,17 @@ for page in "$root"/share/man/man1/*.1.gz; do
     grep -q '^NAME' <<<"$rendered" || fail "man -l $page shows no NAME section"
 done
 
-DESTDIR=$DESTDIR_PATH cmake -DMANIFEST="$MANIFEST" -P "$SOURCE_DIR/packaging/uninstall.cmake" \
-    >"$SCRATCH/uninstall.log" 2>&1 || fail "uninstall failed: $(cat "$SCRATCH/uninstall.log")"
-left=$(cd "$DESTDIR_PATH" && find . -type f -o -type l)
-[ "$left" = "./${PREFIX#/}/share/applications/other.desktop" ] ||
-    fail "after uninstall the DESTDIR holds: $left"
-[ ! -e "$root/libexec/bookshop" ] || fail "uninstall left the launcher's directory"
+# Something put into a directory that the install made, after it: that directory stays.
+echo 'another icon' >"$root/share/icons/hicolor/32x32/apps/other.png"
+
+uninstall_from_destdir
+left=$(cd "$DESTDIR_PATH" && find . -type f -o -type l | LC_ALL=C sort)
+[ "$left" = "$(printf './%s/share/applications/other.desktop\n./%s/share/icons/hicolor/32x32/apps/other.png' \
+    "${PREFIX#/}" "${PREFIX#/}")" ] || fail "after uninstall the DESTDIR holds: $left"
+# Left: the directories that were there before the install, and those still holding someone
+# else's file; every other directory the install made is gone.
+directories=$(cd "$root" && find . -type d | LC_ALL=C sort | tr '\n' ' ')
+[ "$directories" = ". ./share ./share/applications ./share/icons ./share/icons/hicolor \
+./share/icons/hicolor/32x32 ./share/icons/hicolor/32x32/apps ./share/man ./share/man/man1 " ] ||
+    fail "after uninstall the directories under the prefix are: $directories"
 echo "PASS"

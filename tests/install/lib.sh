@@ -17,12 +17,18 @@ fail() {
 }
 
 # Installs as make install does. All the install rules are in the one default component;
-# naming it makes cmake write install_manifest_Unspecified.txt, so a test never overwrites
-# the manifest of a real make install, which make uninstall reads.
+# naming it makes the install write install_manifest_Unspecified.txt and its record of the
+# directories made beside it, so a test never overwrites those of a real make install, which
+# make uninstall reads.
 install_into_destdir() {
-    DESTDIR=$DESTDIR_PATH cmake --install "$BUILD_DIR" --component Unspecified \
+    DESTDIR=$DESTDIR_PATH "$SOURCE_DIR/packaging/install" install "$BUILD_DIR" "$PREFIX" Unspecified \
         >"$SCRATCH/install.log" 2>&1 || fail "install failed: $(cat "$SCRATCH/install.log")"
-    MANIFEST=$BUILD_DIR/install_manifest_Unspecified.txt
+}
+
+# Uninstalls as make uninstall does, what install_into_destdir installed.
+uninstall_from_destdir() {
+    DESTDIR=$DESTDIR_PATH "$SOURCE_DIR/packaging/install" uninstall "$BUILD_DIR" Unspecified \
+        >"$SCRATCH/uninstall.log" 2>&1 || fail "uninstall failed: $(cat "$SCRATCH/uninstall.log")"
 }
 
 # Start, pass the title and the credits, buy "ab" by "cd" with 5 copies, go on, then Exit.
