@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# With no display server the program refuses to run invisibly: the BGI error, status 255.
+# With no display server the program refuses to run invisibly: the BGI error, status 255, and
+# a last line on standard error that says in plain words what is missing and what to do.
 source "$(dirname "$0")/lib.sh"
 
 expected=$(printf '\nBGI Error: Graphics not initialized (use '"'"'initgraph'"'"')\n\n_')
 expected=${expected%_}
+no_display="bookshop: no display found: the window needs a graphical desktop (X11 or Wayland); \
+to run without one, set BOOKSHOP_DISPLAY=headless and give the keys on standard input"
 
 # Runs the program with the given environment changes and checks the refusal.
 expect_refusal() {
@@ -18,6 +21,9 @@ expect_refusal() {
     shown=${shown%_}
     [ "$shown" = "$expected" ] ||
         fail "$label: standard output was $(printf %q "$shown"), expected $(printf %q "$expected")"
+    # SDL or the libraries below it may say things of their own before it.
+    [ "$(tail -n 1 "$SCRATCH/stderr")" = "$no_display" ] ||
+        fail "$label: standard error ended with: $(tail -n 1 "$SCRATCH/stderr")"
 }
 
 # SDL itself falls back to its offscreen driver here; that must count as no screen.
