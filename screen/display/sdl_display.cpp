@@ -162,9 +162,12 @@ bool SdlDisplay::open() {
     }
 
     const int scale = window_scale();
+    // Shown only once it carries its icon, so that no task bar ever shows a generic one.
     window_ = SDL_CreateWindow("Book Shop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+                               kScreenWidth * scale, kScreenHeight * scale,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ != nullptr) {
+        set_icon();
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
     }
     if (renderer_ != nullptr) {
@@ -176,14 +179,14 @@ bool SdlDisplay::open() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
-    show_icon();
+    SDL_ShowWindow(window_);
     SDL_StartTextInput();
 
     redraw();
     return true;
 }
 
-void SdlDisplay::show_icon() {
+void SdlDisplay::set_icon() {
     // SDL only reads the pixels, and copies them before this returns.
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(kWindowIcon.data()), kWindowIconSize, kWindowIconSize, 32,

@@ -37,7 +37,7 @@ class SdlDisplay : public Display {
     void pump_events(int wait_ms);
     void redraw();
     // The program's icon (screen/display/window_icon.h), for task bars and window lists.
-    void show_icon();
+    void set_icon();
     void handle_key_down(int key_symbol, int key_place, int modifiers);
     // Queues Alt+letter, Alt+digit and Ctrl+letter as a PC keyboard gives them
     // (screen/display/pc_keys.h). False for any other key.

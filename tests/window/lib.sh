@@ -139,6 +139,17 @@ pass_title_and_credits() {
     type_keys " "
 }
 
+# Our own X server, the program in it, past the title and the credits, until its menu shows
+# on green.
+start_to_menu() {
+    start_xvfb
+    start_bookshop
+    read_window_geometry
+    pass_title_and_credits
+    wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
+    wait_until 20 screen_pixel_is 30 240 00AA00 || fail "the menu never showed"
+}
+
 # From the menu: choice 6, a key at the question, a key at the farewell; the program must
 # then end with status 1.
 leave_through_exit() {

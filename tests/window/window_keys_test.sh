@@ -3,12 +3,7 @@
 # 437, and a cursor key reaches the program as 0 and its scan code.
 source "$(dirname "$0")/lib.sh"
 
-start_xvfb
-start_bookshop
-read_window_geometry
-pass_title_and_credits
-wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
-wait_until 20 screen_pixel_is 30 240 00AA00 || fail "the menu never showed"
+start_to_menu
 
 # Ctrl+F5: the shown screen as a PNG in the current directory, first free number.
 press_keys ctrl+F5

@@ -5,12 +5,7 @@ source "$(dirname "$0")/lib.sh"
 
 pictures=$SCRATCH/home/Pictures
 export BOOKSHOP_PICTURES_DIR=$pictures
-start_xvfb
-start_bookshop
-read_window_geometry
-pass_title_and_credits
-wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
-wait_until 20 screen_pixel_is 30 240 00AA00 || fail "the menu never showed"
+start_to_menu
 
 press_keys ctrl+F5
 wait_until 20 test -s "$pictures/bookshop-0001.png" ||
