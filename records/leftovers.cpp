@@ -85,9 +85,11 @@ bool only_copies_stock_records(int leftover_fd, int stock_fd) {
 }
 
 [[nodiscard]] StockError judge(const std::string& path, const StockLock& lock,
-                               const std::string& target_path, std::vector<std::string>& kept) {
+                               const std::string& target_path, const struct stat& own,
+                               std::vector<std::string>& kept) {
     struct stat status {};
-    if (name_status(path, status) || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    if (name_status(path, status) || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+        (status.st_dev == own.st_dev && status.st_ino == own.st_ino)) {
         return {};
     }
     int fd = -1;
@@ -106,7 +108,7 @@ bool only_copies_stock_records(int leftover_fd, int stock_fd) {
 }  // namespace
 
 StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
-                          std::vector<std::string>& kept) {
+                          const struct stat& own, std::vector<std::string>& kept) {
     const std::string folder = folder_of(target_path);
     const std::string target_name = name_of(target_path);
     std::vector<std::string> names;
@@ -118,7 +120,7 @@ StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
             continue;
         }
         const std::string path = folder == "." ? name : folder + "/" + name;
-        if (StockError failure = judge(path, lock, target_path, kept)) {
+        if (StockError failure = judge(path, lock, target_path, own, kept)) {
             return failure;
         }
     }

@@ -15,8 +15,9 @@ namespace bookshop {
 // under the first free name "NAME.leftover-1", "NAME.leftover-2", ... beside it, added to
 // `kept`. A leftover is only a regular file of one name, with a new-file name of this
 // stock's own, that no program holds locked: a live change holds the lock on its new file,
-// and a program that died holds none. Anything else is left alone.
+// and a program that died holds none. Anything else is left alone, and so is `own`, the
+// caller's own new file (where there are no locks, as in the browser, that is the one live).
 [[nodiscard]] StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
-                                        std::vector<std::string>& kept);
+                                        const struct stat& own, std::vector<std::string>& kept);
 
 }  // namespace bookshop

@@ -37,6 +37,8 @@ class NewStockFile {
     // Where the new records go, in write-at-end mode. Only while created.
     StockFile& file() { return file_; }
     const std::string& target_path() const { return write_.target_path(); }
+    // The new file's status as it was made: its device and inode are who it is.
+    const struct stat& made() const { return write_.made(); }
 
     // With the stock's lock held: refuses a stock that this user may not write, one with
     // more than one name (hard links: the others would keep the old stock), and one whose

@@ -47,6 +47,8 @@ class SafeWrite {
     // The file at the end of the links, and its folder.
     const std::string& target_path() const { return target_; }
     const std::string& folder() const { return folder_; }
+    // The new file's status as it was made: its device and inode are who it is.
+    const struct stat& made() const { return made_; }
 
     // Flushes the new file to the disk, names it when it has no name yet, makes sure the
     // name still names it, renames it over the target and flushes the folder. Only the

@@ -52,7 +52,8 @@ void remove_if_made_here(const StockLock& lock) {
     if (StockError failure = new_stock.ready_for(lock)) {
         return failure;
     }
-    if (StockError failure = tidy_leftovers(lock, new_stock.target_path(), result.kept_leftovers)) {
+    if (StockError failure = tidy_leftovers(lock, new_stock.target_path(), new_stock.made(),
+                                            result.kept_leftovers)) {
         return failure;
     }
     if (write) {
