@@ -27,21 +27,23 @@ namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
 
-// The editor the user chose, else Debian's choice of the system's, else vi.
+// The shell command that runs the editor the user chose, else the system's (Debian's
+// sensible-editor), else vi, on the file its arguments name. The setting may carry
+// arguments of its own, as it may for every program that runs an editor.
 std::string editor_command() {
     for (const char* name : {"VISUAL", "EDITOR"}) {
         const char* value = std::getenv(name);
         if (value != nullptr && *value != '\0') {
-            return value;
+            return std::string(value) + " \"$@\"";
         }
     }
-    return "if command -v sensible-editor >/dev/null 2>&1; then sensible-editor; else vi; fi";
+    return "if command -v sensible-editor >/dev/null 2>&1; then sensible-editor \"$@\"; "
+           "else vi \"$@\"; fi";
 }
 
-// Runs the editor on `path` through the shell, so that the setting may carry arguments as
-// it may for every program that runs one. Empty when it ended well, else what happened.
+// Runs the editor on `path`. Empty when it ended well, else what happened.
 std::string run_editor(const std::string& path) {
-    const std::string command = "{ " + editor_command() + "; } \"$1\"";
+    const std::string command = editor_command();
     // As system() does: a key that stops the editor must not stop this command too.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
