@@ -126,6 +126,7 @@ enum class FileCall {
     remove,
     change_owner,
     change_mode,
+    open_unnamed,
     name_unnamed,
     lock,
 };
