@@ -305,8 +305,9 @@ TEST(ImportFailure, AFailedImportCreatesNoStock) {
             std::filesystem::remove(dir / "book");
             continue;
         }
-        failed_once = true;
-        EXPECT_EQ(run.status, 2) << run.err;
+        // 127: too few handles even to load the program (what else is open varies).
+        failed_once = failed_once || run.status == 2;
+        EXPECT_TRUE(run.status == 2 || run.status == 127) << run.err;
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"in.csv"}) << run.err;
     }
     EXPECT_TRUE(failed_once);
