@@ -64,7 +64,8 @@ std::string import_rows() {
 Bytes imported_records() {
     std::vector<Bytes> records;
     for (int i = 1; i <= 300; ++i) {
-        records.push_back(record_bytes("new" + std::to_string(i), "im", static_cast<std::int16_t>(i)));
+        records.push_back(
+            record_bytes("new" + std::to_string(i), "im", static_cast<std::int16_t>(i)));
     }
     return stock_of(records);
 }
@@ -88,8 +89,8 @@ class TwoStocksInOneFolder : public ::testing::TestWithParam<bool> {
         EXPECT_EQ(run.trace.find("leftover"), std::string::npos);
     }
     void import_in_this_process() {
-        EXPECT_EQ(stock_tool::import_csv((dir / "other").string(), (dir / "in.csv").string(), false),
-                  0);
+        EXPECT_EQ(
+            stock_tool::import_csv((dir / "other").string(), (dir / "in.csv").string(), false), 0);
     }
     void import_by_the_tool() {
         const RunResult run = run_stock(dir.path(), {"--file", "other", "import", "in.csv"});
@@ -102,10 +103,11 @@ class TwoStocksInOneFolder : public ::testing::TestWithParam<bool> {
 
 TEST_P(TwoStocksInOneFolder, ATillsDeleteAndAnImportIntoTheOtherStockEachKeepTheirOwn) {
     if (GetParam()) {
-        interleave(dir.path(), [&] { delete_in_this_process(); }, [&] { import_by_the_tool(); });
+        interleave(
+            dir.path(), [&] { delete_in_this_process(); }, [&] { import_by_the_tool(); });
     } else {
-        interleave(dir.path(), [&] { import_in_this_process(); },
-                   [&] { delete_by_the_program(); });
+        interleave(
+            dir.path(), [&] { import_in_this_process(); }, [&] { delete_by_the_program(); });
     }
     EXPECT_EQ(read_bytes(dir / "book"), without(book_before, "x"));
     EXPECT_EQ(read_bytes(dir / "other"), stock_of({other_before, imported_records()}));
@@ -116,10 +118,9 @@ TEST_P(TwoStocksInOneFolder, ATillsDeleteAndAnImportIntoTheOtherStockEachKeepThe
     EXPECT_EQ(names_in(dir.path()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothOrders, TwoStocksInOneFolder, ::testing::Bool(),
-                         [](const auto& info) {
-                             return std::string(info.param ? "DeletePaused" : "ImportPaused");
-                         });
+INSTANTIATE_TEST_SUITE_P(BothOrders, TwoStocksInOneFolder, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "DeletePaused" : "ImportPaused");
+});
 
 // Two shops whose "book" is a link into one shared folder, each to a stock of its own.
 class TwoLinkedShops : public ::testing::TestWithParam<bool> {
