@@ -13,7 +13,7 @@ namespace {
 
 using testing::PrintTo;
 
-const std::string kCommands = "(commands: list, export, import, check, repair)";
+const std::string kCommands = "(commands: list, export, import, edit, check, repair)";
 
 struct CommandLineCase {
     const char* name;
