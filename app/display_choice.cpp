@@ -4,14 +4,7 @@
 #include <string_view>
 
 #include "screen/display/headless_display.h"
-// In the browser build the page's canvas stands where the window stands on Linux.
-#ifdef __EMSCRIPTEN__
-#include "screen/display/web_display.h"
-using WindowDisplay = bookshop::WebDisplay;
-#else
-#include "screen/display/sdl_display.h"
-using WindowDisplay = bookshop::SdlDisplay;
-#endif
+#include "screen/display/window_display.h"
 
 namespace bookshop {
 
@@ -37,7 +30,7 @@ std::unique_ptr<Display> make_display(DisplayKind kind) {
     if (kind == DisplayKind::headless) {
         return std::make_unique<HeadlessDisplay>();
     }
-    return std::make_unique<WindowDisplay>();
+    return make_window_display();
 }
 
 }  // namespace bookshop

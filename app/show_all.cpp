@@ -3,7 +3,7 @@
 
 #include "app/operations.h"
 #include "records/stock_file.h"
-#include "screen/program_end.h"
+#include "screen/surface/program_end.h"
 
 namespace bookshop {
 

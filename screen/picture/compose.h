@@ -1,9 +1,9 @@
 // Turns the indexed frame and the console's cells into the image that is shown or saved.
 #pragma once
 
-#include "screen/console/console_text.h"
-#include "screen/display/image.h"
-#include "screen/drawing/frame.h"
+#include "screen/picture/image.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 
 namespace bookshop {
 

@@ -1,11 +1,11 @@
 // Screenshots: numbered ones at each keyboard ask, and the final one.
-#include "screen/display/screen_capture.h"
+#include "screen/picture/screen_capture.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "screen/display/png_writer.h"
+#include "screen/picture/png_writer.h"
 
 namespace bookshop {
 

@@ -1,5 +1,5 @@
 // The SDL window: shows the screen scaled with sharp pixels and turns SDL keys into PC keys.
-#include "screen/display/sdl_display.h"
+#include "screen/display/window_display_sdl.h"
 
 #include <SDL.h>
 
@@ -8,14 +8,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "screen/display/pc_keys.h"
-#include "screen/display/screen_capture.h"
-#include "screen/drawing/frame.h"
-#include "screen/program_end.h"
+#include "screen/console/pc_keys.h"
+#include "screen/display/window_display.h"
+#include "screen/picture/screen_capture.h"
+#include "screen/surface/frame.h"
+#include "screen/surface/program_end.h"
 #include "screen/text/code_page_437.h"
 
 namespace bookshop {
@@ -317,6 +319,10 @@ void SdlDisplay::save_screenshot() const {
     std::fprintf(stderr,
                  "bookshop: cannot save screenshot: bookshop-0001.png to "
                  "bookshop-9999.png all exist\n");
+}
+
+std::unique_ptr<Display> make_window_display() {
+    return std::make_unique<SdlDisplay>();
 }
 
 }  // namespace bookshop

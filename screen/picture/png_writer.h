@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "screen/display/image.h"
+#include "screen/picture/image.h"
 
 namespace bookshop {
 

@@ -1,4 +1,4 @@
-// The page side of the browser display (screen/display/web_display.cpp): the canvas, the
+// The page side of the browser display (screen/display/window_display_browser.cpp): the canvas, the
 // keyboard as PC key codes, full screen, the PNG download, and the stock directory in IndexedDB.
 mergeInto(LibraryManager.library, {
     $BookshopWeb: {

@@ -1,5 +1,5 @@
 // The opening: falling balls, rising balls, a growing disc, then the title until a key.
-#include "screen/opening/opening_animation.h"
+#include "app/opening_animation.h"
 
 #include <cstdint>
 

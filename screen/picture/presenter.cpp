@@ -1,5 +1,5 @@
 // Shows the composed screen when someone looks, and saves the numbered screenshots.
-#include "screen/display/presenter.h"
+#include "screen/picture/presenter.h"
 
 namespace bookshop {
 

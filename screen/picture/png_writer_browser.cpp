@@ -1,5 +1,5 @@
 // PNG files in the browser build, which links no libpng: the page saves screens itself.
-#include "screen/display/png_writer.h"
+#include "screen/picture/png_writer.h"
 
 namespace bookshop {
 

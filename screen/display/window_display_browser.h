@@ -9,11 +9,11 @@
 
 namespace bookshop {
 
-// Built only into the browser build. Its page side is web_display.js: the canvas, the key
-// translation (characters as code page 437 bytes, other keys as 0 and the PC scan code;
-// Ctrl+F5 downloads a PNG of the screen and never reaches the program) and the stock
-// directory, kept in the browser's IndexedDB storage. Waits give control back to the
-// browser (Asyncify), so the page stays live while the program waits or delays.
+// Built only into the browser build. Its page side is window_display_browser.js: the canvas, the
+// key translation (characters as code page 437 bytes, other keys as 0 and the PC scan code; Ctrl+F5
+// downloads a PNG of the screen and never reaches the program) and the stock directory, kept in the
+// browser's IndexedDB storage. Waits give control back to the browser (Asyncify), so the page stays
+// live while the program waits or delays.
 class WebDisplay : public Display {
   public:
     [[nodiscard]] bool open() override;

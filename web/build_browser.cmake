@@ -15,15 +15,15 @@ add_custom_target(bookshop_prepared_fonts DEPENDS ${prepared_fonts}/stamp)
 add_dependencies(bookshop bookshop_prepared_fonts)
 
 # The page is plain HTML that loads bookshop.js, copied beside it.
-configure_file(${CMAKE_SOURCE_DIR}/web/bookshop.html ${CMAKE_BINARY_DIR}/bookshop.html COPYONLY)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/bookshop.html ${CMAKE_BINARY_DIR}/bookshop.html COPYONLY)
 set_target_properties(bookshop PROPERTIES SUFFIX ".js" LINK_DEPENDS
-                      "${CMAKE_SOURCE_DIR}/screen/display/web_display.js;${prepared_fonts}/stamp")
+                      "${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js;${prepared_fonts}/stamp")
 target_link_options(bookshop PRIVATE
   -sASYNCIFY
   "-sASYNCIFY_IMPORTS=['bookshop_web_next_key','bookshop_web_keep_stock']"
   -sALLOW_MEMORY_GROWTH
   -sFORCE_FILESYSTEM
   -lidbfs.js
-  --js-library ${CMAKE_SOURCE_DIR}/screen/display/web_display.js
+  --js-library ${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js
   --exclude-file ${prepared_fonts}/stamp
   --preload-file ${prepared_fonts}@/usr/share)

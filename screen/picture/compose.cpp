@@ -1,5 +1,5 @@
 // Composes the shown image: the frame through the palette, console cells on top.
-#include "screen/display/compose.h"
+#include "screen/picture/compose.h"
 
 #include <array>
 

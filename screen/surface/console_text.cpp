@@ -1,5 +1,5 @@
 // The console's character cells: where output lands, how the window wraps and scrolls.
-#include "screen/console/console_text.h"
+#include "screen/surface/console_text.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,15 +1,17 @@
 // The browser display: shows the screen on the page's canvas and waits without freezing it.
-#include "screen/display/web_display.h"
+#include "screen/display/window_display_browser.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
-#include "screen/drawing/frame.h"
+#include "screen/display/window_display.h"
+#include "screen/surface/frame.h"
 #include "screen/text/code_page_437.h"
 
-// Implemented in web_display.js.
+// Implemented in window_display_browser.js.
 extern "C" {
 void bookshop_web_open(const char32_t* code_page_437_high_half);  // bytes 0x80 to 0xFF
 void bookshop_web_present(const std::uint32_t* rgba);             // 640 x 480, bytes R G B A
@@ -85,6 +87,10 @@ std::uint64_t WebDisplay::now_ms() {
 void WebDisplay::stock_changed() {
     // A failure is shown on the page by the page itself; the program goes on either way.
     static_cast<void>(bookshop_web_keep_stock());
+}
+
+std::unique_ptr<Display> make_window_display() {
+    return std::make_unique<WebDisplay>();
 }
 
 }  // namespace bookshop

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "screen/display/image.h"
+#include "screen/picture/image.h"
 
 namespace bookshop {
 

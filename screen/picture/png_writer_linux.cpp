@@ -1,5 +1,5 @@
 // Writes an image as an 8-bit RGB PNG.
-#include "screen/display/png_writer.h"
+#include "screen/picture/png_writer.h"
 
 #include <png.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "screen/drawing/frame.h"
+#include "screen/surface/frame.h"
 
 namespace bookshop {
 

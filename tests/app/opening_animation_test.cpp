@@ -1,6 +1,6 @@
 // The opening animation, read back from its trace: frames, positions, fill order, the wait, the
 // state left.
-#include "screen/opening/opening_animation.h"
+#include "app/opening_animation.h"
 
 #include <gtest/gtest.h>
 

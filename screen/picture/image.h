@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/drawing/frame.h"
+#include "screen/surface/frame.h"
 
 namespace bookshop {
 
