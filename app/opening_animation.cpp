@@ -79,7 +79,7 @@ void graph(Screen& screen) {
     // A black-edged cyan disc growing from the centre.
     for (c = 0; c <= 149; ++c) {
         graphics.setcolor(0);
-        graphics.fillellipse(325, 240, static_cast<int>(1.5f * c), c);
+        graphics.fillellipse(325, 240, static_cast<int>(1.5f * static_cast<float>(c)), c);
         screen.console.delay(10);
     }
 
