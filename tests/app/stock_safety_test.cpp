@@ -69,6 +69,10 @@ TEST_P(StockSafety, TheStockIsKeptAndTheConsoleSaysWhatHappened) {
     }
     ScratchDir dir;
     fs::permissions(dir.path(), fs::perms(0777));  // another user writes its trace here
+    if (const std::string reason = row.run_as ? cannot_run_as(*row.run_as, dir.path()) : "";
+        !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     row.prepare(dir.path());
     RunOptions options;
     options.run_as = row.run_as;
