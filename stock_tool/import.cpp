@@ -2,28 +2,22 @@
 #include "stock_tool/import.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
+#include "records/file_system.h"
+#include "records/stock_replacement.h"
 #include "stock_tool/csv_reader.h"
+#include "stock_tool/file_error.h"
 #include "stock_tool/record_spool.h"
 #include "stock_tool/row_check.h"
-#include "stock_tool/stock_update.h"
 
 namespace bookshop::stock_tool {
 
 namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
-
-std::string directory_of(const std::string& path) {
-    const std::string directory = std::filesystem::path(path).parent_path().string();
-    return directory.empty() ? "." : directory;
-}
 
 // The rows of the input, checked; good records go to the spool while no row was bad.
 struct RowChecker {
@@ -70,49 +64,66 @@ struct RowChecker {
 
 class InputFile {
   public:
-    explicit InputFile(const std::string& path)
-        : fd_(path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
-          open_error_(fd_ < 0 ? errno_code() : std::error_code{}) {}
+    explicit InputFile(const std::string& path) {
+        if (path == "-") {
+            fd_ = 0;
+        } else {
+            open_error_ = open_file(path, O_RDONLY, 0, fd_);
+        }
+    }
     ~InputFile() {
         if (fd_ > 0) {
-            ::close(fd_);
+            static_cast<void>(close_file(fd_));
         }
     }
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     std::error_code open_error() const { return open_error_; }
-    // Bytes read into `chunk` (0 at the end), or -1 with errno set.
-    ssize_t read(std::vector<char>& chunk) const {
-        ssize_t got = 0;
-        do {
-            got = ::read(fd_, chunk.data(), chunk.size());
-        } while (got < 0 && errno == EINTR);
-        return got;
+    // Bytes read into `chunk`: `got` is 0 at the end.
+    [[nodiscard]] std::error_code read(std::vector<char>& chunk, std::size_t& got) const {
+        return read_some(
+            fd_, std::span(reinterpret_cast<std::uint8_t*>(chunk.data()), chunk.size()), got);
     }
 
   private:
-    int fd_;
+    int fd_ = -1;
     std::error_code open_error_;
 };
 
-MaybeError copy_records(CurrentStock& current, StockFile& new_stock, const std::string& stock_path,
-                        const std::string& temporary_name) {
-    book record;
-    while (current.next(record)) {
-        if (const std::error_code error = new_stock.write(record)) {
-            return file_error(stock_path, error, "writing " + temporary_name);
-        }
+// The records already in the stock, kept as they are stored, byte for byte, before the
+// imported ones. A cut record at the end is dropped, and said so.
+StockError copy_current(const std::string& stock_path, StockFile& current, StockFile& new_stock) {
+    const RecordCopy copy = copy_all_records(current, new_stock);
+    if (copy.write_error) {
+        return {StockStep::writing_new_file, copy.write_error};
     }
-    if (current.error()) {
-        return file_error(stock_path, current.error());
+    if (!current.eof()) {
+        return {StockStep::reading_stock, current.last_error()};
     }
-    if (current.fragment_size() > 0) {
+    const std::int64_t fragment =
+        current.tell() - copy.records_kept * static_cast<std::int64_t>(kBookSize);
+    if (fragment > 0) {
         // Rows after a cut record would all be misaligned; the fragment was never a record.
         std::fprintf(stderr, "bookshop-stock: %s: dropped a cut record of %lld bytes at its end\n",
-                     stock_path.c_str(), static_cast<long long>(current.fragment_size()));
+                     stock_path.c_str(), static_cast<long long>(fragment));
     }
-    return std::nullopt;
+    return {};
+}
+
+// Hands the whole input to `reader`, a chunk at a time.
+[[nodiscard]] std::error_code read_all(const InputFile& input, CsvReader& reader) {
+    std::vector<char> chunk(kChunkSize);
+    for (;;) {
+        std::size_t got = 0;
+        if (const std::error_code error = input.read(chunk, got)) {
+            return error;
+        }
+        if (got == 0) {
+            return {};
+        }
+        reader.feed(std::string_view(chunk.data(), got));
+    }
 }
 
 }  // namespace
@@ -125,24 +136,16 @@ int import_csv(const std::string& stock_path, const std::string& csv_path, bool 
         return kCannotWork;
     }
     RecordSpool spool;
-    if (const std::error_code error = spool.open(directory_of(stock_path))) {
-        report(file_error(stock_path, error, "making room for the checked rows beside it"));
+    if (const StockError failure = spool.open(stock_path)) {
+        report(file_error(stock_path, failure.error, "making room for the checked rows beside it"));
         return kCannotWork;
     }
 
     RowChecker checker{input_name, spool};
     CsvReader reader([&checker](const CsvRow& row) { checker(row); });
-    std::vector<char> chunk(kChunkSize);
-    for (;;) {
-        const ssize_t got = input.read(chunk);
-        if (got < 0) {
-            report(file_error(input_name, errno_code()));
-            return kCannotWork;
-        }
-        if (got == 0) {
-            break;
-        }
-        reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    if (const std::error_code error = read_all(input, reader)) {
+        report(file_error(input_name, error));
+        return kCannotWork;
     }
     reader.finish();
     if (!checker.header_seen) {
@@ -163,30 +166,36 @@ int import_csv(const std::string& stock_path, const std::string& csv_path, bool 
         return kCannotWork;
     }
 
-    const MaybeError failed =
-        change_stock(stock_path, WhenAbsent::create,
-                     [&](CurrentStock& current, StockFile& new_stock) -> MaybeError {
-                         if (!replace) {
-                             if (MaybeError error = copy_records(current, new_stock, stock_path,
-                                                                 kTemporaryFileName)) {
-                                 return error;
-                             }
-                         }
-                         const RecordCopy copy = spool.copy_to(new_stock);
-                         if (copy.write_error) {
-                             return file_error(stock_path, copy.write_error,
-                                               std::string("writing ") + kTemporaryFileName);
-                         }
-                         if (const std::error_code error = spool.read_error()) {
-                             return file_error(stock_path, error, "reading back the checked rows");
-                         }
-                         return std::nullopt;
-                     });
-    if (failed) {
-        report(*failed);
+    long long replaced_records = 0;
+    const StockReplacement replacement = replace_stock(
+        stock_path, WhenAbsent::create,
+        [&](StockFile& current, StockFile& new_stock) -> StockError {
+            if (replace) {
+                std::int64_t size = 0;
+                if (const std::error_code error = current.size(size)) {
+                    return {StockStep::reading_stock, error};
+                }
+                replaced_records = size / static_cast<std::int64_t>(kBookSize);
+            } else if (StockError failure = copy_current(stock_path, current, new_stock)) {
+                return failure;
+            }
+            const RecordCopy copy = spool.copy_to(new_stock);
+            if (copy.write_error) {
+                return {StockStep::writing_new_file, copy.write_error};
+            }
+            if (const std::error_code error = spool.read_error()) {
+                return {StockStep::reading_scratch_file, error};
+            }
+            return {};
+        });
+    if (report_replacement(stock_path, replacement)) {
         return kCannotWork;
     }
-    std::printf("imported %lld %s\n", checker.records, checker.records == 1 ? "record" : "records");
+    std::printf("imported %lld %s", checker.records, checker.records == 1 ? "record" : "records");
+    if (replace) {
+        std::printf(", replacing %lld", replaced_records);
+    }
+    std::printf("\n");
     return kSuccess;
 }
 

@@ -44,7 +44,8 @@ TEST_P(Import, AddsEveryGoodRowOrNothingAndListsEachBadRow) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, "imported " + std::to_string(row.added.size()) +
                                (row.added.size() == 1 ? " record\n" : " records\n"));
-        std::vector<Bytes> expected = {record_bytes("old", "au", 1)};
+        // The record already there stays byte for byte, its bytes after the zero included.
+        std::vector<Bytes> expected = {kOldRecord};
         expected.insert(expected.end(), row.added.begin(), row.added.end());
         EXPECT_EQ(read_bytes(dir / "book"), stock_of(expected));
     } else {
@@ -133,7 +134,7 @@ TEST(ImportReplace, MakesTheStockExactlyTheRowsFromStandardInput) {
     const RunResult run =
         run_stock(dir.path(), {"import", "--replace", "-"}, "title,author,copies\nab,cd,5\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "imported 1 record\n");
+    EXPECT_EQ(run.out, "imported 1 record, replacing 2\n");
     EXPECT_EQ(read_bytes(dir / "book"), record_bytes("ab", "cd", 5));
 
     const RunResult bad = run_stock(dir.path(), {"import", "--replace", "-"}, "title,author\n");
@@ -203,14 +204,15 @@ TEST_P(ImportFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, ImportFailure,
-    ::testing::Values(FailureCase{"file_size_limit_at_the_new_stock", "4300",
-                                  "bookshop-stock: book: writing book2: File too large"},
-                      FailureCase{"file_size_limit_at_the_checked_rows", "3000",
-                                  "bookshop-stock: book: keeping the checked rows beside it: "
-                                  "File too large"},
-                      FailureCase{"read_only_directory", "",
-                                  "bookshop-stock: book: making room for the checked rows beside "
-                                  "it: Permission denied"}),
+    ::testing::Values(
+        FailureCase{"file_size_limit_at_the_new_stock", "4300",
+                    "bookshop-stock: book: writing the new stock file: File too large"},
+        FailureCase{"file_size_limit_at_the_checked_rows", "3000",
+                    "bookshop-stock: book: keeping the checked rows beside it: "
+                    "File too large"},
+        FailureCase{"read_only_directory", "",
+                    "bookshop-stock: book: making room for the checked rows beside "
+                    "it: Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program holds the stock's lock while it changes the stock: import waits for it and
@@ -236,7 +238,7 @@ TEST(ImportLocking, WaitsForTheLockThatTheProgramsChangesHold) {
     import.join();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_bytes(dir / "book"),
-              stock_of({record_bytes("old", "au", 1), second, record_bytes("ab", "cd", 5)}));
+              stock_of({kOldRecord, second, record_bytes("ab", "cd", 5)}));
 }
 
 TEST(ImportInput, AMissingOrUnreadableFileIsStatusTwo) {
