@@ -5,6 +5,7 @@
 
 #include "screen/display/headless_display.h"
 #include "screen/display/window_display.h"
+#include "screen/text/terminal_text.h"
 
 namespace bookshop {
 
@@ -23,7 +24,7 @@ bool parse_display_kind(const char* setting, DisplayKind& kind) {
 
 std::string unknown_display_message(const char* setting) {
     return std::string("bookshop: BOOKSHOP_DISPLAY must be \"window\" or \"headless\", not \"") +
-           (setting == nullptr ? "" : setting) + "\"";
+           escape_for_terminal(setting == nullptr ? "" : setting) + "\"";
 }
 
 std::unique_ptr<Display> make_display(DisplayKind kind) {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "records/file_system.h"
+#include "records/record_copy.h"
 
 namespace bookshop::stock_tool {
 
@@ -42,11 +43,17 @@ std::error_code RecordSpool::finish_adding() {
     return writer_.flush();
 }
 
-std::error_code RecordSpool::read_error() const {
-    if (reader_.eof()) {
-        return {};
+StockError RecordSpool::copy_to(StockFile& target) {
+    const RecordCopy copy = copy_all_records(reader_, target);
+    if (copy.write_error) {
+        return {StockStep::writing_new_file, copy.write_error};
     }
-    return reader_.last_error() ? reader_.last_error() : std::make_error_code(std::errc::io_error);
+    if (!reader_.eof()) {
+        return {StockStep::reading_scratch_file, reader_.last_error()
+                                                     ? reader_.last_error()
+                                                     : std::make_error_code(std::errc::io_error)};
+    }
+    return {};
 }
 
 }  // namespace bookshop::stock_tool

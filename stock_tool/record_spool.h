@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "records/book.h"
-#include "records/record_copy.h"
 #include "records/safe_write.h"
 #include "records/stock_file.h"
 
@@ -27,11 +26,7 @@ class RecordSpool {
     // Ends adding; the records can then be copied out in their order.
     [[nodiscard]] std::error_code finish_adding();
     // Copies every record added, in order and as stored, to the write position of `target`.
-    [[nodiscard]] RecordCopy copy_to(StockFile& target) {
-        return copy_all_records(reader_, target);
-    }
-    // After copy_to(): why reading back stopped early, when it did.
-    std::error_code read_error() const;
+    [[nodiscard]] StockError copy_to(StockFile& target);
 
   private:
     static constexpr std::size_t kBlockSize = 1024 * 1024;
