@@ -4,30 +4,10 @@
 #include <string_view>
 
 #include "screen/display/headless_display.h"
+#include "screen/display/window_display.h"
 #include "screen/text/terminal_text.h"
-// In the browser build the page's canvas stands where the window stands on Linux.
-#ifdef __EMSCRIPTEN__
-#include "screen/display/web_display.h"
-#else
-#include "screen/display/sdl_display.h"
-#endif
 
 namespace bookshop {
-
-namespace {
-
-#ifdef __EMSCRIPTEN__
-// The browser downloads its screenshots: there is no folder to choose.
-std::unique_ptr<Display> make_window(const std::string&) {
-    return std::make_unique<WebDisplay>();
-}
-#else
-std::unique_ptr<Display> make_window(const std::string& screenshot_folder) {
-    return std::make_unique<SdlDisplay>(screenshot_folder);
-}
-#endif
-
-}  // namespace
 
 bool parse_display_kind(const char* setting, DisplayKind& kind) {
     const std::string_view value = setting == nullptr ? std::string_view() : setting;
@@ -51,7 +31,7 @@ std::unique_ptr<Display> make_display(DisplayKind kind, const std::string& scree
     if (kind == DisplayKind::headless) {
         return std::make_unique<HeadlessDisplay>();
     }
-    return make_window(screenshot_folder);
+    return make_window_display(screenshot_folder);
 }
 
 }  // namespace bookshop

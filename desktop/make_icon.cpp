@@ -11,8 +11,8 @@
 #include "desktop/icon_design.h"
 #include "desktop/icon_picture.h"
 #include "desktop/icon_svg.h"
-#include "screen/display/png_writer.h"
 #include "screen/display/window_icon.h"
+#include "screen/picture/png_writer.h"
 
 namespace {
 

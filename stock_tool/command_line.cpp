@@ -106,7 +106,8 @@ std::string section(const std::string& title, const Rows& rows) {
     }
     std::string text = "\n" + title + ":\n";
     for (const auto& [label, description] : rows) {
-        text += "  " + label + std::string(width - label.size() + 3, ' ') + description + "\n";
+        text.append("  ").append(label).append(width - label.size() + 3, ' ');
+        text.append(description).append("\n");
     }
     return text;
 }

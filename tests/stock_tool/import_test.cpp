@@ -194,7 +194,7 @@ TEST_P(ImportFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
         run = run_stock(dir.path(), {"import", "in.csv"}, "", GetParam().file_size_limit);
     } else {
         ::chmod(dir.path().c_str(), 0555);
-        run = run_stock_as_nobody(dir.path(), {"import", "in.csv"});
+        run = run_stock_unprivileged(dir.path(), {"import", "in.csv"});
         ::chmod(dir.path().c_str(), 0700);
     }
     EXPECT_EQ(run.status, 2);
