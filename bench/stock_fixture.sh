@@ -21,6 +21,29 @@ with open(path, "wb") as out:
 PY
 }
 
+# make_varied_stock FILE COUNT: COUNT records such as a shop keeps, plain ASCII words of
+# 3 to 19 letters and digits for titles, 3 to 15 for authors, 0 to 999 copies; the same
+# records every time.
+make_varied_stock() {
+    python3 - "$1" "$2" <<'PY'
+import random, string, struct, sys
+path, count = sys.argv[1], int(sys.argv[2])
+rng = random.Random(42)
+letters = (string.ascii_letters + string.digits).encode()
+def word(shortest, longest):
+    return bytes(rng.choices(letters, k=rng.randint(shortest, longest)))
+with open(path, "wb") as out:
+    chunk = []
+    for i in range(count):
+        chunk.append(word(3, 19).ljust(20, b"\0") + word(3, 15).ljust(20, b"\0")
+                     + struct.pack("<h", rng.randint(0, 999)))
+        if len(chunk) == 65536:
+            out.write(b"".join(chunk))
+            chunk = []
+    out.write(b"".join(chunk))
+PY
+}
+
 # start_bench [path/to/bookshop]: the settings every whole-program benchmark reads (binary;
 # RUNS, rounds; COUNTS, stock sizes in records), then a scratch directory to work in.
 start_bench() {
