@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 namespace bookshop::stock_tool {
 
@@ -64,25 +63,96 @@ std::size_t plain_run_end(std::string_view bytes, std::size_t at, bool quoted) {
     return at;
 }
 
+// Bytes a plain row's fields hold: printable ASCII but a blank, a comma and a quote.
+constexpr ByteTable kPlainRowBytes = [] {
+    ByteTable plain{};
+    for (int byte = '!'; byte <= '~'; ++byte) {
+        plain[static_cast<std::size_t>(byte)] = byte != ',' && byte != '"';
+    }
+    return plain;
+}();
+
+// The high bit of each byte of `word` below `limit` (at most 0x80); as in bytes_equal, the
+// lowest set bit is exact.
+constexpr std::uint64_t bytes_below(std::uint64_t word, unsigned char limit) {
+    return (word - kEveryByteOne * limit) & ~word & kEveryByteHigh;
+}
+
+// Where the run of a plain row's field bytes from `at` ends, eight bytes a step.
+std::size_t plain_row_run_end(std::string_view bytes, std::size_t at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (bytes.size() - at >= sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            const std::uint64_t special = bytes_below(word, '!') | (word & kEveryByteHigh) |
+                                          bytes_equal(word, 0x7F) | bytes_equal(word, ',') |
+                                          bytes_equal(word, '"');
+            if (special != 0) {
+                return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+            }
+            at += sizeof word;
+        }
+    }
+    while (at < bytes.size() && kPlainRowBytes[static_cast<unsigned char>(bytes[at])]) {
+        ++at;
+    }
+    return at;
+}
+
+// The offset past the line end at `at` (LF or CRLF), or 0 when there is none.
+std::size_t past_line_end(std::string_view bytes, std::size_t at) {
+    if (bytes[at] == '\n') {
+        return at + 1;
+    }
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+        return at + 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
-CsvReader::CsvReader(RowHandler on_row) : on_row_(std::move(on_row)) {
+CsvReader::CsvReader() {
     row_.line = line_;
     begin_field();
 }
 
-void CsvReader::feed(std::string_view bytes) {
+std::size_t CsvReader::take_byte_order_mark(std::string_view bytes) {
     std::size_t at = 0;
     // A byte-order mark is only one at the very start; a partial one is text.
     while (start_bytes_seen_ < kByteOrderMark.size() && at < bytes.size()) {
-        const char byte = bytes[at++];
-        if (byte == kByteOrderMark[start_bytes_seen_]) {
-            ++start_bytes_seen_;
+        if (bytes[at] != kByteOrderMark[start_bytes_seen_]) {
+            take_partial_mark();
+            break;
+        }
+        ++start_bytes_seen_;
+        ++at;
+    }
+    return at;
+}
+
+std::size_t CsvReader::split_plain_line(std::string_view bytes, std::size_t at,
+                                        PlainCsvRow& plain) const {
+    plain.field_count = 0;
+    plain.line = line_;
+    for (std::size_t field_start = at;; field_start = at + 1) {
+        at = plain_row_run_end(bytes, field_start);
+        if (at == bytes.size() || plain.field_count == PlainCsvRow::kMostFields) {
+            return 0;
+        }
+        plain.fields[plain.field_count++] = bytes.substr(field_start, at - field_start);
+        if (bytes[at] == ',') {
             continue;
         }
-        take_partial_mark();
-        take(byte);
+        const std::size_t end = past_line_end(bytes, at);
+        if (end != 0 && plain.field_count == 1 && plain.fields[0].empty()) {
+            plain.field_count = 0;  // an empty line
+        }
+        return end;
     }
+}
+
+bool CsvReader::read_row(std::string_view bytes, std::size_t& at) {
     while (at < bytes.size()) {
         if (state_ == State::field_start && kPlainUnquoted[static_cast<unsigned char>(bytes[at])]) {
             row_started_ = true;
@@ -97,7 +167,7 @@ void CsvReader::feed(std::string_view bytes) {
                 field_->append(bytes.data() + at, std::min(end - at, room));
                 at = end;
                 if (at == bytes.size()) {
-                    break;
+                    return false;
                 }
             }
         }
@@ -113,7 +183,14 @@ void CsvReader::feed(std::string_view bytes) {
         } else {
             take(byte);
         }
+        if (row_ended_) {
+            return true;
+        }
+        if (at_row_start()) {
+            return false;  // an empty line was passed
+        }
     }
+    return false;
 }
 
 void CsvReader::take_partial_mark() {
@@ -124,7 +201,7 @@ void CsvReader::take_partial_mark() {
     }
 }
 
-void CsvReader::finish() {
+bool CsvReader::end_input() {
     if (start_bytes_seen_ < kByteOrderMark.size()) {
         take_partial_mark();
     }
@@ -134,6 +211,7 @@ void CsvReader::finish() {
     if (row_started_ || state_ == State::quoted) {
         end_row();
     }
+    return row_ended_;
 }
 
 void CsvReader::add_to_field(char byte) {
@@ -162,13 +240,19 @@ void CsvReader::end_row() {
     ++row_.field_count;
     // A line with nothing on it is not a row.
     const bool empty_line = row_.field_count == 1 && row_.fields[0].empty() && !row_started_;
-    if (!empty_line) {
-        on_row_(row_);
+    if (empty_line) {
+        next_row();
+    } else {
+        row_ended_ = true;
     }
+}
+
+void CsvReader::next_row() {
     row_.fields.clear();
     row_.field_count = 0;
     row_.problem.clear();
     row_started_ = false;
+    row_ended_ = false;
     state_ = State::field_start;
     row_.line = line_;
     begin_field();

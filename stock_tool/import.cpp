@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "stock_tool/csv_reader.h"
+#include "stock_tool/import_rows.h"
 #include "stock_tool/record_spool.h"
-#include "stock_tool/row_check.h"
 #include "stock_tool/stock_update.h"
 
 namespace bookshop::stock_tool {
@@ -24,49 +24,6 @@ std::string directory_of(const std::string& path) {
     const std::string directory = std::filesystem::path(path).parent_path().string();
     return directory.empty() ? "." : directory;
 }
-
-// The rows of the input, checked; good records go to the spool while no row was bad.
-struct RowChecker {
-    RowChecker(const std::string& name, RecordSpool& records_spool)
-        : input_name(name), spool(records_spool) {}
-
-    const std::string& input_name;
-    RecordSpool& spool;
-    bool header_seen = false;
-    bool header_good = false;  // rows cannot be read without it
-    CsvColumns columns;
-    long long bad_rows = 0;
-    long long records = 0;
-    std::error_code spool_error;
-    book record;
-
-    void operator()(const CsvRow& row) {
-        const auto complain = [&](const std::string& problem) {
-            std::fprintf(stderr, "%s:%lld: %s\n", input_name.c_str(), row.line, problem.c_str());
-            ++bad_rows;
-        };
-        if (!header_seen) {
-            header_seen = true;
-            const std::string problem = read_header(row, columns);
-            header_good = problem.empty();
-            if (!header_good) {
-                complain(problem);
-            }
-            return;
-        }
-        if (!header_good) {
-            return;
-        }
-        if (const std::string problem = check_row(row, columns, record); !problem.empty()) {
-            complain(problem);
-            return;
-        }
-        ++records;
-        if (bad_rows == 0 && !spool_error) {
-            spool_error = spool.add(record);
-        }
-    }
-};
 
 class InputFile {
   public:
@@ -130,8 +87,10 @@ int import_csv(const std::string& stock_path, const std::string& csv_path, bool 
         return kCannotWork;
     }
 
-    RowChecker checker{input_name, spool};
-    CsvReader reader([&checker](const CsvRow& row) { checker(row); });
+    ImportRows rows(spool.records(), [&input_name](long long line, const std::string& problem) {
+        std::fprintf(stderr, "%s:%lld: %s\n", input_name.c_str(), line, problem.c_str());
+    });
+    CsvReader reader;
     std::vector<char> chunk(kChunkSize);
     for (;;) {
         const ssize_t got = input.read(chunk);
@@ -142,21 +101,14 @@ int import_csv(const std::string& stock_path, const std::string& csv_path, bool 
         if (got == 0) {
             break;
         }
-        reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)), rows);
     }
-    reader.finish();
-    if (!checker.header_seen) {
-        std::fprintf(stderr, "%s:1: no header line (title,author,copies)\n", input_name.c_str());
-        ++checker.bad_rows;
-    }
-    if (checker.bad_rows > 0) {
+    reader.finish(rows);
+    rows.end();
+    if (rows.bad_rows() > 0) {
         std::fprintf(stderr, "bookshop-stock: %s: %lld bad %s; nothing imported\n",
-                     input_name.c_str(), checker.bad_rows, checker.bad_rows == 1 ? "row" : "rows");
+                     input_name.c_str(), rows.bad_rows(), rows.bad_rows() == 1 ? "row" : "rows");
         return kProblemFound;
-    }
-    if (checker.spool_error) {
-        report(file_error(stock_path, checker.spool_error, "keeping the checked rows beside it"));
-        return kCannotWork;
     }
     if (const std::error_code error = spool.finish_adding()) {
         report(file_error(stock_path, error, "keeping the checked rows beside it"));
@@ -186,7 +138,8 @@ int import_csv(const std::string& stock_path, const std::string& csv_path, bool 
         report(*failed);
         return kCannotWork;
     }
-    std::printf("imported %lld %s\n", checker.records, checker.records == 1 ? "record" : "records");
+    std::printf("imported %lld %s\n", rows.good_rows(),
+                rows.good_rows() == 1 ? "record" : "records");
     return kSuccess;
 }
 

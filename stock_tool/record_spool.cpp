@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <span>
-
 namespace bookshop::stock_tool {
 
 std::error_code RecordSpool::open(const std::string& directory) {
@@ -20,22 +18,11 @@ std::error_code RecordSpool::open(const std::string& directory) {
     const std::error_code error =
         opened ? std::error_code{} : (writer_.is_open() ? reader_ : writer_).last_error();
     (void)remove_file(path);
-    pending_.reserve(kBlockSize + kBookSize);
-    return error;
-}
-
-std::error_code RecordSpool::write_pending() {
-    if (pending_.empty()) {
-        return {};
-    }
-    const std::span<const std::uint8_t> block(pending_);
-    const std::error_code error = writer_.write_stored(std::span(&block, 1));
-    pending_.clear();
     return error;
 }
 
 std::error_code RecordSpool::finish_adding() {
-    if (const std::error_code error = write_pending()) {
+    if (const std::error_code error = records_.flush()) {
         return error;
     }
     return writer_.flush();

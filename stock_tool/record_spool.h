@@ -1,14 +1,12 @@
 // Checked records kept on disk, not in memory, until every row of an import is checked.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <system_error>
-#include <vector>
 
-#include "records/book.h"
 #include "records/record_copy.h"
 #include "records/stock_file.h"
+#include "stock_tool/record_blocks.h"
 
 namespace bookshop::stock_tool {
 
@@ -16,12 +14,8 @@ class RecordSpool {
   public:
     // An unnamed scratch file in `directory`: it disappears with the process, however it ends.
     [[nodiscard]] std::error_code open(const std::string& directory);
-    // Records are stored as the program stores them and written in large blocks.
-    [[nodiscard]] std::error_code add(const book& record) {
-        const BookBytes bytes = to_bytes(record);
-        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-        return pending_.size() >= kBlockSize ? write_pending() : std::error_code{};
-    }
+    // Where the records go, stored as the program stores them and written in large blocks.
+    RecordBlocks& records() { return records_; }
     // Ends adding; the records can then be copied out in their order.
     [[nodiscard]] std::error_code finish_adding();
     // Copies every record added, in order and as stored, to the write position of `target`.
@@ -32,13 +26,9 @@ class RecordSpool {
     std::error_code read_error() const;
 
   private:
-    static constexpr std::size_t kBlockSize = 1024 * 1024;
-
-    [[nodiscard]] std::error_code write_pending();
-
     StockFile writer_;
     StockFile reader_;
-    std::vector<std::uint8_t> pending_;  // the stored bytes of records not yet written
+    RecordBlocks records_{writer_};
 };
 
 }  // namespace bookshop::stock_tool
