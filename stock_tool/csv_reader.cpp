@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "stock_tool/word_scan.h"
+
 namespace bookshop::stock_tool {
 
 namespace {
@@ -28,16 +30,6 @@ constexpr ByteTable plain_bytes(std::string_view special) {
 
 constexpr ByteTable kPlainUnquoted = plain_bytes(",\"\r\n");
 constexpr ByteTable kPlainQuoted = plain_bytes("\"\n");
-
-constexpr std::uint64_t kEveryByteOne = 0x0101010101010101;
-constexpr std::uint64_t kEveryByteHigh = 0x8080808080808080;
-
-// The high bit of each byte of `word` that is `byte`; a false one can only lie above a
-// true one, so the lowest set bit is exact.
-constexpr std::uint64_t bytes_equal(std::uint64_t word, char byte) {
-    const std::uint64_t difference = word ^ (kEveryByteOne * static_cast<unsigned char>(byte));
-    return (difference - kEveryByteOne) & ~difference & kEveryByteHigh;
-}
 
 // Where the run of plain bytes from `at` ends: eight bytes a step with no branch per byte,
 // as fields are short and a branch per byte is mispredicted at the end of each one.
@@ -72,19 +64,13 @@ constexpr ByteTable kPlainRowBytes = [] {
     return plain;
 }();
 
-// The high bit of each byte of `word` below `limit` (at most 0x80); as in bytes_equal, the
-// lowest set bit is exact.
-constexpr std::uint64_t bytes_below(std::uint64_t word, unsigned char limit) {
-    return (word - kEveryByteOne * limit) & ~word & kEveryByteHigh;
-}
-
 // Where the run of a plain row's field bytes from `at` ends, eight bytes a step.
 std::size_t plain_row_run_end(std::string_view bytes, std::size_t at) {
     if constexpr (std::endian::native == std::endian::little) {
         while (bytes.size() - at >= sizeof(std::uint64_t)) {
             std::uint64_t word = 0;
             std::memcpy(&word, bytes.data() + at, sizeof word);
-            const std::uint64_t special = bytes_below(word, '!') | (word & kEveryByteHigh) |
+            const std::uint64_t special = bytes_below(word, '!') | bytes_not_ascii(word) |
                                           bytes_equal(word, 0x7F) | bytes_equal(word, ',') |
                                           bytes_equal(word, '"');
             if (special != 0) {

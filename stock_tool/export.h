@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace bookshop::stock_tool {
 
@@ -12,8 +11,5 @@ enum class ExportFormat { csv, json };
 // not at all. Returns the exit status.
 [[nodiscard]] int export_stock(const std::string& stock_path, ExportFormat format,
                                const std::string& output_path);
-
-// One CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line end.
-void append_csv_field(std::string_view text, std::string& out);
 
 }  // namespace bookshop::stock_tool

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace bookshop::stock_tool {
 
@@ -24,9 +26,7 @@ mode_t new_file_permissions() {
 
 }  // namespace
 
-OutputFile::OutputFile() {
-    buffer_.reserve(kBufferSize + 4096);
-}
+OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile() {
     if (!temporary_path_.empty()) {
@@ -53,10 +53,19 @@ MaybeError OutputFile::open_beside(const std::string& path) {
     return std::nullopt;
 }
 
+void OutputFile::write(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t size = std::min(text.size(), kRoomMost);
+        std::memcpy(room(size), text.data(), size);
+        added(size);
+        text.remove_prefix(size);
+    }
+}
+
 void OutputFile::write_out() {
     std::size_t written = 0;
-    while (written < buffer_.size() && write_errno_ == 0) {
-        const ssize_t put = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+    while (written < used_ && write_errno_ == 0) {
+        const ssize_t put = ::write(fd_, buffer_.data() + written, used_ - written);
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -66,7 +75,7 @@ void OutputFile::write_out() {
         }
         written += static_cast<std::size_t>(put);
     }
-    buffer_.clear();
+    used_ = 0;
 }
 
 MaybeError OutputFile::commit() {

@@ -21,14 +21,20 @@ class OutputFile {
     [[nodiscard]] MaybeError open_beside(const std::string& path);
 
     // Buffered; a failure shows at commit().
-    void write(std::string_view text) {
-        buffer_.append(text);
-        if (buffer_.size() >= kBufferSize) {
+    void write(std::string_view text);
+    // Room for `size` bytes (at most kRoomMost) at the end of the buffer, for text formatted
+    // in place; added() then keeps the first bytes of it.
+    char* room(std::size_t size) {
+        if (buffer_.size() - used_ < size) {
             write_out();
         }
+        return buffer_.data() + used_;
     }
+    void added(std::size_t size) { used_ += size; }
     // Everything written out; an output file is also flushed to disk and renamed into place.
     [[nodiscard]] MaybeError commit();
+
+    static constexpr std::size_t kRoomMost = 4096;
 
   private:
     static constexpr std::size_t kBufferSize = 256 * 1024;
@@ -39,8 +45,9 @@ class OutputFile {
     std::string name_ = "standard output";
     std::string final_path_;      // empty for standard output
     std::string temporary_path_;  // while an output file is not yet renamed
-    std::string buffer_;
-    int write_errno_ = 0;  // the first failed write's reason
+    std::vector<char> buffer_ = std::vector<char>(kBufferSize);
+    std::size_t used_ = 0;  // the bytes of buffer_ not yet written out
+    int write_errno_ = 0;   // the first failed write's reason
 };
 
 }  // namespace bookshop::stock_tool
