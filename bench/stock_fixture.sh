@@ -1,6 +1,30 @@
 #!/bin/bash
 # Shared by the whole-program benchmarks: stock files, timed runs, medians and max RSS.
 
+# settle FILE...: flushes each file to disk, drops it from the page cache and reads it back
+# once, so that it is cached as a file read from disk is. A file just written or copied is
+# cached otherwise and reads at another speed, which would tell of the fixture instead of
+# the program.
+settle() {
+    python3 - "$@" <<'PY'
+import os, sys
+for path in sys.argv[1:]:
+    fd = os.open(path, os.O_RDONLY)
+    os.fsync(fd)
+    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    while os.read(fd, 1 << 20):
+        pass
+    os.close(fd)
+PY
+}
+
+# warm FILE...: reads each file whole, untimed, before a round. A machine may drop cached
+# pages of a file that was not read for a while, even with memory to spare, and a timed run
+# would then read them from the disk.
+warm() {
+    cat "$@" >/dev/null
+}
+
 # make_stock FILE COUNT TITLE: COUNT records titled "other", the last one titled TITLE;
 # with EVERY=n, every n-th record from the first on has TITLE too.
 make_stock() {
@@ -19,6 +43,7 @@ with open(path, "wb") as out:
             chunk = []
     out.write(b"".join(chunk))
 PY
+    settle "$1"
 }
 
 # make_varied_stock FILE COUNT: COUNT records such as a shop keeps, plain ASCII words of
@@ -42,6 +67,7 @@ with open(path, "wb") as out:
             chunk = []
     out.write(b"".join(chunk))
 PY
+    settle "$1"
 }
 
 # start_bench [path/to/bookshop]: the settings every whole-program benchmark reads (binary;

@@ -58,6 +58,7 @@ for count in $counts; do
         order=$cases
         ((round % 2)) && order=$reversed
         declare -A ms=()
+        warm book data.csv
         for case in $order; do
             max_kb=0
             time_run "$case"
