@@ -10,7 +10,11 @@
 // or refused (export, status 2). Nothing else is done: no lock, no leftover to judge.
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -112,16 +116,36 @@ bool read_units(int fd, TakeUnits&& take_units) {
     }
 }
 
-bool is_word(std::string_view text) {
-    if (text.empty() || text.size() >= kFieldSize) {
-        return false;
+// The bytes of a title or an author the common input holds: printable ASCII but a blank
+// and a quote.
+constexpr std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> word{};
+    for (int byte = '!'; byte <= '~'; ++byte) {
+        word[static_cast<std::size_t>(byte)] = byte != '"';
     }
+    return word;
+}();
+
+// The bytes a field's text may hold to go into CSV as it is: printable ASCII and blanks but
+// a comma and a quote.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int byte = ' '; byte <= '~'; ++byte) {
+        plain[static_cast<std::size_t>(byte)] = byte != ',' && byte != '"';
+    }
+    return plain;
+}();
+
+bool all_of(std::string_view text, const std::array<bool, 256>& allowed) {
+    bool all = true;
     for (const char byte : text) {
-        if (byte <= ' ' || byte >= 0x7F || byte == '"') {
-            return false;
-        }
+        all &= allowed[static_cast<unsigned char>(byte)];
     }
-    return true;
+    return all;
+}
+
+bool is_word(std::string_view text) {
+    return !text.empty() && text.size() < kFieldSize && all_of(text, kWordBytes);
 }
 
 // One data row into its 42-byte record; false when it is not a good one.
@@ -191,20 +215,33 @@ int import_floor(const char* csv_path, const char* stock_path) {
     return stock.commit() ? 0 : 2;
 }
 
-// A field's text as it stands in CSV, or false when it would need quoting or conversion.
+// A field's text as it stands in CSV, or false when it would need quoting or conversion:
+// sixteen bytes at a time where the machine can.
 bool append_field(const char* field, char*& out) {
     const void* zero = std::memchr(field, 0, kFieldSize);
     const std::size_t length =
         zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field) : kFieldSize;
-    for (std::size_t at = 0; at < length; ++at) {
-        const char byte = field[at];
-        if (byte < ' ' || byte >= 0x7F || byte == ',' || byte == '"') {
+    std::memcpy(out, field, kFieldSize);
+    out += length;
+#ifdef __SSE2__
+    char text[32] = {};
+    std::memcpy(text, field, length);
+    for (std::size_t at = 0; at < length; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        // Signed, so that bytes from 0x80 up count as below a blank.
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')),
+                                             _mm_cmpgt_epi8(bytes, _mm_set1_epi8('~')));
+        const __m128i quoted = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+        const int in_text = length - at >= 16 ? 0xFFFF : (1 << (length - at)) - 1;
+        if ((_mm_movemask_epi8(_mm_or_si128(outside, quoted)) & in_text) != 0) {
             return false;
         }
     }
-    std::memcpy(out, field, length);
-    out += length;
     return true;
+#else
+    return all_of(std::string_view(field, length), kPlainBytes);
+#endif
 }
 
 int export_floor(const char* stock_path, const char* csv_path) {
