@@ -1,9 +1,10 @@
 // Buy: one record typed on the red screen and added to the stock file under its lock.
 #include <string>
-#include <system_error>
 
+#include "app/book_dialogs.h"
 #include "app/operations.h"
-#include "records/stock_change.h"
+#include "app/stock_messages.h"
+#include "records/record_writes.h"
 #include "records/stock_file.h"
 #include "records/stock_lock.h"
 
@@ -13,10 +14,10 @@ namespace {
 
 // The stock is opened and locked only once the record is typed: the file it names now is
 // the one written, whatever another program replaced it with while the user typed.
-[[nodiscard]] std::error_code store(const book& record) {
+[[nodiscard]] StockError store(const book& record) {
     StockLock lock;
     if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::create)) {
-        return error;
+        return {StockStep::opening_stock, error};
     }
     return append_record(lock, record);
 }
@@ -31,9 +32,9 @@ ContinueAnswer buy(Screen& screen, book& b1) {
     console.textcolor(6);
     console.clrscr();
 
-    b1.getdata(console, screen.keyboard);
-    if (const std::error_code failure = store(b1)) {
-        console.print("\n\t\tRecord not saved: " + failure.message());
+    getdata(b1, console, screen.keyboard);
+    if (const std::string message = record_store_message(store(b1)); !message.empty()) {
+        console.print("\n\t\t" + message);
     }
     screen.display.stock_changed();
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "records/book.h"
-#include "records/stock_change.h"
+#include "records/record_writes.h"
 #include "records/stock_lock.h"
 
 namespace bookshop {

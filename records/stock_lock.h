@@ -38,9 +38,17 @@ class StockLock {
     const struct stat& status() const;
     // The name the lock was taken through, as given to acquire.
     const std::string& path() const { return path_; }
+    // Whether acquire made the file: it was absent, and `when_absent` was `create`.
+    bool created() const { return created_; }
 
   private:
+    // One open and lock of what `path` names now; `fd` stays -1 when the name no longer
+    // names the file locked (another program's rewrite replaced it meanwhile).
+    [[nodiscard]] std::error_code lock_named(const std::string& path, WhenAbsent when_absent,
+                                             int& fd, bool& created);
+
     int fd_ = -1;
+    bool created_ = false;
     struct stat status_ {};
     std::string path_;
 };

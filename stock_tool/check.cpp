@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
+#include "stock_tool/current_stock.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"
-#include "stock_tool/stock_update.h"
 
 namespace bookshop::stock_tool {
 

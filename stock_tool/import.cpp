@@ -1,18 +1,20 @@
-// Import: read and check the whole CSV into a spool, then write the new stock in one change.
+// Import: every row read and checked into the new stock (--replace) or a spool, then the new
+// stock committed in one change.
 #include "stock_tool/import.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
+#include "records/file_system.h"
+#include "records/new_stock_file.h"
+#include "records/stock_replacement.h"
 #include "stock_tool/csv_reader.h"
+#include "stock_tool/file_error.h"
 #include "stock_tool/import_rows.h"
+#include "stock_tool/record_blocks.h"
 #include "stock_tool/record_spool.h"
-#include "stock_tool/stock_update.h"
 
 namespace bookshop::stock_tool {
 
@@ -20,56 +22,167 @@ namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
 
-std::string directory_of(const std::string& path) {
-    const std::string directory = std::filesystem::path(path).parent_path().string();
-    return directory.empty() ? "." : directory;
-}
-
 class InputFile {
   public:
-    explicit InputFile(const std::string& path)
-        : fd_(path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
-          open_error_(fd_ < 0 ? errno_code() : std::error_code{}) {}
+    explicit InputFile(const std::string& path) {
+        if (path == "-") {
+            fd_ = 0;
+        } else {
+            open_error_ = open_file(path, O_RDONLY, 0, fd_);
+        }
+    }
     ~InputFile() {
         if (fd_ > 0) {
-            ::close(fd_);
+            static_cast<void>(close_file(fd_));
         }
     }
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     std::error_code open_error() const { return open_error_; }
-    // Bytes read into `chunk` (0 at the end), or -1 with errno set.
-    ssize_t read(std::vector<char>& chunk) const {
-        ssize_t got = 0;
-        do {
-            got = ::read(fd_, chunk.data(), chunk.size());
-        } while (got < 0 && errno == EINTR);
-        return got;
+    // Bytes read into `chunk`: `got` is 0 at the end.
+    [[nodiscard]] std::error_code read(std::vector<char>& chunk, std::size_t& got) const {
+        return read_some(
+            fd_, std::span(reinterpret_cast<std::uint8_t*>(chunk.data()), chunk.size()), got);
     }
 
   private:
-    int fd_;
+    int fd_ = -1;
     std::error_code open_error_;
 };
 
-MaybeError copy_records(CurrentStock& current, StockFile& new_stock, const std::string& stock_path,
-                        const std::string& temporary_name) {
-    book record;
-    while (current.next(record)) {
-        if (const std::error_code error = new_stock.write(record)) {
-            return file_error(stock_path, error, "writing " + temporary_name);
-        }
+// The records already in the stock, kept as they are stored, byte for byte, before the
+// imported ones. A cut record at the end is dropped, and said so.
+StockError copy_current(const std::string& stock_path, StockFile& current, StockFile& new_stock) {
+    const RecordCopy copy = copy_all_records(current, new_stock);
+    if (copy.write_error) {
+        return {StockStep::writing_new_file, copy.write_error};
     }
-    if (current.error()) {
-        return file_error(stock_path, current.error());
+    if (!current.eof()) {
+        return {StockStep::reading_stock, current.last_error()};
     }
-    if (current.fragment_size() > 0) {
+    const std::int64_t fragment =
+        current.tell() - copy.records_kept * static_cast<std::int64_t>(kBookSize);
+    if (fragment > 0) {
         // Rows after a cut record would all be misaligned; the fragment was never a record.
         std::fprintf(stderr, "bookshop-stock: %s: dropped a cut record of %lld bytes at its end\n",
-                     stock_path.c_str(), static_cast<long long>(current.fragment_size()));
+                     stock_path.c_str(), static_cast<long long>(fragment));
     }
-    return std::nullopt;
+    return {};
+}
+
+// Every row of `input` read and checked; while no row is bad, the good records go to
+// `records`, and `good_rows` counts them. Returns kSuccess, or the exit status once it has
+// said what went wrong (each bad row as `FILE:LINE: what is wrong`).
+int read_rows(const std::string& input_name, InputFile& input, RecordBlocks& records,
+              long long& good_rows) {
+    ImportRows rows(records, [&input_name](long long line, const std::string& problem) {
+        std::fprintf(stderr, "%s:%lld: %s\n", input_name.c_str(), line, problem.c_str());
+    });
+    CsvReader reader;
+    std::vector<char> chunk(kChunkSize);
+    for (;;) {
+        std::size_t got = 0;
+        if (const std::error_code error = input.read(chunk, got)) {
+            report(file_error(input_name, error));
+            return kCannotWork;
+        }
+        if (got == 0) {
+            break;
+        }
+        reader.feed(std::string_view(chunk.data(), got), rows);
+    }
+    reader.finish(rows);
+    rows.end();
+    if (rows.bad_rows() > 0) {
+        std::fprintf(stderr, "bookshop-stock: %s: %lld bad %s; nothing imported\n",
+                     input_name.c_str(), rows.bad_rows(), rows.bad_rows() == 1 ? "row" : "rows");
+        return kProblemFound;
+    }
+    good_rows = rows.good_rows();
+    return kSuccess;
+}
+
+void report_imported(long long records, const long long* replaced) {
+    std::printf("imported %lld %s", records, records == 1 ? "record" : "records");
+    if (replaced != nullptr) {
+        std::printf(", replacing %lld", *replaced);
+    }
+    std::printf("\n");
+}
+
+// The rows are the new stock: they go straight into its new file while they are read, with
+// no lock held, as they do not depend on the stock. A bad row drops the file; only the
+// commit takes the lock.
+int import_replacing(const std::string& stock_path, const std::string& input_name,
+                     InputFile& input) {
+    NewStockFile new_stock;
+    if (const StockError failure = new_stock.create(stock_path)) {
+        report(stock_error(stock_path, failure));
+        return kCannotWork;
+    }
+    RecordBlocks records(new_stock.file(), WriteBack::block_by_block);
+    long long imported = 0;
+    if (const int status = read_rows(input_name, input, records, imported); status != kSuccess) {
+        return status;
+    }
+    if (const std::error_code error = records.flush()) {
+        report(stock_error(stock_path, {StockStep::writing_new_file, error}));
+        return kCannotWork;
+    }
+    long long replaced = 0;
+    const StockReplacement replacement = replace_stock(
+        stock_path, WhenAbsent::create, new_stock, [&replaced](StockFile& current, StockFile&) {
+            std::int64_t size = 0;
+            if (const std::error_code error = current.size(size)) {
+                return StockError{StockStep::reading_stock, error};
+            }
+            replaced = size / static_cast<std::int64_t>(kBookSize);
+            return StockError{};
+        });
+    if (report_replacement(stock_path, replacement)) {
+        return kCannotWork;
+    }
+    report_imported(imported, &replaced);
+    return kSuccess;
+}
+
+// The rows follow the stock's records, which are read under the lock: until then they wait
+// in a spool.
+int import_adding(const std::string& stock_path, const std::string& input_name, InputFile& input) {
+    RecordSpool spool;
+    if (const StockError failure = spool.open(stock_path)) {
+        report(file_error(stock_path, failure.error, "making room for the checked rows beside it"));
+        return kCannotWork;
+    }
+    long long imported = 0;
+    if (const int status = read_rows(input_name, input, spool.records(), imported);
+        status != kSuccess) {
+        return status;
+    }
+    if (const std::error_code error = spool.finish_adding()) {
+        report(file_error(stock_path, error, "keeping the checked rows beside it"));
+        return kCannotWork;
+    }
+    const StockReplacement replacement = replace_stock(
+        stock_path, WhenAbsent::create, [&](StockFile& current, StockFile& new_stock) {
+            if (StockError failure = copy_current(stock_path, current, new_stock)) {
+                return failure;
+            }
+            const RecordCopy copy = spool.copy_to(new_stock);
+            if (copy.write_error) {
+                return StockError{StockStep::writing_new_file, copy.write_error};
+            }
+            if (const std::error_code error = spool.read_error()) {
+                return StockError{StockStep::reading_scratch_file, error};
+            }
+            return StockError{};
+        });
+    if (report_replacement(stock_path, replacement)) {
+        return kCannotWork;
+    }
+    report_imported(imported, nullptr);
+    return kSuccess;
 }
 
 }  // namespace
@@ -81,66 +194,8 @@ int import_csv(const std::string& stock_path, const std::string& csv_path, bool 
         report(file_error(input_name, input.open_error()));
         return kCannotWork;
     }
-    RecordSpool spool;
-    if (const std::error_code error = spool.open(directory_of(stock_path))) {
-        report(file_error(stock_path, error, "making room for the checked rows beside it"));
-        return kCannotWork;
-    }
-
-    ImportRows rows(spool.records(), [&input_name](long long line, const std::string& problem) {
-        std::fprintf(stderr, "%s:%lld: %s\n", input_name.c_str(), line, problem.c_str());
-    });
-    CsvReader reader;
-    std::vector<char> chunk(kChunkSize);
-    for (;;) {
-        const ssize_t got = input.read(chunk);
-        if (got < 0) {
-            report(file_error(input_name, errno_code()));
-            return kCannotWork;
-        }
-        if (got == 0) {
-            break;
-        }
-        reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)), rows);
-    }
-    reader.finish(rows);
-    rows.end();
-    if (rows.bad_rows() > 0) {
-        std::fprintf(stderr, "bookshop-stock: %s: %lld bad %s; nothing imported\n",
-                     input_name.c_str(), rows.bad_rows(), rows.bad_rows() == 1 ? "row" : "rows");
-        return kProblemFound;
-    }
-    if (const std::error_code error = spool.finish_adding()) {
-        report(file_error(stock_path, error, "keeping the checked rows beside it"));
-        return kCannotWork;
-    }
-
-    const MaybeError failed =
-        change_stock(stock_path, WhenAbsent::create,
-                     [&](CurrentStock& current, StockFile& new_stock) -> MaybeError {
-                         if (!replace) {
-                             if (MaybeError error = copy_records(current, new_stock, stock_path,
-                                                                 kTemporaryFileName)) {
-                                 return error;
-                             }
-                         }
-                         const RecordCopy copy = spool.copy_to(new_stock);
-                         if (copy.write_error) {
-                             return file_error(stock_path, copy.write_error,
-                                               std::string("writing ") + kTemporaryFileName);
-                         }
-                         if (const std::error_code error = spool.read_error()) {
-                             return file_error(stock_path, error, "reading back the checked rows");
-                         }
-                         return std::nullopt;
-                     });
-    if (failed) {
-        report(*failed);
-        return kCannotWork;
-    }
-    std::printf("imported %lld %s\n", rows.good_rows(),
-                rows.good_rows() == 1 ? "record" : "records");
-    return kSuccess;
+    return replace ? import_replacing(stock_path, input_name, input)
+                   : import_adding(stock_path, input_name, input);
 }
 
 }  // namespace bookshop::stock_tool

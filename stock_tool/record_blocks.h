@@ -12,12 +12,17 @@
 
 namespace bookshop::stock_tool {
 
+// Whether each block written is sent on to the disk at once: for a file flushed to the disk
+// at its end (a new stock, whose flush then has little left to wait for, under the lock);
+// not for a scratch file, which never is.
+enum class WriteBack { when_flushed, block_by_block };
+
 // Each record is filled in where it waits to be written (next_stored(), then add_stored()),
 // so a record is stored once and copied only by the kernel. After a failed write nothing
 // more is written; flush() tells the first failure.
 class RecordBlocks {
   public:
-    explicit RecordBlocks(StockFile& file) : file_(file) {}
+    RecordBlocks(StockFile& file, WriteBack write_back) : file_(file), write_back_(write_back) {}
 
     std::span<std::uint8_t, kBookSize> next_stored() {
         return std::span<std::uint8_t, kBookSize>(block_.data() + used_, kBookSize);
@@ -40,6 +45,7 @@ class RecordBlocks {
     void write_out();
 
     StockFile& file_;
+    WriteBack write_back_;
     std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kBlockSize);
     std::size_t used_ = 0;
     std::error_code error_;

@@ -1,24 +1,25 @@
-// The spool is an unlinked file with one handle to write it and one to read it back.
+// The spool is a scratch file with one handle to write it and one to read it back.
 #include "stock_tool/record_spool.h"
 
-#include <stdlib.h>
-#include <unistd.h>
+#include "records/file_system.h"
 
 namespace bookshop::stock_tool {
 
-std::error_code RecordSpool::open(const std::string& directory) {
-    std::string path = directory + "/.bookshop-stock-import-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
-        return errno_code();
+StockError RecordSpool::open(const std::string& stock_path) {
+    if (StockError failure = scratch_.begin(stock_path, NewFileUse::scratch)) {
+        return failure;
     }
-    ::close(fd);
-    const bool opened =
-        writer_.open(path, OpenMode::write_at_end) && reader_.open(path, OpenMode::read_only);
-    const std::error_code error =
-        opened ? std::error_code{} : (writer_.is_open() ? reader_ : writer_).last_error();
-    (void)remove_file(path);
-    return error;
+    for (auto [handle, mode] :
+         {std::pair{&writer_, OpenMode::write_at_end}, std::pair{&reader_, OpenMode::read_only}}) {
+        int fd = -1;
+        if (const std::error_code error = duplicate_file(scratch_.descriptor(), fd)) {
+            return {StockStep::creating_new_file, error};
+        }
+        if (!handle->adopt(fd, mode)) {
+            return {StockStep::creating_new_file, handle->last_error()};
+        }
+    }
+    return {};
 }
 
 std::error_code RecordSpool::finish_adding() {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "records/record_copy.h"
+#include "records/safe_write.h"
 #include "records/stock_file.h"
 #include "stock_tool/record_blocks.h"
 
@@ -12,8 +13,9 @@ namespace bookshop::stock_tool {
 
 class RecordSpool {
   public:
-    // An unnamed scratch file in `directory`: it disappears with the process, however it ends.
-    [[nodiscard]] std::error_code open(const std::string& directory);
+    // A scratch file beside the stock `stock_path` (records/safe_write.h): it has no name,
+    // so it disappears with the process, however the process ends.
+    [[nodiscard]] StockError open(const std::string& stock_path);
     // Where the records go, stored as the program stores them and written in large blocks.
     RecordBlocks& records() { return records_; }
     // Ends adding; the records can then be copied out in their order.
@@ -26,9 +28,10 @@ class RecordSpool {
     std::error_code read_error() const;
 
   private:
+    SafeWrite scratch_;
     StockFile writer_;
     StockFile reader_;
-    RecordBlocks records_{writer_};
+    RecordBlocks records_{writer_, WriteBack::when_flushed};
 };
 
 }  // namespace bookshop::stock_tool

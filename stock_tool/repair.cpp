@@ -3,9 +3,11 @@
 
 #include <cstdio>
 
+#include "records/stock_replacement.h"
+
+#include "stock_tool/current_stock.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"
-#include "stock_tool/stock_update.h"
 
 namespace bookshop::stock_tool {
 
@@ -30,7 +32,7 @@ void mend_field(char (&field)[kFieldSize], const std::string& name, std::string&
 
 // One pass over `current`: mends each record and writes it to `new_stock` when given.
 // With `print`, says what it changes (or would) and what it leaves.
-MaybeError repair_pass(const std::string& stock_path, CurrentStock& current, StockFile* new_stock,
+StockError repair_pass(const std::string& stock_path, CurrentStock& current, StockFile* new_stock,
                        bool print, RepairCounts& counts) {
     book record;
     long long number = 0;
@@ -61,12 +63,12 @@ MaybeError repair_pass(const std::string& stock_path, CurrentStock& current, Sto
         }
         if (new_stock != nullptr) {
             if (const std::error_code error = new_stock->write(record)) {
-                return file_error(stock_path, error, std::string("writing ") + kTemporaryFileName);
+                return {StockStep::writing_new_file, error};
             }
         }
     }
     if (current.error()) {
-        return file_error(stock_path, current.error());
+        return {StockStep::reading_stock, current.error()};
     }
     if (current.fragment_size() > 0) {
         counts.fragment_dropped = true;
@@ -75,7 +77,7 @@ MaybeError repair_pass(const std::string& stock_path, CurrentStock& current, Sto
                         static_cast<long long>(current.fragment_size()));
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 // A read-only pass.
@@ -85,22 +87,27 @@ MaybeError look(const std::string& stock_path, bool print, RepairCounts& counts)
         return error;
     }
     CurrentStock current(stock);
-    return repair_pass(stock_path, current, nullptr, print, counts);
+    if (const StockError failure = repair_pass(stock_path, current, nullptr, print, counts)) {
+        return stock_error(stock_path, failure);
+    }
+    return std::nullopt;
 }
 
-// The pass that writes, under change_stock: it decides, as the stock may have changed
+// The pass that writes, under the stock's lock: it decides, as the stock may have changed
 // since the first look.
 int rewrite(const std::string& stock_path) {
     RepairCounts counts;
-    const MaybeError failed = change_stock(
-        stock_path, WhenAbsent::fail, [&](CurrentStock& current, StockFile& new_stock) {
+    const StockReplacement replacement =
+        replace_stock(stock_path, WhenAbsent::fail, [&](StockFile& stock, StockFile& new_stock) {
+            CurrentStock current(stock);
             return repair_pass(stock_path, current, &new_stock, true, counts);
         });
-    if (failed) {
-        std::fflush(stdout);
-        report(*failed);
-        std::fprintf(stderr, "bookshop-stock: %s: nothing repaired; the stock is as it was\n",
-                     stock_path.c_str());
+    std::fflush(stdout);
+    if (report_replacement(stock_path, replacement)) {
+        if (!replacement.replaced) {
+            std::fprintf(stderr, "bookshop-stock: %s: nothing repaired; the stock is as it was\n",
+                         stock_path.c_str());
+        }
         return kCannotWork;
     }
     std::printf("%s: repaired, %lld %s changed\n", stock_path.c_str(), counts.records_changed,

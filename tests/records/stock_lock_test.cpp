@@ -122,8 +122,8 @@ TEST_F(StockLockTest, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
     WaitingLocker second(stock(), first);
     // What a rewrite does while it holds the lock: a new file renamed over the old name.
     ASSERT_FALSE(second.reported_within(50));
-    write_bytes(dir / kTemporaryFileName, numbered_stock(2));
-    std::filesystem::rename(dir / kTemporaryFileName, stock());
+    write_bytes(dir / "book.new", numbered_stock(2));
+    std::filesystem::rename(dir / "book.new", stock());
     first.release();
     ASSERT_TRUE(second.reported_within(5000));
     EXPECT_EQ(second.locked_inode(), inode_of(stock()));

@@ -52,13 +52,4 @@ inline Bytes raw_record(const std::string& name, const std::string& author, std:
     return bytes;
 }
 
-inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace bookshop::testing

@@ -68,6 +68,8 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
 inline const std::string kToMenu = "  ";
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+// The names in the folder `dir`, sorted: what a change of the stock left there.
+std::vector<std::string> names_in(const std::filesystem::path& dir);
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // A PNG read back as 0xRRGGBB pixels.

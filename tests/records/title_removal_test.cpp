@@ -1,5 +1,5 @@
-// Delete's rewrite: records kept in order, stale and linked book2, failures, and crashes.
-#include "records/stock_rewrite.h"
+// Delete's new stock: records kept in order, what lies beside the stock, failures, crashes.
+#include "records/title_removal.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class StockRewriteTest : public ::testing::Test {
+const std::vector<std::string> kStockAlone = {"book"};
+
+class TitleRemovalTest : public ::testing::Test {
   protected:
     std::filesystem::path stock_path() const { return dir / kStockFileName; }
-    std::filesystem::path temporary_path() const { return dir / kTemporaryFileName; }
-    RewriteResult rewrite(std::string_view title) {
+    std::vector<std::string> names() const { return names_in(dir.path()); }
+    TitleRemoval rewrite(std::string_view title) {
         return remove_title(dir.path().string(), title, buffer);
     }
 
@@ -56,7 +58,7 @@ Bytes alternating_leftover_stock(int count) {
     return bytes;
 }
 
-TEST_F(StockRewriteTest, KeepsEveryOtherRecordInOrderAndDropsTheFragment) {
+TEST_F(TitleRemovalTest, KeepsEveryOtherRecordInOrderAndDropsTheFragment) {
     const Bytes fragment(16, 'q');
     Bytes with_fragment = stock_of({"a", "b", "c"});
     with_fragment.insert(with_fragment.end(), fragment.begin(), fragment.end());
@@ -82,13 +84,13 @@ TEST_F(StockRewriteTest, KeepsEveryOtherRecordInOrderAndDropsTheFragment) {
     for (const KeepCase& each : cases) {
         SCOPED_TRACE(each.what);
         write_bytes(stock_path(), each.stock);
-        const RewriteResult result = rewrite(each.title);
-        EXPECT_FALSE(result.error) << result.failed_step << ": " << result.error.message();
+        const TitleRemoval result = rewrite(each.title);
+        EXPECT_FALSE(result.error) << result.error.error.message();
         EXPECT_TRUE(result.stock_replaced);
         EXPECT_EQ(read_bytes(stock_path()), each.expected);
         EXPECT_EQ(result.records_kept, each.kept);
         EXPECT_EQ(result.records_dropped, each.dropped);
-        EXPECT_FALSE(std::filesystem::exists(temporary_path()));
+        EXPECT_EQ(names(), kStockAlone);
     }
     // The five-record case, spelled out: records 1, 3 and 5 with their own copies.
     EXPECT_EQ(without(stock_of({"a", "x", "b", "x", "c"}), "x"), [] {
@@ -100,56 +102,41 @@ TEST_F(StockRewriteTest, KeepsEveryOtherRecordInOrderAndDropsTheFragment) {
     }());
 }
 
-TEST_F(StockRewriteTest, AnAbsentStockBecomesAnEmptyOne) {
-    const RewriteResult result = rewrite("x");
-    EXPECT_FALSE(result.error) << result.failed_step;
+TEST_F(TitleRemovalTest, AnAbsentStockBecomesAnEmptyOne) {
+    const TitleRemoval result = rewrite("x");
+    EXPECT_FALSE(result.error) << result.error.error.message();
     ASSERT_TRUE(std::filesystem::exists(stock_path()));
     EXPECT_EQ(std::filesystem::file_size(stock_path()), 0u);
 }
 
-TEST_F(StockRewriteTest, TheBufferHoldsTheLastRecordRead) {
+TEST_F(TitleRemovalTest, TheBufferHoldsTheLastRecordRead) {
     write_bytes(stock_path(), stock_of({"a", "b", "x"}));
     ASSERT_FALSE(rewrite("x").error);
     EXPECT_EQ(field_text(buffer.name), "x");
     EXPECT_EQ(buffer.a, 3);
 }
 
-TEST_F(StockRewriteTest, AStaleBook2NeverEntersTheNewStock) {
-    write_bytes(temporary_path(), stock_of({"stale1", "stale2"}));
+// What lies beside the stock is never taken into it or for its own: another stock named
+// "book2", and what only looks like a new file of this stock's (a link, a folder).
+TEST_F(TitleRemovalTest, WhatLiesBesideTheStockIsLeftAlone) {
+    const Bytes other_stock = stock_of({"other1", "other2"});
+    write_bytes(dir / "book2", other_stock);
+    const std::filesystem::path precious = dir / "precious";
+    write_bytes(precious, stock_of({"keep", "me"}));
+    std::filesystem::create_symlink(precious, dir / ".book.new-Link00");
+    std::filesystem::create_directory(dir / ".book.new-Folder");
     write_bytes(stock_path(), stock_of({"a", "x", "b"}));
-    const RewriteResult result = rewrite("x");
-    EXPECT_FALSE(result.error) << result.failed_step;
+    const TitleRemoval result = rewrite("x");
+    EXPECT_FALSE(result.error) << result.error.error.message();
     EXPECT_EQ(read_bytes(stock_path()), without(stock_of({"a", "x", "b"}), "x"));
-    EXPECT_FALSE(std::filesystem::exists(temporary_path()));
+    EXPECT_EQ(read_bytes(dir / "book2"), other_stock);
+    EXPECT_EQ(read_bytes(precious), stock_of({"keep", "me"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / ".book.new-Link00"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / ".book.new-Folder"));
+    EXPECT_TRUE(result.kept_leftovers.empty());
 }
 
-TEST_F(StockRewriteTest, ABook2LinkIsRemovedAndItsTargetLeftAlone) {
-    const std::filesystem::path elsewhere = dir / "precious";
-    const Bytes precious = stock_of({"keep", "me"});
-    write_bytes(elsewhere, precious);
-    std::filesystem::create_symlink(elsewhere, temporary_path());
-    write_bytes(stock_path(), stock_of({"a", "x"}));
-
-    const RewriteResult result = rewrite("x");
-    EXPECT_FALSE(result.error) << result.failed_step;
-    EXPECT_EQ(read_bytes(stock_path()), stock_of({"a"}));
-    EXPECT_EQ(read_bytes(elsewhere), precious);
-    EXPECT_FALSE(std::filesystem::is_symlink(temporary_path()));
-    EXPECT_FALSE(std::filesystem::is_symlink(stock_path()));
-}
-
-TEST_F(StockRewriteTest, ABook2ThatCannotBeRemovedStopsBeforeAnythingChanges) {
-    std::filesystem::create_directory(temporary_path());
-    const Bytes before = stock_of({"a", "x"});
-    write_bytes(stock_path(), before);
-    const RewriteResult result = rewrite("x");
-    EXPECT_TRUE(result.error);
-    EXPECT_EQ(result.failed_step, "removing the stale book2");
-    EXPECT_FALSE(result.stock_replaced);
-    EXPECT_EQ(read_bytes(stock_path()), before);
-}
-
-TEST_F(StockRewriteTest, TheNewStockKeepsTheOldPermissions) {
+TEST_F(TitleRemovalTest, TheNewStockKeepsTheOldPermissions) {
     for (const auto permissions : {std::filesystem::perms(0640), std::filesystem::perms(0604),
                                    std::filesystem::perms(0600)}) {
         write_bytes(stock_path(), stock_of({"a", "x"}));
@@ -159,28 +146,28 @@ TEST_F(StockRewriteTest, TheNewStockKeepsTheOldPermissions) {
     }
 }
 
-TEST_F(StockRewriteTest, AFailedWriteLeavesTheStockAsItWasAndRemovesBook2) {
-    // A stock far beyond the limit, so book2 fails part-way through the copy.
+TEST_F(TitleRemovalTest, AFailedWriteLeavesTheStockAsItWasAndNothingBesideIt) {
+    // A stock far beyond the limit, so the new file fails part-way through the copy.
     const Bytes before = numbered_stock(2000);
     write_bytes(stock_path(), before);
     const int status = run_with_file_size_limit(20'000, [&] {
-        const RewriteResult result = rewrite("t7");
+        const TitleRemoval result = rewrite("t7");
         if (result.stock_replaced) {
             return 1;
         }
-        if (result.error != std::errc::file_too_large) {
+        if (result.error.error != std::errc::file_too_large) {
             return 2;
         }
-        return result.failed_step == "writing book2" ? 0 : 3;
+        return result.error.step == StockStep::writing_new_file ? 0 : 3;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_bytes(stock_path()), before);
-    EXPECT_FALSE(std::filesystem::exists(temporary_path()));
+    EXPECT_EQ(names(), kStockAlone);
 }
 
 // A large rewrite killed at arbitrary moments: the stock is always the whole old or the
 // whole new one, never a mix, never absent. A later rewrite clears what the kill left.
-TEST_F(StockRewriteTest, AKilledRewriteLeavesEitherTheOldOrTheNewStock) {
+TEST_F(TitleRemovalTest, AKilledRewriteLeavesEitherTheOldOrTheNewStock) {
     constexpr int kRecords = 300'000;
     // Every tenth record, all through the file, carries the title to delete.
     Bytes old_stock;
@@ -202,10 +189,10 @@ TEST_F(StockRewriteTest, AKilledRewriteLeavesEitherTheOldOrTheNewStock) {
         EXPECT_TRUE(after == old_stock || after == new_stock)
             << "stock of " << after.size() << " bytes is neither old nor new";
     }
-    const RewriteResult result = rewrite("gone");
-    EXPECT_FALSE(result.error) << result.failed_step;
+    const TitleRemoval result = rewrite("gone");
+    EXPECT_FALSE(result.error) << result.error.error.message();
     EXPECT_EQ(read_bytes(stock_path()), new_stock);
-    EXPECT_FALSE(std::filesystem::exists(temporary_path()));
+    EXPECT_EQ(names(), kStockAlone);
 }
 
 }  // namespace

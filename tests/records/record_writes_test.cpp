@@ -1,6 +1,6 @@
 // Buy's append and Modify's checked overwrite: record boundaries, a moved or changed
 // record, and failed writes that leave the stock as it was.
-#include "records/stock_change.h"
+#include "records/record_writes.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ BookBytes exact(const Bytes& bytes) {
     return record;
 }
 
-class StockChangeTest : public ::testing::Test {
+class RecordWritesTest : public ::testing::Test {
   protected:
     std::filesystem::path stock() const { return dir / kStockFileName; }
     std::error_code append(const book& record) {
@@ -49,19 +49,19 @@ class StockChangeTest : public ::testing::Test {
         if (const std::error_code error = lock.acquire(stock(), WhenAbsent::create)) {
             return error;
         }
-        return append_record(lock, record);
+        return append_record(lock, record).error;
     }
     std::error_code overwrite(std::int64_t position, const Bytes& shown, const book& record) {
         StockLock lock;
         if (const std::error_code error = lock.acquire(stock(), WhenAbsent::fail)) {
             return error;
         }
-        return overwrite_record(lock, position, exact(shown), record);
+        return overwrite_record(lock, position, exact(shown), record).error;
     }
     ScratchDir dir;
 };
 
-TEST_F(StockChangeTest, ANewRecordAlwaysStartsOnARecordBoundary) {
+TEST_F(RecordWritesTest, ANewRecordAlwaysStartsOnARecordBoundary) {
     struct Case {
         const char* name;
         std::optional<Bytes> before;
@@ -87,7 +87,7 @@ TEST_F(StockChangeTest, ANewRecordAlwaysStartsOnARecordBoundary) {
     }
 }
 
-TEST_F(StockChangeTest, AFailedAppendLeavesTheWholeRecordsAsTheyWere) {
+TEST_F(RecordWritesTest, AFailedAppendLeavesTheWholeRecordsAsTheyWere) {
     const Bytes one = record_bytes("one", "au", 1);
     for (const rlim_t limit : {rlim_t{42}, rlim_t{63}}) {
         SCOPED_TRACE(limit);
@@ -100,7 +100,7 @@ TEST_F(StockChangeTest, AFailedAppendLeavesTheWholeRecordsAsTheyWere) {
     }
 }
 
-TEST_F(StockChangeTest, AnOverwriteFindsTheRecordItShowedOrWritesNothing) {
+TEST_F(RecordWritesTest, AnOverwriteFindsTheRecordItShowedOrWritesNothing) {
     const Bytes a = record_bytes("a", "au", 1);
     const Bytes x = record_bytes("x", "au", 2);
     const Bytes b = record_bytes("b", "au", 3);
@@ -136,7 +136,7 @@ TEST_F(StockChangeTest, AnOverwriteFindsTheRecordItShowedOrWritesNothing) {
     }
 }
 
-TEST_F(StockChangeTest, AnOverwriteThatFailsPartWayPutsTheShownRecordBack) {
+TEST_F(RecordWritesTest, AnOverwriteThatFailsPartWayPutsTheShownRecordBack) {
     // Bytes after the strings' zero bytes are part of what was shown and come back too.
     Bytes shown = record_bytes("b", "au", 3);
     shown[5] = 'Q';
