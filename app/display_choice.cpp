@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "screen/display/headless_display.h"
+#include "screen/text/terminal_text.h"
 // In the browser build the page's canvas stands where the window stands on Linux.
 #ifdef __EMSCRIPTEN__
 #include "screen/display/web_display.h"
@@ -30,7 +31,7 @@ bool parse_display_kind(const char* setting, DisplayKind& kind) {
 
 std::string unknown_display_message(const char* setting) {
     return std::string("bookshop: BOOKSHOP_DISPLAY must be \"window\" or \"headless\", not \"") +
-           (setting == nullptr ? "" : setting) + "\"";
+           escape_for_terminal(setting == nullptr ? "" : setting) + "\"";
 }
 
 std::unique_ptr<Display> make_display(DisplayKind kind) {

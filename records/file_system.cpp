@@ -349,6 +349,14 @@ std::error_code change_mode(int fd, mode_t mode) {
     return ::fchmod(fd, mode) == 0 ? std::error_code{} : errno_code();
 }
 
+std::error_code make_unique_file(std::string& path_template, int suffix_length, int& fd) {
+    if (const std::error_code refusal = seam_refusal(FileCall::open, -1, path_template)) {
+        return refusal;
+    }
+    fd = ::mkostemps(path_template.data(), suffix_length, O_CLOEXEC);
+    return fd < 0 ? errno_code() : std::error_code{};
+}
+
 mode_t new_file_mode() {
     // The umask can only be read by setting it: set back at once.
     const mode_t mask = ::umask(0);

@@ -88,6 +88,10 @@ void start_write_back(int fd, std::int64_t offset, std::int64_t length);
 [[nodiscard]] std::error_code remove_file(const std::string& path);
 [[nodiscard]] std::error_code change_owner(int fd, uid_t owner, gid_t group);
 [[nodiscard]] std::error_code change_mode(int fd, mode_t mode);
+// A new file made exclusively, mode 0600, from `path_template`: its last `suffix_length`
+// characters are kept, the six "XXXXXX" before them replaced; `path_template` becomes the name.
+[[nodiscard]] std::error_code make_unique_file(std::string& path_template, int suffix_length,
+                                               int& fd);
 // The permissions a new file gets from this process: 0666 less the umask.
 mode_t new_file_mode();
 
@@ -122,6 +126,7 @@ enum class FileCall {
     remove,
     change_owner,
     change_mode,
+    open_unnamed,
     name_unnamed,
     lock,
 };

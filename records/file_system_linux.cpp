@@ -68,7 +68,7 @@ std::error_code rename_without_replacing(const std::string& from, const std::str
 
 std::error_code open_unnamed_file(const std::string& directory, int& fd) {
     fd = -1;
-    if (const std::error_code refusal = seam_refusal(FileCall::open, -1, directory)) {
+    if (const std::error_code refusal = seam_refusal(FileCall::open_unnamed, -1, directory)) {
         return refusal;
     }
     fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

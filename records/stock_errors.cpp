@@ -22,6 +22,8 @@ class StockCategory final : public std::error_category {
                 return "the stock's name now leads to another folder";
             case StockErrc::new_file_taken:
                 return "the new file was removed or replaced by another program";
+            case StockErrc::stock_changed:
+                return "the stock was changed by another program";
         }
         return "unknown stock error";
     }

@@ -20,6 +20,8 @@ enum class StockErrc {
     stock_moved,
     // The name a new file was given no longer names it: another program removed or replaced it.
     new_file_taken,
+    // The stock is no longer byte for byte what a change read from it before it took the lock.
+    stock_changed,
 };
 
 const std::error_category& stock_category();

@@ -41,6 +41,9 @@ class StockFile {
     // file, a scratch file, the lock's own file). A failure closes `fd`.
     [[nodiscard]] bool adopt(int fd, OpenMode mode);
     bool is_open() const { return fd_ >= 0; }
+    // The open file itself, for reading its bytes exactly as stored (positioned reads, which
+    // leave this handle's position alone). -1 when not open.
+    int descriptor() const { return fd_; }
 
     // Reads one whole record at the position. Fewer than 42 bytes left: the read takes
     // them, fails and marks end of file (`record` keeps its bytes). Fails at once on a

@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "records/file_system.h"
+#include "records/safe_write.h"
 
 namespace bookshop {
 
@@ -15,21 +16,25 @@ bool same_file(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// Opens the stock, creating it when absent and `create`: `created` says whether this open
-// made it. O_NONBLOCK only keeps the open itself from waiting on a FIFO.
+// Opens the stock, creating it when absent and `create` (through a symbolic link, its
+// target): `created` says whether this open made it. O_NONBLOCK only keeps the open itself
+// from waiting on a FIFO.
 [[nodiscard]] std::error_code open_stock(const std::string& path, bool create, int& fd,
                                          bool& created) {
     created = false;
     constexpr int kFlags = O_RDWR | O_NONBLOCK;
-    std::error_code error = open_file(path, kFlags, 0, fd);
-    while (create && error == std::errc::no_such_file_or_directory) {
-        error = open_file(path, kFlags | O_CREAT | O_EXCL, 0666, fd);
-        created = !error;
-        if (error == std::errc::file_exists) {
-            error = open_file(path, kFlags, 0, fd);
-        }
+    const std::error_code error = open_file(path, kFlags, 0, fd);
+    if (!create || error != std::errc::no_such_file_or_directory) {
+        return error;
     }
-    return error;
+    std::string target;
+    if (const StockError failure = follow_links(path, target)) {
+        return failure.error;
+    }
+    const std::error_code made = open_file(target, kFlags | O_CREAT | O_EXCL, 0666, fd);
+    created = !made;
+    // Another program made it in the meantime: that one is the stock.
+    return made == std::errc::file_exists ? open_file(path, kFlags, 0, fd) : made;
 }
 
 }  // namespace

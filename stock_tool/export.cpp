@@ -36,21 +36,8 @@ void put_records(StockFile& stock, OutputFile& out, PutRecord put_record, Separa
 
 }  // namespace
 
-int export_stock(const std::string& stock_path, ExportFormat format,
-                 const std::string& output_path) {
-    StockFile stock;
-    if (const MaybeError error = open_stock(stock_path, stock)) {
-        report(*error);
-        return kCannotWork;
-    }
-    OutputFile out;
-    if (!output_path.empty()) {
-        if (const MaybeError error = out.open_beside(output_path)) {
-            report(*error);
-            return kCannotWork;
-        }
-    }
-
+MaybeError export_records(StockFile& stock, const std::string& stock_path, ExportFormat format,
+                          OutputFile& out) {
     if (format == ExportFormat::csv) {
         out.write("title,author,copies\r\n");
         put_records(stock, out, put_csv_record, [](bool) { return std::string_view(); });
@@ -64,11 +51,27 @@ int export_stock(const std::string& stock_path, ExportFormat format,
         out.write(any ? "\n]\n" : "]\n");
     }
     // A stock that cannot be read to its end gives no export at all.
-    if (const MaybeError error = scan_error(stock_path, stock)) {
+    if (MaybeError error = scan_error(stock_path, stock)) {
+        return error;
+    }
+    return out.commit();
+}
+
+int export_stock(const std::string& stock_path, ExportFormat format,
+                 const std::string& output_path) {
+    StockFile stock;
+    if (const MaybeError error = open_stock(stock_path, stock)) {
         report(*error);
         return kCannotWork;
     }
-    if (const MaybeError error = out.commit()) {
+    OutputFile out;
+    if (!output_path.empty()) {
+        if (const MaybeError error = out.open(output_path)) {
+            report(*error);
+            return kCannotWork;
+        }
+    }
+    if (const MaybeError error = export_records(stock, stock_path, format, out)) {
         report(*error);
         return kCannotWork;
     }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "screen/text/terminal_text.h"
+
 namespace bookshop::stock_tool {
 
 namespace {
@@ -59,7 +61,7 @@ const char* step_text(StockStep step) {
 bool report_replacement(const std::string& stock_path, const StockReplacement& replacement) {
     for (const std::string& kept : replacement.kept_leftovers) {
         std::fprintf(stderr, "bookshop-stock: %s: a leftover of an earlier change was kept as %s\n",
-                     stock_path.c_str(), kept.c_str());
+                     quoted_name(stock_path).c_str(), quoted_name(kept).c_str());
     }
     if (!replacement.error) {
         return false;
@@ -82,7 +84,8 @@ FileError stock_error(const std::string& stock_path, const StockError& failure) 
 }
 
 void report(const FileError& error) {
-    std::fprintf(stderr, "bookshop-stock: %s: %s\n", error.file.c_str(), error.reason.c_str());
+    std::fprintf(stderr, "bookshop-stock: %s: %s\n", quoted_name(error.file).c_str(),
+                 escape_for_terminal(error.reason).c_str());
 }
 
 }  // namespace bookshop::stock_tool

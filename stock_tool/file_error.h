@@ -27,7 +27,8 @@ inline FileError file_error(const std::string& file, std::error_code error,
 // done (when it is more than opening or reading the stock) and why.
 FileError stock_error(const std::string& stock_path, const StockError& failure);
 
-// Writes `bookshop-stock: FILE: REASON` to standard error.
+// Writes `bookshop-stock: FILE: REASON` to standard error, the file's name quoted (and what
+// the reason repeats escaped) where it holds bytes a terminal would act on.
 void report(const FileError& error);
 
 // Says where leftovers of earlier changes were kept, and why the replacement failed (when

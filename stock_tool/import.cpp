@@ -5,16 +5,18 @@
 #include <fcntl.h>
 
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "records/file_system.h"
 #include "records/new_stock_file.h"
+#include "records/record_copy.h"
 #include "records/stock_replacement.h"
+#include "screen/text/terminal_text.h"
 #include "stock_tool/csv_reader.h"
 #include "stock_tool/file_error.h"
 #include "stock_tool/import_rows.h"
 #include "stock_tool/record_blocks.h"
-#include "stock_tool/record_spool.h"
 
 namespace bookshop::stock_tool {
 
@@ -51,33 +53,29 @@ class InputFile {
     std::error_code open_error_;
 };
 
-// The records already in the stock, kept as they are stored, byte for byte, before the
-// imported ones. A cut record at the end is dropped, and said so.
-StockError copy_current(const std::string& stock_path, StockFile& current, StockFile& new_stock) {
-    const RecordCopy copy = copy_all_records(current, new_stock);
-    if (copy.write_error) {
-        return {StockStep::writing_new_file, copy.write_error};
+std::string input_name_of(const std::string& csv_path) {
+    return csv_path == "-" ? "standard input" : csv_path;
+}
+
+// False, once said why, when the input cannot be read.
+bool opened(const InputFile& input, const std::string& input_name) {
+    if (input.open_error()) {
+        report(file_error(input_name, input.open_error()));
+        return false;
     }
-    if (!current.eof()) {
-        return {StockStep::reading_stock, current.last_error()};
-    }
-    const std::int64_t fragment =
-        current.tell() - copy.records_kept * static_cast<std::int64_t>(kBookSize);
-    if (fragment > 0) {
-        // Rows after a cut record would all be misaligned; the fragment was never a record.
-        std::fprintf(stderr, "bookshop-stock: %s: dropped a cut record of %lld bytes at its end\n",
-                     stock_path.c_str(), static_cast<long long>(fragment));
-    }
-    return {};
+    return true;
 }
 
 // Every row of `input` read and checked; while no row is bad, the good records go to
 // `records`, and `good_rows` counts them. Returns kSuccess, or the exit status once it has
-// said what went wrong (each bad row as `FILE:LINE: what is wrong`).
+// said what went wrong: each bad row as `FILE:LINE: what is wrong`, what it repeats of the
+// input (a header, a character) escaped, so that no byte of the file acts on the terminal.
 int read_rows(const std::string& input_name, InputFile& input, RecordBlocks& records,
               long long& good_rows) {
-    ImportRows rows(records, [&input_name](long long line, const std::string& problem) {
-        std::fprintf(stderr, "%s:%lld: %s\n", input_name.c_str(), line, problem.c_str());
+    const std::string shown_name = quoted_name(input_name);
+    ImportRows rows(records, [&shown_name](long long line, const std::string& problem) {
+        std::fprintf(stderr, "%s:%lld: %s\n", shown_name.c_str(), line,
+                     escape_for_terminal(problem).c_str());
     });
     CsvReader reader;
     std::vector<char> chunk(kChunkSize);
@@ -96,10 +94,54 @@ int read_rows(const std::string& input_name, InputFile& input, RecordBlocks& rec
     rows.end();
     if (rows.bad_rows() > 0) {
         std::fprintf(stderr, "bookshop-stock: %s: %lld bad %s; nothing imported\n",
-                     input_name.c_str(), rows.bad_rows(), rows.bad_rows() == 1 ? "row" : "rows");
+                     shown_name.c_str(), rows.bad_rows(), rows.bad_rows() == 1 ? "row" : "rows");
         return kProblemFound;
     }
     good_rows = rows.good_rows();
+    return kSuccess;
+}
+
+// The records already in the stock, kept as they are stored, byte for byte, before the
+// imported ones. A cut record at the end is dropped, and said so.
+StockError copy_current(const std::string& stock_path, StockFile& current, StockFile& new_stock) {
+    const RecordCopy copy = copy_all_records(current, new_stock);
+    if (copy.write_error) {
+        return {StockStep::writing_new_file, copy.write_error};
+    }
+    if (!current.eof()) {
+        return {StockStep::reading_stock, current.last_error()};
+    }
+    const std::int64_t fragment =
+        current.tell() - copy.records_kept * static_cast<std::int64_t>(kBookSize);
+    if (fragment > 0) {
+        // Rows after a cut record would all be misaligned; the fragment was never a record.
+        std::fprintf(stderr, "bookshop-stock: %s: dropped a cut record of %lld bytes at its end\n",
+                     quoted_name(stock_path).c_str(), static_cast<long long>(fragment));
+    }
+    return {};
+}
+
+}  // namespace
+
+int check_rows(const std::string& stock_path, const std::string& csv_path, RecordSpool& spool,
+               long long& records) {
+    const std::string input_name = input_name_of(csv_path);
+    InputFile input(csv_path);
+    if (!opened(input, input_name)) {
+        return kCannotWork;
+    }
+    if (const StockError failure = spool.open(stock_path)) {
+        report(file_error(stock_path, failure.error, "making room for the checked rows beside it"));
+        return kCannotWork;
+    }
+    if (const int status = read_rows(input_name, input, spool.records(), records);
+        status != kSuccess) {
+        return status;
+    }
+    if (const std::error_code error = spool.finish_adding()) {
+        report(file_error(stock_path, error, "keeping the checked rows beside it"));
+        return kCannotWork;
+    }
     return kSuccess;
 }
 
@@ -111,11 +153,17 @@ void report_imported(long long records, const long long* replaced) {
     std::printf("\n");
 }
 
+namespace {
+
 // The rows are the new stock: they go straight into its new file while they are read, with
 // no lock held, as they do not depend on the stock. A bad row drops the file; only the
 // commit takes the lock.
-int import_replacing(const std::string& stock_path, const std::string& input_name,
-                     InputFile& input) {
+int import_replacing(const std::string& stock_path, const std::string& csv_path) {
+    const std::string input_name = input_name_of(csv_path);
+    InputFile input(csv_path);
+    if (!opened(input, input_name)) {
+        return kCannotWork;
+    }
     NewStockFile new_stock;
     if (const StockError failure = new_stock.create(stock_path)) {
         report(stock_error(stock_path, failure));
@@ -149,53 +197,30 @@ int import_replacing(const std::string& stock_path, const std::string& input_nam
 
 // The rows follow the stock's records, which are read under the lock: until then they wait
 // in a spool.
-int import_adding(const std::string& stock_path, const std::string& input_name, InputFile& input) {
+int import_adding(const std::string& stock_path, const std::string& csv_path) {
     RecordSpool spool;
-    if (const StockError failure = spool.open(stock_path)) {
-        report(file_error(stock_path, failure.error, "making room for the checked rows beside it"));
-        return kCannotWork;
-    }
-    long long imported = 0;
-    if (const int status = read_rows(input_name, input, spool.records(), imported);
-        status != kSuccess) {
+    long long records = 0;
+    if (const int status = check_rows(stock_path, csv_path, spool, records); status != kSuccess) {
         return status;
-    }
-    if (const std::error_code error = spool.finish_adding()) {
-        report(file_error(stock_path, error, "keeping the checked rows beside it"));
-        return kCannotWork;
     }
     const StockReplacement replacement = replace_stock(
         stock_path, WhenAbsent::create, [&](StockFile& current, StockFile& new_stock) {
             if (StockError failure = copy_current(stock_path, current, new_stock)) {
                 return failure;
             }
-            const RecordCopy copy = spool.copy_to(new_stock);
-            if (copy.write_error) {
-                return StockError{StockStep::writing_new_file, copy.write_error};
-            }
-            if (const std::error_code error = spool.read_error()) {
-                return StockError{StockStep::reading_scratch_file, error};
-            }
-            return StockError{};
+            return spool.copy_to(new_stock);
         });
     if (report_replacement(stock_path, replacement)) {
         return kCannotWork;
     }
-    report_imported(imported, nullptr);
+    report_imported(records, nullptr);
     return kSuccess;
 }
 
 }  // namespace
 
 int import_csv(const std::string& stock_path, const std::string& csv_path, bool replace) {
-    const std::string input_name = csv_path == "-" ? "standard input" : csv_path;
-    InputFile input(csv_path);
-    if (input.open_error()) {
-        report(file_error(input_name, input.open_error()));
-        return kCannotWork;
-    }
-    return replace ? import_replacing(stock_path, input_name, input)
-                   : import_adding(stock_path, input_name, input);
+    return replace ? import_replacing(stock_path, csv_path) : import_adding(stock_path, csv_path);
 }
 
 }  // namespace bookshop::stock_tool

@@ -2,6 +2,7 @@
 #include "stock_tool/record_spool.h"
 
 #include "records/file_system.h"
+#include "records/record_copy.h"
 
 namespace bookshop::stock_tool {
 
@@ -29,11 +30,17 @@ std::error_code RecordSpool::finish_adding() {
     return writer_.flush();
 }
 
-std::error_code RecordSpool::read_error() const {
-    if (reader_.eof()) {
-        return {};
+StockError RecordSpool::copy_to(StockFile& target) {
+    const RecordCopy copy = copy_all_records(reader_, target);
+    if (copy.write_error) {
+        return {StockStep::writing_new_file, copy.write_error};
     }
-    return reader_.last_error() ? reader_.last_error() : std::make_error_code(std::errc::io_error);
+    if (!reader_.eof()) {
+        return {StockStep::reading_scratch_file, reader_.last_error()
+                                                     ? reader_.last_error()
+                                                     : std::make_error_code(std::errc::io_error)};
+    }
+    return {};
 }
 
 }  // namespace bookshop::stock_tool

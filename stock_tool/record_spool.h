@@ -4,7 +4,6 @@
 #include <string>
 #include <system_error>
 
-#include "records/record_copy.h"
 #include "records/safe_write.h"
 #include "records/stock_file.h"
 #include "stock_tool/record_blocks.h"
@@ -21,11 +20,7 @@ class RecordSpool {
     // Ends adding; the records can then be copied out in their order.
     [[nodiscard]] std::error_code finish_adding();
     // Copies every record added, in order and as stored, to the write position of `target`.
-    [[nodiscard]] RecordCopy copy_to(StockFile& target) {
-        return copy_all_records(reader_, target);
-    }
-    // After copy_to(): why reading back stopped early, when it did.
-    std::error_code read_error() const;
+    [[nodiscard]] StockError copy_to(StockFile& target);
 
   private:
     SafeWrite scratch_;

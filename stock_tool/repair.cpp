@@ -5,6 +5,7 @@
 
 #include "records/stock_replacement.h"
 
+#include "screen/text/terminal_text.h"
 #include "stock_tool/current_stock.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"
@@ -51,14 +52,15 @@ StockError repair_pass(const std::string& stock_path, CurrentStock& current, Sto
         if (!changes.empty()) {
             ++counts.records_changed;
             if (print) {
-                std::printf("%s: record %lld: %s\n", stock_path.c_str(), number, changes.c_str());
+                std::printf("%s: record %lld: %s\n", quoted_name(stock_path).c_str(), number,
+                            changes.c_str());
             }
         }
         if (const std::string left = record_problems(record); !left.empty()) {
             ++counts.records_left;
             if (print) {
-                std::printf("%s: record %lld: left as it is: %s\n", stock_path.c_str(), number,
-                            left.c_str());
+                std::printf("%s: record %lld: left as it is: %s\n", quoted_name(stock_path).c_str(),
+                            number, left.c_str());
             }
         }
         if (new_stock != nullptr) {
@@ -73,7 +75,8 @@ StockError repair_pass(const std::string& stock_path, CurrentStock& current, Sto
     if (current.fragment_size() > 0) {
         counts.fragment_dropped = true;
         if (print) {
-            std::printf("%s: trailing fragment of %lld bytes dropped\n", stock_path.c_str(),
+            std::printf("%s: trailing fragment of %lld bytes dropped\n",
+                        quoted_name(stock_path).c_str(),
                         static_cast<long long>(current.fragment_size()));
         }
     }
@@ -106,12 +109,12 @@ int rewrite(const std::string& stock_path) {
     if (report_replacement(stock_path, replacement)) {
         if (!replacement.replaced) {
             std::fprintf(stderr, "bookshop-stock: %s: nothing repaired; the stock is as it was\n",
-                         stock_path.c_str());
+                         quoted_name(stock_path).c_str());
         }
         return kCannotWork;
     }
-    std::printf("%s: repaired, %lld %s changed\n", stock_path.c_str(), counts.records_changed,
-                counts.records_changed == 1 ? "record" : "records");
+    std::printf("%s: repaired, %lld %s changed\n", quoted_name(stock_path).c_str(),
+                counts.records_changed, counts.records_changed == 1 ? "record" : "records");
     return counts.records_left > 0 ? kProblemFound : kSuccess;
 }
 
@@ -140,7 +143,7 @@ int repair_stock(const std::string& stock_path, bool dry_run) {
     if (look_failed(true)) {
         return kCannotWork;
     }
-    std::printf("%s: %s\n", stock_path.c_str(),
+    std::printf("%s: %s\n", quoted_name(stock_path).c_str(),
                 counts.changes() ? "dry run, nothing written" : "nothing to repair");
     return counts.records_left > 0 ? kProblemFound : kSuccess;
 }

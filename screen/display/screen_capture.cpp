@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "screen/display/png_writer.h"
+#include "screen/text/terminal_text.h"
 
 namespace bookshop {
 
@@ -13,8 +14,8 @@ namespace bookshop {
 void save_screenshot(const std::string& path, const Image& image) {
     std::string error;
     if (!write_png(path, image, error)) {
-        std::fprintf(stderr, "bookshop: cannot save screenshot %s: %s\n", path.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "bookshop: cannot save screenshot %s: %s\n", quoted_name(path).c_str(),
+                     escape_for_terminal(error).c_str());
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,18 @@ inline RunResult run_stock(const std::filesystem::path& dir, const std::vector<s
     options.trace = false;
     options.headless = false;
     options.rlimit_fsize = file_size_limit;
+    return run_program(BOOKSHOP_STOCK_BINARY, args, dir, input, options);
+}
+
+// The same with settings of its own in the environment.
+inline RunResult run_stock_with(const std::filesystem::path& dir,
+                                const std::vector<std::string>& args,
+                                const std::map<std::string, std::string>& env,
+                                const std::string& input = "") {
+    RunOptions options;
+    options.trace = false;
+    options.headless = false;
+    options.env = env;
     return run_program(BOOKSHOP_STOCK_BINARY, args, dir, input, options);
 }
 
