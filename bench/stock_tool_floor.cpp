@@ -126,16 +126,6 @@ constexpr std::array<bool, 256> kWordBytes = [] {
     return word;
 }();
 
-// The bytes a field's text may hold to go into CSV as it is: printable ASCII and blanks but
-// a comma and a quote.
-constexpr std::array<bool, 256> kPlainBytes = [] {
-    std::array<bool, 256> plain{};
-    for (int byte = ' '; byte <= '~'; ++byte) {
-        plain[static_cast<std::size_t>(byte)] = byte != ',' && byte != '"';
-    }
-    return plain;
-}();
-
 bool all_of(std::string_view text, const std::array<bool, 256>& allowed) {
     bool all = true;
     for (const char byte : text) {
@@ -240,6 +230,15 @@ bool append_field(const char* field, char*& out) {
     }
     return true;
 #else
+    // The bytes that go into CSV as they are: printable ASCII and blanks but a comma and a
+    // quote.
+    constexpr std::array<bool, 256> kPlainBytes = [] {
+        std::array<bool, 256> plain{};
+        for (int byte = ' '; byte <= '~'; ++byte) {
+            plain[static_cast<std::size_t>(byte)] = byte != ',' && byte != '"';
+        }
+        return plain;
+    }();
     return all_of(std::string_view(field, length), kPlainBytes);
 #endif
 }
