@@ -4,15 +4,8 @@
 #include <string_view>
 
 #include "screen/display/headless_display.h"
+#include "screen/display/window_display.h"
 #include "screen/text/terminal_text.h"
-// In the browser build the page's canvas stands where the window stands on Linux.
-#ifdef __EMSCRIPTEN__
-#include "screen/display/web_display.h"
-using WindowDisplay = bookshop::WebDisplay;
-#else
-#include "screen/display/sdl_display.h"
-using WindowDisplay = bookshop::SdlDisplay;
-#endif
 
 namespace bookshop {
 
@@ -38,7 +31,7 @@ std::unique_ptr<Display> make_display(DisplayKind kind) {
     if (kind == DisplayKind::headless) {
         return std::make_unique<HeadlessDisplay>();
     }
-    return std::make_unique<WindowDisplay>();
+    return make_window_display();
 }
 
 }  // namespace bookshop

@@ -8,9 +8,9 @@
 
 #include "app/display_choice.h"
 #include "app/program.h"
-#include "screen/display/screen_capture.h"
-#include "screen/program_end.h"
+#include "screen/picture/screen_capture.h"
 #include "screen/screen.h"
+#include "screen/surface/program_end.h"
 #include "screen/text/terminal_text.h"
 #include "screen/trace/trace.h"
 

@@ -4,7 +4,7 @@
 #include "app/book_dialogs.h"
 #include "app/operations.h"
 #include "records/stock_file.h"
-#include "screen/program_end.h"
+#include "screen/surface/program_end.h"
 
 namespace bookshop {
 

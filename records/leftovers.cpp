@@ -119,7 +119,10 @@ StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
         if (!is_new_file_name(name, target_name)) {
             continue;
         }
-        const std::string path = folder == "." ? name : folder + "/" + name;
+        std::string path = name;
+        if (folder != ".") {
+            path.insert(0, folder + "/");
+        }
         if (StockError failure = judge(path, lock, target_path, own, kept)) {
             return failure;
         }

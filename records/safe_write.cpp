@@ -109,7 +109,10 @@ StockError follow_links(const std::string& path, std::string& final_path) {
             return {StockStep::finding_target, error};
         }
         const std::string folder = folder_of(current);
-        current = link.front() == '/' || folder == "." ? link : folder + "/" + link;
+        if (link.front() != '/' && folder != ".") {
+            link.insert(0, folder + "/");
+        }
+        current = link;
     }
     return {StockStep::finding_target,
             std::make_error_code(std::errc::too_many_symbolic_link_levels)};

@@ -31,6 +31,21 @@ void mend_field(char (&field)[kFieldSize], const std::string& name, std::string&
     }
 }
 
+// What repair does to one record, and the notes that say so (empty: nothing).
+std::string mend_record(book& record) {
+    std::string changes;
+    const bool bytes_after_zero = examine_field(record.name).bytes_after_zero ||
+                                  examine_field(record.author).bytes_after_zero;
+    mend_field(record.name, "title", changes);
+    mend_field(record.author, "author", changes);
+    if (bytes_after_zero) {
+        // Writing the record stores zero bytes there.
+        changes +=
+            (changes.empty() ? "" : ", ") + std::string("bytes after the strings set to zero");
+    }
+    return changes;
+}
+
 // One pass over `current`: mends each record and writes it to `new_stock` when given.
 // With `print`, says what it changes (or would) and what it leaves.
 StockError repair_pass(const std::string& stock_path, CurrentStock& current, StockFile* new_stock,
@@ -39,16 +54,7 @@ StockError repair_pass(const std::string& stock_path, CurrentStock& current, Sto
     long long number = 0;
     while (current.next(record)) {
         ++number;
-        std::string changes;
-        const bool bytes_after_zero = examine_field(record.name).bytes_after_zero ||
-                                      examine_field(record.author).bytes_after_zero;
-        mend_field(record.name, "title", changes);
-        mend_field(record.author, "author", changes);
-        if (bytes_after_zero) {
-            // Writing the record stores zero bytes there.
-            changes +=
-                (changes.empty() ? "" : ", ") + std::string("bytes after the strings set to zero");
-        }
+        const std::string changes = mend_record(record);
         if (!changes.empty()) {
             ++counts.records_changed;
             if (print) {

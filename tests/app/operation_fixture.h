@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/operations.h"
-#include "screen/program_end.h"
 #include "screen/screen.h"
+#include "screen/surface/program_end.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/trace_reading.h"

@@ -58,6 +58,7 @@ struct StockCase {
     std::vector<std::string> printed;      // each must appear on the console
     std::vector<std::string> not_printed;  // none may
     std::function<void(const fs::path& dir)> check;
+    bool gives_files_away = false;  // prepare makes files of other owners, which only root may
 };
 
 class StockSafety : public ::testing::TestWithParam<StockCase> {};
@@ -67,8 +68,15 @@ TEST_P(StockSafety, TheStockIsKeptAndTheConsoleSaysWhatHappened) {
     if (row.run_as && ::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the program as another user";
     }
+    if (row.gives_files_away && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the stock to another owner";
+    }
     ScratchDir dir;
     fs::permissions(dir.path(), fs::perms(0777));  // another user writes its trace here
+    if (const std::string reason = row.run_as ? cannot_run_as(*row.run_as, dir.path()) : "";
+        !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     row.prepare(dir.path());
     RunOptions options;
     options.run_as = row.run_as;
@@ -205,7 +213,8 @@ std::vector<StockCase> owners_links_and_leftovers() {
          [kept](const fs::path& dir) {
              stock_is(dir, kept);
              owned_by(dir / "book", kDaemon, kShopGroup, 0640);
-         }},
+         },
+         true},
         {"OtherOwnerSharedGroup",
          [](const fs::path& dir) { write_owned(dir / "book", kStock, kDaemon, kShopGroup, 0660); },
          kDeleteX,

@@ -166,7 +166,7 @@ TEST_P(RepairFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
         // The stock itself may be written; only its new file cannot be made beside it.
         ::chmod((dir / "book").c_str(), 0666);
         ::chmod(dir.path().c_str(), 0555);
-        run = run_stock_as_nobody(dir.path(), {"repair"});
+        run = run_stock_unprivileged(dir.path(), {"repair"});
         ::chmod(dir.path().c_str(), 0700);
     }
     EXPECT_EQ(run.status, 2);

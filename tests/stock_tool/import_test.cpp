@@ -219,7 +219,7 @@ TEST_P(ImportFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
         run = run_stock(dir.path(), args, "", GetParam().file_size_limit);
     } else {
         ::chmod(dir.path().c_str(), 0555);
-        run = run_stock_as_nobody(dir.path(), args);
+        run = run_stock_unprivileged(dir.path(), args);
         ::chmod(dir.path().c_str(), 0700);
     }
     EXPECT_EQ(run.status, 2);

@@ -1,6 +1,8 @@
 // Runs the built bookshop-stock in a scratch directory, for whole-command tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -35,16 +37,17 @@ inline RunResult run_stock_with(const std::filesystem::path& dir,
     return run_program(BOOKSHOP_STOCK_BINARY, args, dir, input, options);
 }
 
-// The same, as the unprivileged user "nobody" (the tests run as root, who may write anywhere).
-inline RunResult run_stock_as_nobody(const std::filesystem::path& dir,
-                                     const std::vector<std::string>& args) {
-    std::vector<std::string> setpriv_args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                             BOOKSHOP_STOCK_BINARY};
-    setpriv_args.insert(setpriv_args.end(), args.begin(), args.end());
+// The same, by a user whom file permissions bind: the unprivileged user "nobody" when the
+// tests run as root (who may write anywhere), else this user.
+inline RunResult run_stock_unprivileged(const std::filesystem::path& dir,
+                                        const std::vector<std::string>& args) {
     RunOptions options;
     options.trace = false;
     options.headless = false;
-    return run_program("/usr/bin/setpriv", setpriv_args, dir, "", options);
+    if (::geteuid() == 0) {
+        options.run_as = RunAs{kNobody, kNoGroup, {}};
+    }
+    return run_program(BOOKSHOP_STOCK_BINARY, args, dir, "", options);
 }
 
 inline Bytes stock_of(const std::vector<Bytes>& records) {
