@@ -98,8 +98,11 @@ for count in $counts; do
         "${medians[modify_last]}" "${medians[modify_last_ratio]}" "${medians[sqlite_count]}" \
         "${medians[check_to_sqlite]}" "${medians[plain_read_cpu]}" "${medians[check_last_cpu]}" \
         "${medians[check_cpu_ratio]}" "$program_kb"
+    # shellcheck disable=SC2086
+    spreads+="$count: check / cat $(middle_half ${values[check_last_ratio]}) in the middle half of the rounds\n"
     unset values medians
 done
+printf '%b' "${spreads:-}"
 echo "ms = median over $runs rounds of the run less the same run on the one-record stock;"
 echo "ratio = median of the rounds' run / cat (SQLite's column: check / SQLite);"
 echo "cpu = user + system ms, the same way; max RSS of the program on the whole stock;"
