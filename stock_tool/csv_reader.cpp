@@ -31,30 +31,6 @@ constexpr ByteTable plain_bytes(std::string_view special) {
 constexpr ByteTable kPlainUnquoted = plain_bytes(",\"\r\n");
 constexpr ByteTable kPlainQuoted = plain_bytes("\"\n");
 
-// Where the run of plain bytes from `at` ends: eight bytes a step with no branch per byte,
-// as fields are short and a branch per byte is mispredicted at the end of each one.
-std::size_t plain_run_end(std::string_view bytes, std::size_t at, bool quoted) {
-    if constexpr (std::endian::native == std::endian::little) {
-        while (bytes.size() - at >= sizeof(std::uint64_t)) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes.data() + at, sizeof word);
-            std::uint64_t special = bytes_equal(word, '"') | bytes_equal(word, '\n');
-            if (!quoted) {
-                special |= bytes_equal(word, ',') | bytes_equal(word, '\r');
-            }
-            if (special != 0) {
-                return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
-            }
-            at += sizeof word;
-        }
-    }
-    const ByteTable& plain = quoted ? kPlainQuoted : kPlainUnquoted;
-    while (at < bytes.size() && plain[static_cast<unsigned char>(bytes[at])]) {
-        ++at;
-    }
-    return at;
-}
-
 // Bytes a plain row's fields hold: printable ASCII but a blank, a comma and a quote.
 constexpr ByteTable kPlainRowBytes = [] {
     ByteTable plain{};
@@ -64,25 +40,47 @@ constexpr ByteTable kPlainRowBytes = [] {
     return plain;
 }();
 
-// Where the run of a plain row's field bytes from `at` ends, eight bytes a step.
-std::size_t plain_row_run_end(std::string_view bytes, std::size_t at) {
+// The bytes of a word that the tables above leave out.
+std::uint64_t not_plain_quoted(std::uint64_t word) {
+    return bytes_equal(word, '"') | bytes_equal(word, '\n');
+}
+std::uint64_t not_plain_unquoted(std::uint64_t word) {
+    return not_plain_quoted(word) | bytes_equal(word, ',') | bytes_equal(word, '\r');
+}
+std::uint64_t not_plain_row(std::uint64_t word) {
+    return bytes_below(word, '!') | bytes_not_ascii(word) | bytes_equal(word, 0x7F) |
+           bytes_equal(word, ',') | bytes_equal(word, '"');
+}
+
+// Where the run of bytes that `plain` allows, from `at`, ends: eight bytes a step (`other`
+// marks the rest), with no branch per byte, as fields are short and a branch per byte is
+// mispredicted at the end of each one.
+template <class NotPlain>
+std::size_t run_end(std::string_view bytes, std::size_t at, NotPlain other,
+                    const ByteTable& plain) {
     if constexpr (std::endian::native == std::endian::little) {
         while (bytes.size() - at >= sizeof(std::uint64_t)) {
             std::uint64_t word = 0;
             std::memcpy(&word, bytes.data() + at, sizeof word);
-            const std::uint64_t special = bytes_below(word, '!') | bytes_not_ascii(word) |
-                                          bytes_equal(word, 0x7F) | bytes_equal(word, ',') |
-                                          bytes_equal(word, '"');
-            if (special != 0) {
-                return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+            if (const std::uint64_t marked = other(word); marked != 0) {
+                return at + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
             }
             at += sizeof word;
         }
     }
-    while (at < bytes.size() && kPlainRowBytes[static_cast<unsigned char>(bytes[at])]) {
+    while (at < bytes.size() && plain[static_cast<unsigned char>(bytes[at])]) {
         ++at;
     }
     return at;
+}
+
+std::size_t plain_run_end(std::string_view bytes, std::size_t at, bool quoted) {
+    return quoted ? run_end(bytes, at, not_plain_quoted, kPlainQuoted)
+                  : run_end(bytes, at, not_plain_unquoted, kPlainUnquoted);
+}
+
+std::size_t plain_row_run_end(std::string_view bytes, std::size_t at) {
+    return run_end(bytes, at, not_plain_row, kPlainRowBytes);
 }
 
 // The offset past the line end at `at` (LF or CRLF), or 0 when there is none.
