@@ -40,17 +40,18 @@ constexpr ByteTable kPlainRowBytes = [] {
     return plain;
 }();
 
-// The bytes of a word that the tables above leave out.
-std::uint64_t not_plain_quoted(std::uint64_t word) {
+// The bytes of a word that the tables above leave out; lambdas, so that each run_end below
+// is made for one of them, with the marking inlined.
+constexpr auto kNotPlainQuoted = [](std::uint64_t word) {
     return bytes_equal(word, '"') | bytes_equal(word, '\n');
-}
-std::uint64_t not_plain_unquoted(std::uint64_t word) {
-    return not_plain_quoted(word) | bytes_equal(word, ',') | bytes_equal(word, '\r');
-}
-std::uint64_t not_plain_row(std::uint64_t word) {
+};
+constexpr auto kNotPlainUnquoted = [](std::uint64_t word) {
+    return kNotPlainQuoted(word) | bytes_equal(word, ',') | bytes_equal(word, '\r');
+};
+constexpr auto kNotPlainRow = [](std::uint64_t word) {
     return bytes_below(word, '!') | bytes_not_ascii(word) | bytes_equal(word, 0x7F) |
            bytes_equal(word, ',') | bytes_equal(word, '"');
-}
+};
 
 // Where the run of bytes that `plain` allows, from `at`, ends: eight bytes a step (`other`
 // marks the rest), with no branch per byte, as fields are short and a branch per byte is
@@ -75,12 +76,12 @@ std::size_t run_end(std::string_view bytes, std::size_t at, NotPlain other,
 }
 
 std::size_t plain_run_end(std::string_view bytes, std::size_t at, bool quoted) {
-    return quoted ? run_end(bytes, at, not_plain_quoted, kPlainQuoted)
-                  : run_end(bytes, at, not_plain_unquoted, kPlainUnquoted);
+    return quoted ? run_end(bytes, at, kNotPlainQuoted, kPlainQuoted)
+                  : run_end(bytes, at, kNotPlainUnquoted, kPlainUnquoted);
 }
 
 std::size_t plain_row_run_end(std::string_view bytes, std::size_t at) {
-    return run_end(bytes, at, not_plain_row, kPlainRowBytes);
+    return run_end(bytes, at, kNotPlainRow, kPlainRowBytes);
 }
 
 // The offset past the line end at `at` (LF or CRLF), or 0 when there is none.
