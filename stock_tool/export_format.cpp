@@ -50,15 +50,16 @@ FieldText field_text_of(const std::uint8_t* field, Special special) {
     return text;
 }
 
-constexpr std::uint64_t csv_special(std::uint64_t word) {
+// The bytes of a word that need more than a copy in each form; lambdas, so that each
+// field_text_of is made for one of them, with the marking inlined.
+constexpr auto kCsvSpecial = [](std::uint64_t word) {
     return bytes_not_ascii(word) | bytes_equal(word, ',') | bytes_equal(word, '"') |
            bytes_equal(word, '\r') | bytes_equal(word, '\n');
-}
-
-constexpr std::uint64_t json_special(std::uint64_t word) {
+};
+constexpr auto kJsonSpecial = [](std::uint64_t word) {
     return bytes_not_ascii(word) | bytes_below(word, 0x20) | bytes_equal(word, '"') |
            bytes_equal(word, '\\');
-}
+};
 
 char* put(std::string_view text, char* out) {
     std::memcpy(out, text.data(), text.size());
@@ -72,7 +73,7 @@ std::string_view utf8_of(const std::uint8_t* field, std::size_t length, std::str
 }
 
 char* put_csv_field(const std::uint8_t* field, char* out, std::string& scratch) {
-    const FieldText text = field_text_of(field, csv_special);
+    const FieldText text = field_text_of(field, kCsvSpecial);
     if (text.plain) {
         // The whole field at once, the bytes after its text overwritten next.
         std::memcpy(out, field, kFieldSize);
@@ -94,7 +95,7 @@ char* put_csv_field(const std::uint8_t* field, char* out, std::string& scratch) 
 }
 
 char* put_json_field(const std::uint8_t* field, char* out, std::string& scratch) {
-    const FieldText text = field_text_of(field, json_special);
+    const FieldText text = field_text_of(field, kJsonSpecial);
     if (text.plain) {
         *out++ = '"';
         std::memcpy(out, field, kFieldSize);
