@@ -330,22 +330,27 @@ TEST(ImportKilled, LeavesTheStockWholeAndNoFiles) {
         csv += "t" + std::to_string(i) + ",au," + std::to_string(i % 30000) + "\n";
     }
     write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
-    for (const int delay_ms : {1, 5, 20, 60, 120, 250}) {
-        SCOPED_TRACE(delay_ms);
-        write_bytes(dir / "book", old);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::chdir(dir.path().c_str());
-            ::execl(BOOKSHOP_STOCK_BINARY, BOOKSHOP_STOCK_BINARY, "import", "in.csv", nullptr);
-            ::_exit(127);
+    // With --replace the rows go into the new stock file while they are read.
+    for (const bool replace : {false, true}) {
+        const std::size_t imported = (replace ? 0 : old.size()) + 300'000 * kBookSize;
+        for (const int delay_ms : {1, 5, 20, 60, 120, 250}) {
+            SCOPED_TRACE(std::string(replace ? "--replace, " : "") + std::to_string(delay_ms));
+            write_bytes(dir / "book", old);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::chdir(dir.path().c_str());
+                ::execl(BOOKSHOP_STOCK_BINARY, BOOKSHOP_STOCK_BINARY, "import",
+                        replace ? "--replace" : "in.csv", replace ? "in.csv" : nullptr, nullptr);
+                ::_exit(127);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "in.csv"}));
+            const std::size_t size = read_bytes(dir / "book").size();
+            EXPECT_TRUE(size == old.size() || size == imported) << size;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "in.csv"}));
-        const std::size_t size = read_bytes(dir / "book").size();
-        EXPECT_TRUE(size == old.size() || size == old.size() + 300'000 * kBookSize) << size;
     }
 }
 
