@@ -14,22 +14,16 @@ namespace bookshop::stock_tool {
 
 namespace {
 
-// Every record of `stock`, as stored, through `put_record` into `out`, each after
-// `separator(first)`.
-template <class PutRecord, class Separator>
-void put_records(StockFile& stock, OutputFile& out, PutRecord put_record, Separator separator) {
+// Every record of `stock`, as stored, through `put_record` straight into `out`'s buffer.
+template <class PutRecord>
+void put_records(StockFile& stock, OutputFile& out, PutRecord put_record) {
     std::string scratch;
-    bool first = true;
     for (std::span<const std::uint8_t> stored = stock.read_stored(); !stored.empty();
          stored = stock.read_stored()) {
         for (; !stored.empty(); stored = stored.subspan(kBookSize)) {
             char* const start = out.room(kLongestFormattedRecord);
-            const std::string_view before = separator(first);
-            std::memcpy(start, before.data(), before.size());
-            const char* const end =
-                put_record(stored.first<kBookSize>(), start + before.size(), scratch);
+            const char* const end = put_record(stored.first<kBookSize>(), start, scratch);
             out.added(static_cast<std::size_t>(end - start));
-            first = false;
         }
     }
 }
@@ -40,14 +34,18 @@ MaybeError export_records(StockFile& stock, const std::string& stock_path, Expor
                           OutputFile& out) {
     if (format == ExportFormat::csv) {
         out.write("title,author,copies\r\n");
-        put_records(stock, out, put_csv_record, [](bool) { return std::string_view(); });
+        put_records(stock, out, put_csv_record);
     } else {
         out.write("[");
         bool any = false;
-        put_records(stock, out, put_json_record, [&any](bool first) {
-            any = true;
-            return std::string_view(first ? "\n  " : ",\n  ");
-        });
+        put_records(stock, out,
+                    [&any](std::span<const std::uint8_t, kBookSize> stored, char* at,
+                           std::string& scratch) {
+                        const std::string_view separator = any ? ",\n  " : "\n  ";
+                        any = true;
+                        std::memcpy(at, separator.data(), separator.size());
+                        return put_json_record(stored, at + separator.size(), scratch);
+                    });
         out.write(any ? "\n]\n" : "]\n");
     }
     // A stock that cannot be read to its end gives no export at all.
