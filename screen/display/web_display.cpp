@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "screen/display/pc_keys.h"
 #include "screen/drawing/frame.h"
 #include "screen/text/code_page_437.h"
 
 // Implemented in web_display.js.
 extern "C" {
-void bookshop_web_open(const char32_t* code_page_437_high_half);  // bytes 0x80 to 0xFF
+// Code page 437's bytes 0x80 to 0xFF as characters; Alt's scan codes for A to Z and 0 to 9.
+void bookshop_web_open(const char32_t* code_page_437_high_half,
+                       const std::uint8_t* alt_letter_scan_codes,
+                       const std::uint8_t* alt_digit_scan_codes);
 void bookshop_web_present(const std::uint32_t* rgba);             // 640 x 480, bytes R G B A
 void bookshop_web_close();
 int bookshop_web_next_key();    // waits (Asyncify) until the page has a key
@@ -22,8 +26,10 @@ namespace bookshop {
 
 bool WebDisplay::open() {
     if (!open_) {
-        // Typed characters become the same code page 437 bytes as in the window.
-        bookshop_web_open(code_page_437_characters().data() + 0x80);
+        // Typed characters become the same code page 437 bytes as in the window, and Alt
+        // with a letter or digit the same scan codes.
+        bookshop_web_open(code_page_437_characters().data() + 0x80, kAltLetterScanCodes.data(),
+                          kAltDigitScanCodes.data());
         open_ = true;
     }
     return true;
