@@ -101,7 +101,7 @@ function typedCharacter(character) {
     if (/^[a-z]$/.test(character)) {
         return shift !== capsLock ? character.toUpperCase() : character;
     }
-    return shift ? kShifted[character] : character;
+    return shift && character in kShifted ? kShifted[character] : character;
 }
 
 function showShiftState() {

@@ -7,7 +7,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
-import puppeteer from 'puppeteer-core';
+import puppeteer, {KnownDevices} from 'puppeteer-core';
 
 export const kRecordSize = 42;
 export const kWidth = 640;
@@ -69,7 +69,7 @@ export async function launchBrowser(profile) {
     });
 }
 
-export const devices = puppeteer.KnownDevices;
+export const devices = KnownDevices;
 
 // The 42 bytes of a record: title and author as 20 zero-padded bytes, copies little-endian.
 export function record(title, author, copies) {
