@@ -131,10 +131,12 @@ function tapKey(key) {
     }
 }
 
+// The screen comes into view with the keyboard, which the button below it may have scrolled away.
 function setKeyboardShown(shown) {
     keyboard.hidden = !shown;
     showKeyboardButton.setAttribute('aria-pressed', String(shown));
     layOut();
+    window.scrollTo(0, 0);
 }
 
 // ---- The screen's size: 4:3, the largest that fits beside or above the keyboard and the text.

@@ -51,8 +51,14 @@ export async function startServer(root) {
         fs.createReadStream(file).pipe(response);
     });
     await new Promise((resolve) => server.http.listen(0, '127.0.0.1', resolve));
-    server.url = `http://127.0.0.1:${server.http.address().port}/`;
-    server.close = () => server.http.close();
+    const port = server.http.address().port;
+    server.url = `http://127.0.0.1:${port}/`;
+    server.close = () => {
+        server.http.close();
+        server.http.closeAllConnections();
+    };
+    // Back on the same port (the same origin), as after a network outage.
+    server.reopen = () => new Promise((resolve) => server.http.listen(port, '127.0.0.1', resolve));
     return server;
 }
 
