@@ -133,6 +133,7 @@ function tapKey(key) {
 
 // The screen comes into view with the keyboard, which the button below it may have scrolled away.
 function setKeyboardShown(shown) {
+    if (shown && characterButtons.length === 0) buildKeyboard();
     keyboard.hidden = !shown;
     showKeyboardButton.setAttribute('aria-pressed', String(shown));
     layOut();
@@ -348,6 +349,7 @@ window.Module = {
             if (error) say('The stored stock could not be read: ' + error);
             removeRunDependency('stock');
         });
+        startPage();
     }],
     // When the screen was first shown and the program first waited for a key (the title),
     // in ms since the page began loading: for measurements of start-up and the opening.
@@ -377,9 +379,13 @@ window.Module = {
     printErr: (text) => console.error(text),
 };
 
-buildKeyboard();
-// A touch screen first gets the keyboard on the page; elsewhere the Keyboard button shows it.
-setKeyboardShown(window.matchMedia('(pointer: coarse)').matches);
-window.addEventListener('resize', layOut);
-document.addEventListener('fullscreenchange', layOut);
+// The page is laid out while the stored stock is read, before the program starts: that takes a
+// few milliseconds, which the download of the program and the reading of the stock need not wait
+// for. A touch screen first gets the keyboard on the page; elsewhere the Keyboard button
+// shows it.
+function startPage() {
+    setKeyboardShown(window.matchMedia('(pointer: coarse)').matches);
+    window.addEventListener('resize', layOut);
+    document.addEventListener('fullscreenchange', layOut);
+}
 })();
