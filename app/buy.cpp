@@ -18,7 +18,9 @@ namespace {
     if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::create)) {
         return error;
     }
-    return append_record(lock, record);
+    const std::error_code appended = append_record(lock, record);
+    const std::error_code kept = lock.release();
+    return appended ? appended : kept;
 }
 
 }  // namespace
@@ -35,7 +37,6 @@ ContinueAnswer buy(Screen& screen, book& b1) {
     if (const std::error_code failure = store(b1)) {
         console.print("\n\t\tRecord not saved: " + failure.message());
     }
-    screen.display.stock_changed();
 
     screen.keyboard.getch();
     return continue_prompt(screen, AnswerChannel::character);

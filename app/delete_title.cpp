@@ -18,7 +18,6 @@ void delete_title(Screen& screen, book& b1) {
     const std::string name = keyboard.read_word();
 
     const RewriteResult result = remove_title(".", name, b1);
-    screen.display.stock_changed();
     if (!result.kept_leftover.empty()) {
         // Records found nowhere in the stock: kept for the shop to look at, never dropped.
         console.print("\n\tA leftover book2 was kept as " + result.kept_leftover);

@@ -31,7 +31,9 @@ std::int16_t ask_copies(Console& console, Keyboard& keyboard) {
     if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::fail)) {
         return error;
     }
-    return overwrite_record(lock, start, shown, record);
+    const std::error_code overwritten = overwrite_record(lock, start, shown, record);
+    const std::error_code kept = lock.release();
+    return overwritten ? overwritten : kept;
 }
 
 }  // namespace
@@ -81,7 +83,6 @@ ContinueAnswer modify(Screen& screen) {
                 rewrite_record(l - static_cast<std::int64_t>(kBookSize), shown, b1)) {
             console.print("\n\t\tRecord not saved: " + failure.message());
         }
-        screen.display.stock_changed();
         // Only the first record with the title is changed.
         break;
     }

@@ -80,7 +80,9 @@ void buy_under_the_lock(benchmark::State& state) {
         if (lock.acquire(path, WhenAbsent::fail) || append_record(lock, record)) {
             state.SkipWithError("Buy failed");
         }
-        lock.release();
+        if (lock.release()) {
+            state.SkipWithError("Buy failed");
+        }
         state.PauseTiming();
         cut_back(path);
         state.ResumeTiming();

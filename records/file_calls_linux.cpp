@@ -27,4 +27,17 @@ int rename_without_replacing(const char* from, const char* to) {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
+// The stock lives in its files alone: every program reads and locks those.
+std::error_code bring_in_kept_stock() {
+    return {};
+}
+
+std::error_code lock_kept_stock() {
+    return {};
+}
+
+std::error_code keep_stock_and_unlock() {
+    return {};
+}
+
 }  // namespace bookshop

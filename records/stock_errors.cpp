@@ -16,6 +16,8 @@ class StockCategory final : public std::error_category {
                 return "not a regular file";
             case StockErrc::record_changed:
                 return "the record was changed by another program";
+            case StockErrc::browser_storage_failed:
+                return "the browser's storage failed";
         }
         return "unknown stock error";
     }

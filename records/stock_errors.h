@@ -10,6 +10,8 @@ enum class StockErrc {
     not_a_regular_file = 1,
     // The record that Modify showed is no longer in the stock, so overwriting would hit another.
     record_changed,
+    // The browser's storage, where the browser build keeps the stock, failed to read or write.
+    browser_storage_failed,
 };
 
 const std::error_category& stock_category();

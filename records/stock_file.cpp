@@ -13,6 +13,7 @@
 #include <climits>
 #include <utility>
 
+#include "records/file_calls.h"
 #include "records/positioned_io.h"
 #include "records/stock_errors.h"
 
@@ -82,6 +83,13 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
     if (is_open()) {
         fail(std::make_error_code(std::errc::device_or_resource_busy));
         return false;
+    }
+    // A read sees the stock as it is now, with what other programs that keep it changed.
+    if (mode != OpenMode::write_at_end) {
+        if (const std::error_code error = bring_in_kept_stock()) {
+            fail(error);
+            return false;
+        }
     }
     // O_NONBLOCK keeps the open itself from waiting on a FIFO, which is then refused.
     const int fd = ::open(path.c_str(), open_flags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);

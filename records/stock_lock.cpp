@@ -22,6 +22,17 @@ bool same_file(const struct stat& one, const struct stat& other) {
 
 std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_absent) {
     assert(!held() && "one lock per change");
+    if (const std::error_code error = lock_kept_stock()) {
+        return error;
+    }
+    const std::error_code locked = lock_named_file(path, when_absent);
+    if (locked) {
+        static_cast<void>(keep_stock_and_unlock());
+    }
+    return locked;
+}
+
+std::error_code StockLock::lock_named_file(const std::string& path, WhenAbsent when_absent) {
     // O_NONBLOCK only keeps the open itself from waiting on a FIFO; it is cleared at once.
     const int flags =
         O_RDWR | O_NONBLOCK | O_CLOEXEC | (when_absent == WhenAbsent::create ? O_CREAT : 0);
@@ -64,12 +75,14 @@ std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_abse
     }
 }
 
-void StockLock::release() {
-    if (fd_ >= 0) {
-        // Closing the last descriptor of the open file description drops its lock.
-        ::close(fd_);
-        fd_ = -1;
+std::error_code StockLock::release() {
+    if (fd_ < 0) {
+        return {};
     }
+    // Closing the last descriptor of the open file description drops its lock.
+    ::close(fd_);
+    fd_ = -1;
+    return keep_stock_and_unlock();
 }
 
 int StockLock::descriptor() const {

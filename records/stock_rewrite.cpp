@@ -66,6 +66,11 @@ RewriteResult remove_title(const std::string& directory, std::string_view title,
     if (committed) {
         return failure(std::move(committed));
     }
+    if (const std::error_code kept = lock.release()) {
+        // Where the stock is kept outside its files (the browser's storage), it is the old one.
+        result.stock_replaced = false;
+        return failure({"keeping book", kept});
+    }
     return result;
 }
 

@@ -20,16 +20,16 @@ add_custom_target(bookshop_prepared_fonts DEPENDS ${prepared_fonts}/stamp)
 add_dependencies(bookshop bookshop_prepared_fonts)
 
 set_target_properties(bookshop PROPERTIES SUFFIX ".js" LINK_DEPENDS
-                      "${CMAKE_SOURCE_DIR}/screen/display/web_display.js;${prepared_fonts}/stamp")
+  "${CMAKE_SOURCE_DIR}/screen/display/web_display.js;${CMAKE_SOURCE_DIR}/records/stock_storage.js;${prepared_fonts}/stamp")
 target_link_options(bookshop PRIVATE
   -sASYNCIFY
-  "-sASYNCIFY_IMPORTS=['bookshop_web_next_key','bookshop_web_keep_stock']"
+  "-sASYNCIFY_IMPORTS=['bookshop_web_next_key','bookshop_stock_bring_in','bookshop_stock_lock','bookshop_stock_unlock']"
   -sALLOW_MEMORY_GROWTH
   -sFORCE_FILESYSTEM
-  -lidbfs.js
-  --js-library ${CMAKE_SOURCE_DIR}/screen/display/web_display.js
-  --exclude-file ${prepared_fonts}/stamp
-  --preload-file ${prepared_fonts}@/usr/share)
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/screen/display/web_display.js"
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/records/stock_storage.js"
+  "SHELL:--exclude-file ${prepared_fonts}/stamp"
+  "SHELL:--preload-file ${prepared_fonts}@/usr/share")
 
 # The app icons, drawn by the desktop icon's own code: the small one as the desktop's pixel
 # icons are, the large ones from its scalable drawing (plain, and the maskable form).

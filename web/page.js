@@ -271,14 +271,22 @@ function onClick(element, action) {
 onClick(showKeyboardButton, () => setKeyboardShown(keyboard.hidden));
 onClick(document.getElementById('full-screen'), toggleFullScreen);
 
-onClick(document.getElementById('download-stock'), () => {
-    if (!FS.analyzePath(kStockPath).exists) {
+// The stock as it is stored now, whichever tab changed it last.
+onClick(document.getElementById('download-stock'), async () => {
+    let stored;
+    try {
+        stored = (await BookshopStock.readStored()).get(kStockPath);
+    } catch (error) {
+        say('The stored stock could not be read: ' + error);
+        return;
+    }
+    if (!stored) {
         say('There is no stock yet.');
         return;
     }
-    const bytes = FS.readFile(kStockPath);
+    const bytes = stored.contents;
     BookshopWeb.download(new Blob([bytes], {type: 'application/octet-stream'}), 'book');
-    say('Downloaded "book": ' + bytes.length / kRecordSize + ' records.');
+    say('Downloaded "book": ' + Math.floor(bytes.length / kRecordSize) + ' records.');
 });
 
 onClick(document.getElementById('upload-stock'), () => uploadFile.click());
@@ -298,19 +306,18 @@ uploadFile.addEventListener('change', async () => {
         say('The stock is unchanged.');
         return;
     }
-    // Written beside the stock and renamed over it: the stock is the whole old or new file.
+    // A change like the program's: under the lock that the tabs share, kept in one
+    // transaction, so the stored stock is the whole old or the whole new file.
     const bytes = new Uint8Array(await file.arrayBuffer());
-    FS.writeFile(kStockPath + '.upload', bytes);
-    FS.rename(kStockPath + '.upload', kStockPath);
+    try {
+        await BookshopStock.changeUnderLock(() => FS.writeFile(kStockPath, bytes));
+    } catch (error) {
+        say('The stock could not be saved in this browser: ' + error);
+        return;
+    }
     // The program starts again, so that no operation it was in (a Modify between reading a
     // record and writing it back) writes into the new stock what it read from the old.
-    FS.syncfs(false, (error) => {
-        if (error) {
-            say('The stock could not be saved in this browser: ' + error);
-            return;
-        }
-        window.location.reload();
-    });
+    window.location.reload();
 });
 
 onClick(restartButton, () => window.location.reload());
@@ -339,16 +346,15 @@ window.Module = {
     // Every file of one build is asked for with its build's name, so that the service worker
     // never answers with another build's file.
     locateFile: (path, prefix) => prefix + path + '?build=' + kBuild,
-    // The stock directory lives in IndexedDB; it is loaded before the program starts.
+    // The stock directory is kept in the browser's storage (records/stock_storage.js); it is
+    // brought in before the program starts.
     preRun: [() => {
         FS.mkdir(kStockDirectory);
-        FS.mount(IDBFS, {}, kStockDirectory);
         FS.chdir(kStockDirectory);
         addRunDependency('stock');
-        FS.syncfs(true, (error) => {
-            if (error) say('The stored stock could not be read: ' + error);
-            removeRunDependency('stock');
-        });
+        BookshopStock.bringIn().catch((error) => {
+            say('The stored stock could not be read: ' + error);
+        }).finally(() => removeRunDependency('stock'));
         startPage();
     }],
     // When the screen was first shown and the program first waited for a key (the title),
@@ -371,8 +377,8 @@ window.Module = {
         say('The program has ended.');
         restartButton.hidden = false;
     },
-    onStockKept: (error) => {
-        if (error) say('The stock could not be saved in this browser: ' + error);
+    onNoSharedLock: () => {
+        say('This browser gives the page no lock shared by its tabs: use one tab at a time.');
     },
     toggleFullScreen: toggleFullScreen,
     print: (text) => console.log(text),

@@ -16,10 +16,9 @@ extern "C" {
 void bookshop_web_open(const char32_t* code_page_437_high_half,
                        const std::uint8_t* alt_letter_scan_codes,
                        const std::uint8_t* alt_digit_scan_codes);
-void bookshop_web_present(const std::uint32_t* rgba);             // 640 x 480, bytes R G B A
+void bookshop_web_present(const std::uint32_t* rgba);  // 640 x 480, bytes R G B A
 void bookshop_web_close();
-int bookshop_web_next_key();    // waits (Asyncify) until the page has a key
-int bookshop_web_keep_stock();  // waits (Asyncify) until the stock is in the storage
+int bookshop_web_next_key();  // waits (Asyncify) until the page has a key
 }
 
 namespace bookshop {
@@ -86,11 +85,6 @@ void WebDisplay::sleep_ms(int milliseconds) {
 
 std::uint64_t WebDisplay::now_ms() {
     return static_cast<std::uint64_t>(emscripten_get_now());
-}
-
-void WebDisplay::stock_changed() {
-    // A failure is shown on the page by the page itself; the program goes on either way.
-    static_cast<void>(bookshop_web_keep_stock());
 }
 
 }  // namespace bookshop

@@ -1,6 +1,6 @@
 // The page side of the browser display (screen/display/web_display.cpp): the picture canvas,
 // keys as PC key codes (from the hardware keyboard and the page's own), the key waits, full
-// screen, the PNG download, and the stock directory in IndexedDB.
+// screen and the PNG download.
 mergeInto(LibraryManager.library, {
     $BookshopWeb: {
         keys: [],
@@ -185,18 +185,6 @@ mergeInto(LibraryManager.library, {
                 Module['waitingForKey'] = false;
                 take();
             };
-        });
-    },
-
-    // Writes the stock directory back to IndexedDB; 1 when it is kept, 0 when it failed.
-    bookshop_web_keep_stock__deps: ['$BookshopWeb', '$FS'],
-    bookshop_web_keep_stock: function() {
-        return Asyncify.handleSleep(function(wakeUp) {
-            FS.syncfs(false, function(error) {
-                if (Module['onStockKept'])
-                    Module['onStockKept'](error);
-                wakeUp(error ? 0 : 1);
-            });
         });
     },
 });

@@ -232,7 +232,7 @@ TEST(ImportLocking, WaitsForTheLockThatTheProgramsChangesHold) {
     const Bytes second = record_bytes("mid", "way", 2);
     ASSERT_EQ(::pwrite(lock.descriptor(), second.data(), second.size(), kBookSize),
               static_cast<ssize_t>(kBookSize));
-    lock.release();
+    ASSERT_FALSE(lock.release());
     import.join();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_bytes(dir / "book"),
