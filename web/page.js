@@ -361,7 +361,11 @@ window.Module = {
     // in ms since the page began loading: for measurements of start-up and the opening.
     onFrame: () => {
         showPicture();
-        if (!Module.firstFrameMs) Module.firstFrameMs = performance.now();
+        if (!Module.firstFrameMs) {
+            Module.firstFrameMs = performance.now();
+            // The text follows in the frame after.
+            requestAnimationFrame(() => setTimeout(() => about.classList.remove('later')));
+        }
     },
     // The title and then the credits wait for a key: the first two keys taken.
     onKeyWait: (keysTaken) => {
