@@ -1,29 +1,37 @@
-# make: build; make run: build and start the program; make test: build and run every test;
+# make: build; make run: build and start the program; make test: build, lint and run every test;
+# make lint: the format, layer and clang-tidy checks alone; make format: format the tree;
 # make install / uninstall (PREFIX, DESTDIR); make package: the Debian package.
 # make web: the browser build; make run-web: serve it on 127.0.0.1.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build run test deps format web run-web install uninstall package
+.PHONY: all build run test lint deps format web run-web install uninstall package
 
 all: build
 
 deps:
 	@scripts/install-deps
 
+# make test (and so CI) builds with warnings as errors. make, make install and a packager's own
+# cmake leave them warnings, so that a newer compiler's new warning never stops a build. The
+# setting stays in the build directory's cache until it is given again.
+WERROR_SETTING =
+test: WERROR_SETTING = -DBOOKSHOP_WERROR=ON
+
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_SETTING)
 	cmake --build build -j $(JOBS)
 
 run: build
 	./build/bookshop
 
-# The tests run twice: the plain build, then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer. The plain run also tests the browser build in Chromium, with
-# the npm packages of tests/web (none of them downloads a browser).
+# The lint first (scripts/lint), then the tests twice: the plain build, then a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer. The plain run also tests the browser build
+# in Chromium, with the npm packages of tests/web (none of them downloads a browser).
 test: build web tests/web/node_modules
+	scripts/lint build $(JOBS)
 	cd build && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOOKSHOP_SANITIZE=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOOKSHOP_SANITIZE=ON $(WERROR_SETTING)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
@@ -33,7 +41,7 @@ WEB_ENV = EM_CACHE=$(CURDIR)/build-web/emscripten-cache EM_FROZEN_CACHE= NODE_PA
 WEB_PORT ?= 8642
 
 web: build
-	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release $(WERROR_SETTING) \
 		-DBOOKSHOP_PREPARE_FONTS=$(CURDIR)/build/bookshop-prepare-fonts \
 		-DBOOKSHOP_MAKE_ICON=$(CURDIR)/build/desktop/make_icon
 	$(WEB_ENV) cmake --build build-web -j $(JOBS)
@@ -57,6 +65,9 @@ uninstall:
 
 package: build
 	cd build && cpack -G DEB
+
+lint: build
+	scripts/lint build $(JOBS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

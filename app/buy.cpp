@@ -1,9 +1,10 @@
 // Buy: one record typed on the red screen and added to the stock file under its lock.
 #include <string>
-#include <system_error>
 
+#include "app/book_dialogs.h"
 #include "app/operations.h"
-#include "records/stock_change.h"
+#include "app/stock_messages.h"
+#include "records/record_writes.h"
 #include "records/stock_file.h"
 #include "records/stock_lock.h"
 
@@ -13,14 +14,12 @@ namespace {
 
 // The stock is opened and locked only once the record is typed: the file it names now is
 // the one written, whatever another program replaced it with while the user typed.
-[[nodiscard]] std::error_code store(const book& record) {
+[[nodiscard]] StockError store(const book& record) {
     StockLock lock;
     if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::create)) {
-        return error;
+        return {StockStep::opening_stock, error};
     }
-    const std::error_code appended = append_record(lock, record);
-    const std::error_code kept = lock.release();
-    return appended ? appended : kept;
+    return release_after_write(lock, append_record(lock, record));
 }
 
 }  // namespace
@@ -33,9 +32,9 @@ ContinueAnswer buy(Screen& screen, book& b1) {
     console.textcolor(6);
     console.clrscr();
 
-    b1.getdata(console, screen.keyboard);
-    if (const std::error_code failure = store(b1)) {
-        console.print("\n\t\tRecord not saved: " + failure.message());
+    getdata(b1, console, screen.keyboard);
+    if (const std::string message = record_store_message(store(b1)); !message.empty()) {
+        console.print("\n\t\t" + message);
     }
 
     screen.keyboard.getch();

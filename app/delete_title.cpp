@@ -2,7 +2,8 @@
 #include <string>
 
 #include "app/operations.h"
-#include "records/stock_rewrite.h"
+#include "app/stock_messages.h"
+#include "records/title_removal.h"
 
 namespace bookshop {
 
@@ -17,17 +18,14 @@ void delete_title(Screen& screen, book& b1) {
     keyboard.fflush();
     const std::string name = keyboard.read_word();
 
-    const RewriteResult result = remove_title(".", name, b1);
-    if (!result.kept_leftover.empty()) {
+    const TitleRemoval result = remove_title(".", name, b1);
+    for (const std::string& kept : result.kept_leftovers) {
         // Records found nowhere in the stock: kept for the shop to look at, never dropped.
-        console.print("\n\tA leftover book2 was kept as " + result.kept_leftover);
+        console.print("\n\tA leftover of an earlier change was kept as " + kept);
     }
-    if (result.error && !result.stock_replaced) {
-        console.print("\n\tNothing deleted: " + result.failed_step + ": " + result.error.message());
-    } else if (result.error) {
-        // The new stock is in place; only its survival of a power cut is in doubt.
-        console.print("\n\tDeleted, but not yet safe on disk: " + result.failed_step + ": " +
-                      result.error.message());
+    if (const std::string message = removal_message(result.error, result.stock_replaced);
+        !message.empty()) {
+        console.print("\n\t" + message);
     }
     console.print("\n\n\n\n\n\tPress Any Key...");
     keyboard.getch();

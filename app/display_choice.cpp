@@ -4,14 +4,8 @@
 #include <string_view>
 
 #include "screen/display/headless_display.h"
-// In the browser build the page's canvas stands where the window stands on Linux.
-#ifdef __EMSCRIPTEN__
-#include "screen/display/web_display.h"
-using WindowDisplay = bookshop::WebDisplay;
-#else
-#include "screen/display/sdl_display.h"
-using WindowDisplay = bookshop::SdlDisplay;
-#endif
+#include "screen/display/window_display.h"
+#include "screen/text/terminal_text.h"
 
 namespace bookshop {
 
@@ -30,14 +24,14 @@ bool parse_display_kind(const char* setting, DisplayKind& kind) {
 
 std::string unknown_display_message(const char* setting) {
     return std::string("bookshop: BOOKSHOP_DISPLAY must be \"window\" or \"headless\", not \"") +
-           (setting == nullptr ? "" : setting) + "\"";
+           escape_for_terminal(setting == nullptr ? "" : setting) + "\"";
 }
 
 std::unique_ptr<Display> make_display(DisplayKind kind) {
     if (kind == DisplayKind::headless) {
         return std::make_unique<HeadlessDisplay>();
     }
-    return std::make_unique<WindowDisplay>();
+    return make_window_display();
 }
 
 }  // namespace bookshop

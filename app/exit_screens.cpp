@@ -1,6 +1,6 @@
 // Exit: the question screen and the farewell screen.
 #include "app/operations.h"
-#include "screen/program_end.h"
+#include "screen/surface/program_end.h"
 
 namespace bookshop {
 

@@ -8,9 +8,10 @@
 
 #include "app/display_choice.h"
 #include "app/program.h"
-#include "screen/display/screen_capture.h"
-#include "screen/program_end.h"
+#include "screen/picture/screen_capture.h"
 #include "screen/screen.h"
+#include "screen/surface/program_end.h"
+#include "screen/text/terminal_text.h"
 #include "screen/trace/trace.h"
 
 namespace {
@@ -40,7 +41,8 @@ int main() {
 
     Trace trace;
     if (auto path = setting("BOOKSHOP_TRACE"); path && !trace.open(*path)) {
-        std::fprintf(stderr, "bookshop: cannot write the trace file %s\n", path->c_str());
+        std::fprintf(stderr, "bookshop: cannot write the trace file %s\n",
+                     quoted_name(*path).c_str());
         return 2;
     }
     ScreenCapture capture(

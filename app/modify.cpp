@@ -5,7 +5,8 @@
 
 #include "app/found_record.h"
 #include "app/operations.h"
-#include "records/stock_change.h"
+#include "app/stock_messages.h"
+#include "records/record_writes.h"
 #include "records/stock_file.h"
 #include "records/stock_lock.h"
 #include "records/title_match.h"
@@ -25,15 +26,12 @@ std::int16_t ask_copies(Console& console, Keyboard& keyboard) {
 
 // Overwrites the record shown, found again under the lock: another program may have moved
 // or changed it since it was read.
-[[nodiscard]] std::error_code rewrite_record(std::int64_t start, const BookBytes& shown,
-                                             const book& record) {
+[[nodiscard]] StockError store(std::int64_t start, const BookBytes& shown, const book& record) {
     StockLock lock;
     if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::fail)) {
-        return error;
+        return {StockStep::opening_stock, error};
     }
-    const std::error_code overwritten = overwrite_record(lock, start, shown, record);
-    const std::error_code kept = lock.release();
-    return overwritten ? overwritten : kept;
+    return release_after_write(lock, overwrite_record(lock, start, shown, record));
 }
 
 }  // namespace
@@ -79,9 +77,9 @@ ContinueAnswer modify(Screen& screen) {
         set_field(b1.author, field_text(author));
         b1.a = a;
 
-        if (const std::error_code failure =
-                rewrite_record(l - static_cast<std::int64_t>(kBookSize), shown, b1)) {
-            console.print("\n\t\tRecord not saved: " + failure.message());
+        const StockError failure = store(l - static_cast<std::int64_t>(kBookSize), shown, b1);
+        if (const std::string message = record_store_message(failure); !message.empty()) {
+            console.print("\n\t\t" + message);
         }
         // Only the first record with the title is changed.
         break;

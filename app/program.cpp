@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "app/opening_animation.h"
 #include "app/operations.h"
 #include "records/book.h"
 #include "records/stock_file.h"
-#include "screen/opening/opening_animation.h"
 
 namespace bookshop {
 

@@ -1,9 +1,10 @@
 // Show all: every record of the stock file, a page at a time.
 #include <cstdint>
 
+#include "app/book_dialogs.h"
 #include "app/operations.h"
 #include "records/stock_file.h"
-#include "screen/program_end.h"
+#include "screen/surface/program_end.h"
 
 namespace bookshop {
 
@@ -33,7 +34,7 @@ void show_all(Screen& screen, book& b1) {
             console.clrscr();
             ctr = 0;
         }
-        b1.show(console);
+        show(b1, console);
     }
     // Only read from: nothing to lose on close.
     static_cast<void>(stock.close());

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "screen/display/compose.h"
-#include "screen/display/sdl_display.h"
+#include "screen/display/window_display_sdl.h"
+#include "screen/picture/compose.h"
 
 namespace {
 

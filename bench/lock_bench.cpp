@@ -1,7 +1,11 @@
-// What the stock lock adds to one change: Buy's and Modify's writes under the lock, on a
-// 1,000,000-record stock, against the same writes through a plain open and pwrite.
+// What the stock lock and the flush to disk add to one change: Buy's and Modify's writes as
+// the program makes them (locked, flushed with fdatasync), on a 1,000,000-record stock,
+// against the same writes through a plain open and pwrite, the same writes locked but not
+// flushed, and one sale as a database keeps it: an SQLite INSERT with PRAGMA
+// synchronous=FULL, on the same disk (TMPDIR).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,7 +14,7 @@
 #include <vector>
 
 #include "records/book.h"
-#include "records/stock_change.h"
+#include "records/record_writes.h"
 #include "records/stock_lock.h"
 
 namespace bookshop {
@@ -72,6 +76,25 @@ void buy_plain(benchmark::State& state) {
     }
 }
 
+// The lock and the write, without the flush.
+void buy_unflushed(benchmark::State& state) {
+    const std::string& path = stock_path();
+    const BookBytes bytes = to_bytes(numbered(7));
+    for (auto _ : state) {
+        StockLock lock;
+        if (lock.acquire(path, WhenAbsent::fail) ||
+            ::pwrite(lock.descriptor(), bytes.data(), bytes.size(), kRecords * 42) != 42) {
+            state.SkipWithError("write failed");
+        }
+        if (lock.release()) {
+            state.SkipWithError("release failed");
+        }
+        state.PauseTiming();
+        cut_back(path);
+        state.ResumeTiming();
+    }
+}
+
 void buy_under_the_lock(benchmark::State& state) {
     const std::string& path = stock_path();
     const book record = numbered(7);
@@ -100,6 +123,18 @@ void modify_plain(benchmark::State& state) {
     }
 }
 
+void modify_unflushed(benchmark::State& state) {
+    const std::string& path = stock_path();
+    const BookBytes bytes = to_bytes(numbered(kRecords - 1));
+    for (auto _ : state) {
+        StockLock lock;
+        if (lock.acquire(path, WhenAbsent::fail) ||
+            ::pwrite(lock.descriptor(), bytes.data(), bytes.size(), kLastRecord) != 42) {
+            state.SkipWithError("write failed");
+        }
+    }
+}
+
 void modify_under_the_lock(benchmark::State& state) {
     const std::string& path = stock_path();
     const book record = numbered(kRecords - 1);
@@ -113,10 +148,39 @@ void modify_under_the_lock(benchmark::State& state) {
     }
 }
 
+// One sale as a database keeps it: an INSERT of the record's three fields in a transaction
+// of its own, the journal and the table on the disk before it returns.
+void sqlite_insert_full(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    const std::string path =
+        (std::filesystem::path(stock_path()).parent_path() / "stock.db").string();
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db,
+                     "PRAGMA synchronous=FULL;"
+                     "CREATE TABLE IF NOT EXISTS book (title TEXT, author TEXT, copies INTEGER);",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        state.SkipWithError("no database");
+        return;
+    }
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO book VALUES ('title7', 'author', 7)", -1, &insert, nullptr);
+    for (auto _ : state) {
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            state.SkipWithError("INSERT failed");
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+}
+
 BENCHMARK(buy_plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(buy_unflushed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(buy_under_the_lock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(modify_plain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(modify_unflushed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(modify_under_the_lock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(sqlite_insert_full)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bookshop

@@ -17,7 +17,7 @@
 
 #include "records/book.h"
 #include "records/stock_file.h"
-#include "records/stock_rewrite.h"
+#include "records/title_removal.h"
 
 namespace bookshop {
 namespace {
@@ -63,7 +63,7 @@ RewriteRun run_rewrite(const std::string& directory) {
     const pid_t child = ::fork();
     if (child == 0) {
         book buffer;
-        const RewriteResult result = remove_title(directory, kDeletedTitle, buffer);
+        const TitleRemoval result = remove_title(directory, kDeletedTitle, buffer);
         ::_exit(result.error ? 1 : 0);
     }
     int status = 0;

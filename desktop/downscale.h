@@ -1,7 +1,7 @@
 // Shrinks a square picture by averaging the area of the source behind each new pixel.
 #pragma once
 
-#include "screen/display/image.h"
+#include "screen/picture/image.h"
 
 namespace bookshop::desktop {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/drawing/frame.h"
 #include "screen/drawing/stroked_font.h"
+#include "screen/surface/frame.h"
 
 namespace bookshop::desktop {
 

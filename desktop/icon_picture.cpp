@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "desktop/icon_design.h"
-#include "screen/console/console_text.h"
-#include "screen/display/compose.h"
 #include "screen/display/headless_display.h"
-#include "screen/drawing/frame.h"
 #include "screen/drawing/graphics.h"
+#include "screen/picture/compose.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 #include "screen/trace/trace.h"
 
 namespace bookshop::desktop {

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "screen/display/image.h"
+#include "screen/picture/image.h"
 
 namespace bookshop::desktop {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "desktop/icon_design.h"
-#include "screen/display/image.h"
+#include "screen/picture/image.h"
 
 namespace bookshop::desktop {
 namespace {

@@ -11,7 +11,7 @@
 #include "desktop/icon_design.h"
 #include "desktop/icon_picture.h"
 #include "desktop/icon_svg.h"
-#include "screen/display/png_writer.h"
+#include "screen/picture/png_writer.h"
 
 namespace {
 

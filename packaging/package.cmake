@@ -19,9 +19,10 @@ check whether a title is in stock, modify and delete records. It runs in a
 keeps the stock as fixed-size binary records in the file book in the current
 directory. Started from the desktop menu, it keeps its stock in the user's
 data directory.")
-# Libraries from the binaries; the fonts the program reads at run time by name.
+# Libraries from the binaries; the fonts the program reads at run time by name, and the
+# system's editor, which bookshop-stock edit runs when no editor is set.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hershey-fonts-data, console-setup-linux")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hershey-fonts-data, console-setup-linux, sensible-utils")
 
 # Debian wants the copyright and the changelog beside the README; they belong to the package
 # only, so they are added to its staging directory rather than to every install.

@@ -1,4 +1,4 @@
-// The book record's stored form and its two console operations.
+// The book record's stored form.
 #include "records/book.h"
 
 #include <algorithm>
@@ -18,29 +18,6 @@ void set_field(char (&field)[kFieldSize], std::string_view text) {
     const std::size_t length = std::min(text.size(), kFieldSize - 1);
     std::fill(std::begin(field), std::end(field), '\0');
     std::copy_n(text.data(), length, field);
-}
-
-void book::getdata(Console& console, Keyboard& keyboard) {
-    console.print("\n\"        \"ENTER DETAILS ABOUT BOOK U WANT TO PURCHASE\" :\"");
-    console.print("\n\n\n\t\tEnter Name Of Book  :\t");
-    keyboard.read_word(name);
-    console.print("\n\t\tEnter Name Of Author    :\t");
-    keyboard.read_word(author);
-    keyboard.fflush();
-    // A copies value that is not a 16-bit number is refused and asked for again, rather
-    // than silently keeping the buffer's old value or its low 16 bits.
-    do {
-        console.print("\n\t\tEnter No. Of Copies  :\t");
-    } while (keyboard.read_integer(a) != IntegerRead::ok);
-}
-
-void book::show(Console& console) const {
-    console.print("BOOK      :");
-    console.print(field_text(name));
-    console.print("\nAUTHOR  :");
-    console.print(field_text(author));
-    console.print("\nCOPIES  :");
-    console.print(a);
 }
 
 namespace {

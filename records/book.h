@@ -8,9 +8,6 @@
 #include <span>
 #include <string_view>
 
-#include "screen/console/console.h"
-#include "screen/console/keyboard.h"
-
 namespace bookshop {
 
 inline constexpr std::size_t kBookSize = 42;
@@ -22,15 +19,11 @@ std::string_view field_text(const char (&field)[kFieldSize]);
 // Copies `text` into a field, cut at 19 bytes, zero-ended, the rest zero bytes.
 void set_field(char (&field)[kFieldSize], std::string_view text);
 
+// The record's console dialogs, getdata and show, are the program's: app/book_dialogs.h.
 struct book {
     char name[kFieldSize] = {};
     char author[kFieldSize] = {};
     std::int16_t a = 0;
-
-    // The console dialog that fills the record when books are bought.
-    void getdata(Console& console, Keyboard& keyboard);
-    // The three labels and values, with no line feed after the copies value.
-    void show(Console& console) const;
 };
 
 // Stored form: name (20), author (20), copies as 16-bit little-endian two's complement.

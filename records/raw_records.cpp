@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "records/positioned_io.h"
-#include "records/stock_file.h"
+#include "records/file_system.h"
 
 namespace bookshop {
 

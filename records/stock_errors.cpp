@@ -1,4 +1,4 @@
-// The stock's own failure reasons and the words the console shows for them.
+// The stock's own failure reasons, and their plain reasons as every error code has one.
 #include "records/stock_errors.h"
 
 #include <string>
@@ -16,6 +16,14 @@ class StockCategory final : public std::error_category {
                 return "not a regular file";
             case StockErrc::record_changed:
                 return "the record was changed by another program";
+            case StockErrc::several_names:
+                return "the file has more than one name (hard links)";
+            case StockErrc::stock_moved:
+                return "the stock's name now leads to another folder";
+            case StockErrc::new_file_taken:
+                return "the new file was removed or replaced by another program";
+            case StockErrc::stock_changed:
+                return "the stock was changed by another program";
             case StockErrc::browser_storage_failed:
                 return "the browser's storage failed";
         }

@@ -1,5 +1,8 @@
-// The stock's own failure reasons, beside the system's errno ones.
+// The one error type of records/: the step that failed and why, as an error code. The words
+// for them are the program's and the stock tool's own (app/, stock_tool/).
 #pragma once
+
+#include <sys/types.h>
 
 #include <system_error>
 
@@ -10,12 +13,56 @@ enum class StockErrc {
     not_a_regular_file = 1,
     // The record that Modify showed is no longer in the stock, so overwriting would hit another.
     record_changed,
+    // The stock file has more than one name (hard links): a new file renamed over one of them
+    // would leave the others holding the old stock, so the stock would split in two.
+    several_names,
+    // The stock's name now leads to another folder than the one its new file was made in.
+    stock_moved,
+    // The name a new file was given no longer names it: another program removed or replaced it.
+    new_file_taken,
+    // The stock is no longer byte for byte what a change read from it before it took the lock.
+    stock_changed,
     // The browser's storage, where the browser build keeps the stock, failed to read or write.
     browser_storage_failed,
 };
 
 const std::error_category& stock_category();
 std::error_code make_error_code(StockErrc error);
+
+// What was being done. The steps of a change of the whole file name its two files: the
+// target (the stock, or export's output) and the new file that replaces it.
+enum class StockStep {
+    none,
+    opening_stock,  // opening and locking it
+    reading_stock,
+    finding_target,  // following symbolic links to the file itself
+    checking_write_access,
+    checking_names,  // StockErrc::several_names: `names` says how many
+    looking_for_leftovers,
+    removing_leftover,
+    keeping_leftover,
+    creating_new_file,
+    giving_group,
+    giving_permissions,
+    writing_new_file,
+    reading_scratch_file,  // reading back records kept in a scratch file
+    syncing_new_file,
+    opening_folder,
+    naming_new_file,
+    replacing_target,
+    syncing_folder,
+    writing_record,  // Buy's and Modify's one record
+    syncing_record,
+    keeping_stock,  // where the stock is kept outside its files: writing it back there
+};
+
+struct [[nodiscard]] StockError {
+    StockStep step = StockStep::none;
+    std::error_code error;
+    nlink_t names = 0;  // for StockErrc::several_names
+
+    explicit operator bool() const { return static_cast<bool>(error); }
+};
 
 }  // namespace bookshop
 

@@ -4,18 +4,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cerrno>
-#include <climits>
 #include <utility>
 
-#include "records/file_calls.h"
-#include "records/positioned_io.h"
-#include "records/stock_errors.h"
+#include "records/file_system.h"
 
 namespace bookshop {
 
@@ -38,32 +33,16 @@ bool starts_at_end(OpenMode mode) {
     return mode != OpenMode::read_only;
 }
 
-[[nodiscard]] bool file_size(int fd, std::int64_t& size) {
+[[nodiscard]] std::error_code file_size(int fd, std::int64_t& size) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        return false;
+    if (const std::error_code error = file_status(fd, status)) {
+        return error;
     }
     size = status.st_size;
-    return true;
+    return {};
 }
 
 }  // namespace
-
-std::error_code refuse_unless_regular(int fd) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        return errno_code();
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return StockErrc::not_a_regular_file;
-    }
-    // Reads and writes of a regular file never wait: the flag has done its work.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return errno_code();
-    }
-    return {};
-}
 
 StockFile::~StockFile() {
     if (is_open()) {
@@ -92,14 +71,14 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
         }
     }
     // O_NONBLOCK keeps the open itself from waiting on a FIFO, which is then refused.
-    const int fd = ::open(path.c_str(), open_flags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        fail(errno_code());
+    int fd = -1;
+    if (const std::error_code error = open_file(path, open_flags(mode) | O_NONBLOCK, 0666, fd)) {
+        fail(error);
         return false;
     }
     if (const std::error_code refusal = refuse_unless_regular(fd)) {
         fail(refusal);
-        ::close(fd);
+        static_cast<void>(close_file(fd));
         return false;
     }
     return open_descriptor(fd, mode);
@@ -108,7 +87,7 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
 bool StockFile::adopt(int fd, OpenMode mode) {
     if (is_open()) {
         fail(std::make_error_code(std::errc::device_or_resource_busy));
-        ::close(fd);
+        static_cast<void>(close_file(fd));
         return false;
     }
     return open_descriptor(fd, mode);
@@ -116,9 +95,10 @@ bool StockFile::adopt(int fd, OpenMode mode) {
 
 bool StockFile::open_descriptor(int fd, OpenMode mode) {
     std::int64_t size = 0;
-    if (starts_at_end(mode) && !file_size(fd, size)) {
-        fail(errno_code());
-        ::close(fd);
+    if (const std::error_code error =
+            starts_at_end(mode) ? file_size(fd, size) : std::error_code{}) {
+        fail(error);
+        static_cast<void>(close_file(fd));
         return false;
     }
     forget_read_cursor();
@@ -252,8 +232,9 @@ std::error_code StockFile::write(const book& record) {
         }
     }
     if (write_buffer_.empty()) {
-        if (appending && !file_size(fd_, write_buffer_offset_)) {
-            fail(errno_code());
+        if (const std::error_code error =
+                appending ? file_size(fd_, write_buffer_offset_) : std::error_code{}) {
+            fail(error);
             return last_error_;
         }
         if (!appending) {
@@ -278,8 +259,8 @@ std::error_code StockFile::write_stored(std::span<const std::span<const std::uin
     forget_read_cursor();
     read_buffer_length_ = 0;  // the file changes under what was read before
     std::int64_t size_before = 0;
-    if (!file_size(fd_, size_before)) {
-        fail(errno_code());
+    if (const std::error_code error = file_size(fd_, size_before)) {
+        fail(error);
         return last_error_;
     }
     const bool appending = mode_ == OpenMode::read_write_append;
@@ -306,15 +287,9 @@ std::error_code StockFile::write_stored(std::span<const std::span<const std::uin
     return {};
 }
 
-void StockFile::start_write_back([[maybe_unused]] std::int64_t offset,
-                                 [[maybe_unused]] std::int64_t length) {
+void StockFile::start_write_back(std::int64_t offset, std::int64_t length) {
     assert(is_open() && offset >= 0 && length >= 0);
-#ifdef __linux__
-    static_cast<void>(::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
-                                        SYNC_FILE_RANGE_WRITE));
-#endif
-    // Where the system has no such call (the browser build's file system), the final flush
-    // to disk does all of the work.
+    bookshop::start_write_back(fd_, offset, length);
 }
 
 std::error_code StockFile::write_out() {
@@ -323,8 +298,7 @@ std::error_code StockFile::write_out() {
     }
     // Whatever this write adds is cut back when it fails: no fragment is left behind.
     std::int64_t size_before = 0;
-    if (!file_size(fd_, size_before)) {
-        const std::error_code error = errno_code();
+    if (const std::error_code error = file_size(fd_, size_before)) {
         write_buffer_.clear();
         fail(error);
         return error;
@@ -345,37 +319,19 @@ std::error_code StockFile::write_out() {
 std::error_code StockFile::write_pieces(std::span<iovec> pieces, std::int64_t offset,
                                         std::int64_t size_before) {
     const bool appending = mode_ == OpenMode::read_write_append;
-    while (!pieces.empty()) {
-        const int count = static_cast<int>(std::min<std::size_t>(pieces.size(), IOV_MAX));
-        const ssize_t put = appending
-                                ? ::writev(fd_, pieces.data(), count)
-                                : ::pwritev(fd_, pieces.data(), count, static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR) {
-            continue;
+    if (const std::error_code error = bookshop::write_pieces(fd_, pieces, offset, appending)) {
+        std::int64_t size_now = 0;
+        if (!file_size(fd_, size_now) && size_now > size_before) {
+            static_cast<void>(truncate_file(fd_, size_before));
         }
-        if (put <= 0) {
-            const std::error_code error =
-                put < 0 ? errno_code() : std::make_error_code(std::errc::no_space_on_device);
-            std::int64_t size_now = 0;
-            if (file_size(fd_, size_now) && size_now > size_before) {
-                (void)::ftruncate(fd_, static_cast<off_t>(size_before));
-            }
-            fail(error);
-            return error;
-        }
-        offset += put;
-        // A short write: go on from the first byte that did not go out.
-        for (auto left = static_cast<std::size_t>(put); left > 0;) {
-            const std::size_t taken = std::min(left, pieces.front().iov_len);
-            pieces.front().iov_base = static_cast<std::uint8_t*>(pieces.front().iov_base) + taken;
-            pieces.front().iov_len -= taken;
-            left -= taken;
-            if (pieces.front().iov_len == 0) {
-                pieces = pieces.subspan(1);
-            }
-        }
+        fail(error);
+        return error;
     }
     return {};
+}
+
+std::error_code StockFile::size(std::int64_t& bytes) const {
+    return file_size(fd_, bytes);
 }
 
 std::int64_t StockFile::tell() const {
@@ -408,8 +364,7 @@ std::error_code StockFile::flush(bool to_disk) {
     if (const std::error_code error = write_out()) {
         return error;
     }
-    if (to_disk && ::fsync(fd_) != 0) {
-        const std::error_code error = errno_code();
+    if (const std::error_code error = to_disk ? sync_file(fd_) : std::error_code{}) {
         fail(error);
         return error;
     }
@@ -426,10 +381,9 @@ std::error_code StockFile::close() {
     if (!error) {
         error = written;
     }
-    if (::close(fd_) != 0 && !error) {
-        error = errno_code();
+    if (const std::error_code closed = close_file(fd_); closed && !error) {
+        error = closed;
     }
-    fd_ = -1;
     forget_read_cursor();
     read_buffer_length_ = 0;
     read_buffer_.clear();
@@ -442,29 +396,11 @@ std::error_code StockFile::close() {
     return error;
 }
 
-std::error_code errno_code() {
-    return {errno, std::generic_category()};
-}
-
 std::string path_in(const std::string& directory, const std::string& name) {
     if (directory.empty() || directory == ".") {
         return name;
     }
     return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-std::error_code remove_file(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) {
-        return errno_code();
-    }
-    return {};
-}
-
-std::error_code rename_file(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        return errno_code();
-    }
-    return {};
 }
 
 }  // namespace bookshop

@@ -1,4 +1,4 @@
-// A handle on the stock file "book" or the temporary file "book2", in one of four modes.
+// A handle on a stock file: "book", or a new stock file being written, in one of four modes.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,6 @@ struct iovec;
 namespace bookshop {
 
 inline constexpr const char* kStockFileName = "book";
-inline constexpr const char* kTemporaryFileName = "book2";
 
 enum class OpenMode {
     read_write_append,  // created when absent; starts at the end; writes go to the end
@@ -38,10 +37,13 @@ class StockFile {
     // A successful open clears an earlier failure. Opening a handle that is already open
     // fails and marks it failed, leaving the open file as it was.
     [[nodiscard]] bool open(const std::string& path, OpenMode mode);
-    // Takes over `fd`, a file opened by the caller in a way that suits `mode` (the stock
-    // replacement's book2, created with its owner and group). A failure closes `fd`.
+    // Takes over `fd`, a file opened by the caller in a way that suits `mode` (a new stock
+    // file, a scratch file, the lock's own file). A failure closes `fd`.
     [[nodiscard]] bool adopt(int fd, OpenMode mode);
     bool is_open() const { return fd_ >= 0; }
+    // The open file itself, for reading its bytes exactly as stored (positioned reads, which
+    // leave this handle's position alone). -1 when not open.
+    int descriptor() const { return fd_; }
 
     // Reads one whole record at the position. Fewer than 42 bytes left: the read takes
     // them, fails and marks end of file (`record` keeps its bytes). Fails at once on a
@@ -78,6 +80,8 @@ class StockFile {
     void start_write_back(std::int64_t offset, std::int64_t length);
 
     std::int64_t tell() const;
+    // The file's size now, as written so far (what is buffered not counted).
+    [[nodiscard]] std::error_code size(std::int64_t& bytes) const;
     [[nodiscard]] bool seek(std::int64_t offset);  // from the start of the file
 
     bool good() const { return !failed_ && !at_end_; }
@@ -132,18 +136,8 @@ class StockFile {
     std::int64_t write_buffer_offset_ = 0;
 };
 
-// The error the last failed system call left in errno.
-[[nodiscard]] std::error_code errno_code();
-
-// For a descriptor opened with O_NONBLOCK (so that opening a FIFO never waits): refuses
-// what is not a regular file (a FIFO, a device), then clears O_NONBLOCK.
-[[nodiscard]] std::error_code refuse_unless_regular(int fd);
-
 // `name` in `directory`; a name alone for the current directory ("" or "."), as the user
 // knows the files there.
 std::string path_in(const std::string& directory, const std::string& name);
-
-[[nodiscard]] std::error_code remove_file(const std::string& path);
-[[nodiscard]] std::error_code rename_file(const std::string& from, const std::string& to);
 
 }  // namespace bookshop

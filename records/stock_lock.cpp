@@ -2,13 +2,11 @@
 #include "records/stock_lock.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cassert>
-#include <cerrno>
 
-#include "records/file_calls.h"
-#include "records/stock_file.h"
+#include "records/file_system.h"
+#include "records/safe_write.h"
 
 namespace bookshop {
 
@@ -18,70 +16,92 @@ bool same_file(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// Opens the stock, creating it when absent and `create` (through a symbolic link, its
+// target): `created` says whether this open made it. O_NONBLOCK only keeps the open itself
+// from waiting on a FIFO.
+[[nodiscard]] std::error_code open_stock(const std::string& path, bool create, int& fd,
+                                         bool& created) {
+    created = false;
+    constexpr int kFlags = O_RDWR | O_NONBLOCK;
+    const std::error_code error = open_file(path, kFlags, 0, fd);
+    if (!create || error != std::errc::no_such_file_or_directory) {
+        return error;
+    }
+    std::string target;
+    if (const StockError failure = follow_links(path, target)) {
+        return failure.error;
+    }
+    const std::error_code made = open_file(target, kFlags | O_CREAT | O_EXCL, 0666, fd);
+    created = !made;
+    // Another program made it in the meantime: that one is the stock.
+    return made == std::errc::file_exists ? open_file(path, kFlags, 0, fd) : made;
+}
+
 }  // namespace
+
+std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_absent, int& fd,
+                                      bool& created) {
+    if (const std::error_code error =
+            open_stock(path, when_absent == WhenAbsent::create, fd, created)) {
+        return error;
+    }
+    const auto give_up = [&fd](std::error_code error) {
+        static_cast<void>(close_file(fd));
+        return error;
+    };
+    struct stat locked {};
+    if (const std::error_code refusal = refuse_unless_regular(fd)) {
+        return give_up(refusal);
+    }
+    if (const std::error_code error = lock_whole_file(fd)) {
+        return give_up(error);
+    }
+    if (const std::error_code error = file_status(fd, locked)) {
+        return give_up(error);
+    }
+    struct stat named {};
+    const std::error_code look = followed_status(path, named);
+    if (look && look != std::errc::no_such_file_or_directory) {
+        return give_up(look);
+    }
+    if (look || !same_file(named, locked)) {
+        // Another program's rewrite replaced the file while this one waited: its lock on
+        // the old file guards nothing now, so the file the name names now is locked instead.
+        static_cast<void>(close_file(fd));
+        return {};
+    }
+    status_ = locked;
+    return {};
+}
 
 std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_absent) {
     assert(!held() && "one lock per change");
     if (const std::error_code error = lock_kept_stock()) {
         return error;
     }
-    const std::error_code locked = lock_named_file(path, when_absent);
-    if (locked) {
-        static_cast<void>(keep_stock_and_unlock());
-    }
-    return locked;
-}
-
-std::error_code StockLock::lock_named_file(const std::string& path, WhenAbsent when_absent) {
-    // O_NONBLOCK only keeps the open itself from waiting on a FIFO; it is cleared at once.
-    const int flags =
-        O_RDWR | O_NONBLOCK | O_CLOEXEC | (when_absent == WhenAbsent::create ? O_CREAT : 0);
     while (true) {
-        const int fd = ::open(path.c_str(), flags, 0666);
-        if (fd < 0) {
-            return errno_code();
-        }
-        const auto give_up = [fd](std::error_code error) {
-            ::close(fd);
+        int fd = -1;
+        bool created = false;
+        if (const std::error_code error = lock_named(path, when_absent, fd, created)) {
+            static_cast<void>(keep_stock_and_unlock());
             return error;
-        };
-        if (const std::error_code refusal = refuse_unless_regular(fd)) {
-            return give_up(refusal);
         }
-        struct stat locked {};
-        if (::fstat(fd, &locked) != 0) {
-            return give_up(errno_code());
-        }
-        if (const std::error_code error = lock_whole_file(fd)) {
-            return give_up(error);
-        }
-        struct stat named {};
-        const bool named_found = ::stat(path.c_str(), &named) == 0;
-        if (!named_found && errno != ENOENT) {
-            return give_up(errno_code());
-        }
-        if (named_found && same_file(named, locked)) {
-            // The size may have changed while this program waited: the status is taken now.
-            if (::fstat(fd, &status_) != 0) {
-                return give_up(errno_code());
-            }
+        if (fd >= 0) {
             fd_ = fd;
+            created_ = created;
             path_ = path;
             return {};
         }
-        // Another program's rewrite replaced the file while this one waited: its lock on
-        // the old file guards nothing now, so the file the name names now is locked instead.
-        ::close(fd);
     }
 }
 
 std::error_code StockLock::release() {
+    created_ = false;
     if (fd_ < 0) {
         return {};
     }
     // Closing the last descriptor of the open file description drops its lock.
-    ::close(fd_);
-    fd_ = -1;
+    static_cast<void>(close_file(fd_));
     return keep_stock_and_unlock();
 }
 

@@ -17,8 +17,8 @@ enum class WhenAbsent { fail, create };
 // program waits for a key, so another program waits no longer than one change takes.
 //
 // Where the stock is kept outside its files (the browser's storage), the lock is also that
-// keeping's own lock (records/file_calls.h): taken first, and given back only once the stock
-// is written back there.
+// keeping's own lock (records/file_system.h): taken first, and given back only once the
+// stock is written back there.
 class StockLock {
   public:
     StockLock() = default;
@@ -34,7 +34,7 @@ class StockLock {
     // fails unless `when_absent` is `create` (0666 less the umask, as any new stock).
     [[nodiscard]] std::error_code acquire(const std::string& path, WhenAbsent when_absent);
     // Gives the lock back; harmless when not held. Fails only where the stock is kept outside
-    // its files and could not be written back there: then the change is lost, as if never made.
+    // its files and could not be written back there: the change is then lost, as if never made.
     [[nodiscard]] std::error_code release();
 
     bool held() const { return fd_ >= 0; }
@@ -44,12 +44,17 @@ class StockLock {
     const struct stat& status() const;
     // The name the lock was taken through, as given to acquire.
     const std::string& path() const { return path_; }
+    // Whether acquire made the file: it was absent, and `when_absent` was `create`.
+    bool created() const { return created_; }
 
   private:
-    // The file lock alone: open, lock, and check the name, until the name names the file locked.
-    [[nodiscard]] std::error_code lock_named_file(const std::string& path, WhenAbsent when_absent);
+    // One open and lock of what `path` names now; `fd` stays -1 when the name no longer
+    // names the file locked (another program's rewrite replaced it meanwhile).
+    [[nodiscard]] std::error_code lock_named(const std::string& path, WhenAbsent when_absent,
+                                             int& fd, bool& created);
 
     int fd_ = -1;
+    bool created_ = false;
     struct stat status_ {};
     std::string path_;
 };

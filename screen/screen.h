@@ -5,13 +5,13 @@
 #include <string>
 
 #include "screen/console/console.h"
-#include "screen/console/console_text.h"
 #include "screen/console/keyboard.h"
 #include "screen/display/display.h"
-#include "screen/display/presenter.h"
-#include "screen/display/screen_capture.h"
-#include "screen/drawing/frame.h"
 #include "screen/drawing/graphics.h"
+#include "screen/picture/presenter.h"
+#include "screen/picture/screen_capture.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 #include "screen/trace/trace.h"
 
 namespace bookshop {

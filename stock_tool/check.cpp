@@ -3,9 +3,10 @@
 
 #include <cstdio>
 
+#include "screen/text/terminal_text.h"
+#include "stock_tool/current_stock.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"
-#include "stock_tool/stock_update.h"
 
 namespace bookshop::stock_tool {
 
@@ -22,7 +23,8 @@ int check_stock(const std::string& stock_path) {
     while (current.next(record)) {
         ++records;
         if (const std::string problems = record_problems(record); !problems.empty()) {
-            std::printf("%s: record %lld: %s\n", stock_path.c_str(), records, problems.c_str());
+            std::printf("%s: record %lld: %s\n", quoted_name(stock_path).c_str(), records,
+                        problems.c_str());
             problem_found = true;
         }
     }
@@ -31,10 +33,12 @@ int check_stock(const std::string& stock_path) {
         report(file_error(stock_path, current.error()));
         return kCannotWork;
     }
-    std::printf("%s: %lld %s\n", stock_path.c_str(), records, records == 1 ? "record" : "records");
+    std::printf("%s: %lld %s\n", quoted_name(stock_path).c_str(), records,
+                records == 1 ? "record" : "records");
     if (current.fragment_size() > 0) {
         std::printf("%s: a trailing fragment of %lld bytes, not a whole record\n",
-                    stock_path.c_str(), static_cast<long long>(current.fragment_size()));
+                    quoted_name(stock_path).c_str(),
+                    static_cast<long long>(current.fragment_size()));
         problem_found = true;
     }
     return problem_found ? kProblemFound : kSuccess;

@@ -174,12 +174,12 @@ void CsvReader::end_row() {
     begin_field();
 }
 
-void CsvReader::take(char byte) {
+bool CsvReader::take_line_end(char byte) {
     if (state_ == State::after_cr) {
         if (byte == '\n') {
             ++line_;
             end_row();
-            return;
+            return true;
         }
         // A lone carriage return is text (and never valid in a title).
         add_to_field('\r');
@@ -189,10 +189,32 @@ void CsvReader::take(char byte) {
     if (byte == '\n' && state_ != State::quoted) {
         ++line_;
         end_row();
-        return;
+        return true;
     }
     if (byte == '\n') {
         ++line_;
+    }
+    return false;
+}
+
+void CsvReader::take_after_quoted(char byte) {
+    if (byte == ',') {
+        end_field();
+        state_ = State::field_start;
+    } else if (byte == '\r') {
+        state_ = State::after_cr;
+    } else {
+        if (row_.problem.empty()) {
+            row_.problem = "text after the closing quote of a field";
+        }
+        add_to_field(byte);
+        state_ = State::unquoted;
+    }
+}
+
+void CsvReader::take(char byte) {
+    if (take_line_end(byte)) {
+        return;
     }
     switch (state_) {
         case State::field_start:
@@ -236,21 +258,10 @@ void CsvReader::take(char byte) {
                 state_ = State::quoted;
                 return;
             }
-            state_ = State::after_quoted;
-            [[fallthrough]];
+            take_after_quoted(byte);
+            return;
         case State::after_quoted:
-            if (byte == ',') {
-                end_field();
-                state_ = State::field_start;
-            } else if (byte == '\r') {
-                state_ = State::after_cr;
-            } else {
-                if (row_.problem.empty()) {
-                    row_.problem = "text after the closing quote of a field";
-                }
-                add_to_field(byte);
-                state_ = State::unquoted;
-            }
+            take_after_quoted(byte);
             return;
         case State::after_cr:
             return;  // handled above

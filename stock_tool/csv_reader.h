@@ -37,6 +37,10 @@ class CsvReader {
     enum class State { field_start, unquoted, quoted, quote_in_quoted, after_quoted, after_cr };
 
     void take(char byte);
+    // Line ends, and the byte after a carriage return; true when `byte` is used up.
+    bool take_line_end(char byte);
+    // A byte after a quoted field's closing quote.
+    void take_after_quoted(char byte);
     // The start of the input looked like a byte-order mark but is text after all.
     void take_partial_mark();
     void add_to_field(char byte);

@@ -84,21 +84,8 @@ void append_csv_field(std::string_view text, std::string& out) {
     out += '"';
 }
 
-int export_stock(const std::string& stock_path, ExportFormat format,
-                 const std::string& output_path) {
-    StockFile stock;
-    if (const MaybeError error = open_stock(stock_path, stock)) {
-        report(*error);
-        return kCannotWork;
-    }
-    OutputFile out;
-    if (!output_path.empty()) {
-        if (const MaybeError error = out.open_beside(output_path)) {
-            report(*error);
-            return kCannotWork;
-        }
-    }
-
+MaybeError export_records(StockFile& stock, const std::string& stock_path, ExportFormat format,
+                          OutputFile& out) {
     std::string line;
     std::string utf8;
     book record;
@@ -123,11 +110,27 @@ int export_stock(const std::string& stock_path, ExportFormat format,
         out.write(first ? "]\n" : "\n]\n");
     }
     // A stock that cannot be read to its end gives no export at all.
-    if (const MaybeError error = scan_error(stock_path, stock)) {
+    if (MaybeError error = scan_error(stock_path, stock)) {
+        return error;
+    }
+    return out.commit();
+}
+
+int export_stock(const std::string& stock_path, ExportFormat format,
+                 const std::string& output_path) {
+    StockFile stock;
+    if (const MaybeError error = open_stock(stock_path, stock)) {
         report(*error);
         return kCannotWork;
     }
-    if (const MaybeError error = out.commit()) {
+    OutputFile out;
+    if (!output_path.empty()) {
+        if (const MaybeError error = out.open(output_path)) {
+            report(*error);
+            return kCannotWork;
+        }
+    }
+    if (const MaybeError error = export_records(stock, stock_path, format, out)) {
         report(*error);
         return kCannotWork;
     }

@@ -4,14 +4,24 @@
 #include <string>
 #include <string_view>
 
+#include "records/stock_file.h"
+#include "stock_tool/file_error.h"
+#include "stock_tool/output_file.h"
+
 namespace bookshop::stock_tool {
 
 enum class ExportFormat { csv, json };
 
-// Writes to standard output, or with `output_path` to that file, which appears whole or
-// not at all. Returns the exit status.
+// Writes to standard output, or with `output_path` to that name (stock_tool/output_file.h:
+// a file appears whole or not at all; a FIFO or a device is written into). Returns the exit
+// status.
 [[nodiscard]] int export_stock(const std::string& stock_path, ExportFormat format,
                                const std::string& output_path);
+
+// Every record of `stock`, from its position on, written to `out` in `format`, then `out`
+// committed. `stock_path` names the stock when reading it fails.
+[[nodiscard]] MaybeError export_records(StockFile& stock, const std::string& stock_path,
+                                        ExportFormat format, OutputFile& out);
 
 // One CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line end.
 void append_csv_field(std::string_view text, std::string& out);

@@ -2,28 +2,24 @@
 #include "stock_tool/import.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <span>
 #include <vector>
 
+#include "records/file_system.h"
+#include "records/record_copy.h"
+#include "records/stock_replacement.h"
+#include "screen/text/terminal_text.h"
 #include "stock_tool/csv_reader.h"
-#include "stock_tool/record_spool.h"
+#include "stock_tool/file_error.h"
 #include "stock_tool/row_check.h"
-#include "stock_tool/stock_update.h"
 
 namespace bookshop::stock_tool {
 
 namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
-
-std::string directory_of(const std::string& path) {
-    const std::string directory = std::filesystem::path(path).parent_path().string();
-    return directory.empty() ? "." : directory;
-}
 
 // The rows of the input, checked; good records go to the spool while no row was bad.
 struct RowChecker {
@@ -40,17 +36,21 @@ struct RowChecker {
     std::error_code spool_error;
     book record;
 
+    // One line per bad row; what it repeats of the input (a header, a character) is
+    // escaped, so that no byte of the file acts on the terminal.
+    void complain(long long line, const std::string& problem) {
+        std::fprintf(stderr, "%s:%lld: %s\n", quoted_name(input_name).c_str(), line,
+                     escape_for_terminal(problem).c_str());
+        ++bad_rows;
+    }
+
     void operator()(const CsvRow& row) {
-        const auto complain = [&](const std::string& problem) {
-            std::fprintf(stderr, "%s:%lld: %s\n", input_name.c_str(), row.line, problem.c_str());
-            ++bad_rows;
-        };
         if (!header_seen) {
             header_seen = true;
             const std::string problem = read_header(row, columns);
             header_good = problem.empty();
             if (!header_good) {
-                complain(problem);
+                complain(row.line, problem);
             }
             return;
         }
@@ -58,7 +58,7 @@ struct RowChecker {
             return;
         }
         if (const std::string problem = check_row(row, columns, record); !problem.empty()) {
-            complain(problem);
+            complain(row.line, problem);
             return;
         }
         ++records;
@@ -70,123 +70,140 @@ struct RowChecker {
 
 class InputFile {
   public:
-    explicit InputFile(const std::string& path)
-        : fd_(path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
-          open_error_(fd_ < 0 ? errno_code() : std::error_code{}) {}
+    explicit InputFile(const std::string& path) {
+        if (path == "-") {
+            fd_ = 0;
+        } else {
+            open_error_ = open_file(path, O_RDONLY, 0, fd_);
+        }
+    }
     ~InputFile() {
         if (fd_ > 0) {
-            ::close(fd_);
+            static_cast<void>(close_file(fd_));
         }
     }
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     std::error_code open_error() const { return open_error_; }
-    // Bytes read into `chunk` (0 at the end), or -1 with errno set.
-    ssize_t read(std::vector<char>& chunk) const {
-        ssize_t got = 0;
-        do {
-            got = ::read(fd_, chunk.data(), chunk.size());
-        } while (got < 0 && errno == EINTR);
-        return got;
+    // Bytes read into `chunk`: `got` is 0 at the end.
+    [[nodiscard]] std::error_code read(std::vector<char>& chunk, std::size_t& got) const {
+        return read_some(
+            fd_, std::span(reinterpret_cast<std::uint8_t*>(chunk.data()), chunk.size()), got);
     }
 
   private:
-    int fd_;
+    int fd_ = -1;
     std::error_code open_error_;
 };
 
-MaybeError copy_records(CurrentStock& current, StockFile& new_stock, const std::string& stock_path,
-                        const std::string& temporary_name) {
-    book record;
-    while (current.next(record)) {
-        if (const std::error_code error = new_stock.write(record)) {
-            return file_error(stock_path, error, "writing " + temporary_name);
+// Every byte of the input through the CSV reader into `checker`.
+[[nodiscard]] int read_rows(const std::string& input_name, InputFile& input, RowChecker& checker) {
+    CsvReader reader([&checker](const CsvRow& row) { checker(row); });
+    std::vector<char> chunk(kChunkSize);
+    for (;;) {
+        std::size_t got = 0;
+        if (const std::error_code error = input.read(chunk, got)) {
+            report(file_error(input_name, error));
+            return kCannotWork;
         }
+        if (got == 0) {
+            break;
+        }
+        reader.feed(std::string_view(chunk.data(), got));
     }
-    if (current.error()) {
-        return file_error(stock_path, current.error());
+    reader.finish();
+    return kSuccess;
+}
+
+// The records already in the stock, kept as they are stored, byte for byte, before the
+// imported ones. A cut record at the end is dropped, and said so.
+StockError copy_current(const std::string& stock_path, StockFile& current, StockFile& new_stock) {
+    const RecordCopy copy = copy_all_records(current, new_stock);
+    if (copy.write_error) {
+        return {StockStep::writing_new_file, copy.write_error};
     }
-    if (current.fragment_size() > 0) {
+    if (!current.eof()) {
+        return {StockStep::reading_stock, current.last_error()};
+    }
+    const std::int64_t fragment =
+        current.tell() - copy.records_kept * static_cast<std::int64_t>(kBookSize);
+    if (fragment > 0) {
         // Rows after a cut record would all be misaligned; the fragment was never a record.
         std::fprintf(stderr, "bookshop-stock: %s: dropped a cut record of %lld bytes at its end\n",
-                     stock_path.c_str(), static_cast<long long>(current.fragment_size()));
+                     quoted_name(stock_path).c_str(), static_cast<long long>(fragment));
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-int import_csv(const std::string& stock_path, const std::string& csv_path, bool replace) {
+int check_rows(const std::string& stock_path, const std::string& csv_path, RecordSpool& spool,
+               long long& records) {
     const std::string input_name = csv_path == "-" ? "standard input" : csv_path;
     InputFile input(csv_path);
     if (input.open_error()) {
         report(file_error(input_name, input.open_error()));
         return kCannotWork;
     }
-    RecordSpool spool;
-    if (const std::error_code error = spool.open(directory_of(stock_path))) {
-        report(file_error(stock_path, error, "making room for the checked rows beside it"));
+    if (const StockError failure = spool.open(stock_path)) {
+        report(file_error(stock_path, failure.error, "making room for the checked rows beside it"));
         return kCannotWork;
     }
-
     RowChecker checker{input_name, spool};
-    CsvReader reader([&checker](const CsvRow& row) { checker(row); });
-    std::vector<char> chunk(kChunkSize);
-    for (;;) {
-        const ssize_t got = input.read(chunk);
-        if (got < 0) {
-            report(file_error(input_name, errno_code()));
-            return kCannotWork;
-        }
-        if (got == 0) {
-            break;
-        }
-        reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    if (const int status = read_rows(input_name, input, checker); status != kSuccess) {
+        return status;
     }
-    reader.finish();
     if (!checker.header_seen) {
-        std::fprintf(stderr, "%s:1: no header line (title,author,copies)\n", input_name.c_str());
-        ++checker.bad_rows;
+        checker.complain(1, "no header line (title,author,copies)");
     }
     if (checker.bad_rows > 0) {
         std::fprintf(stderr, "bookshop-stock: %s: %lld bad %s; nothing imported\n",
-                     input_name.c_str(), checker.bad_rows, checker.bad_rows == 1 ? "row" : "rows");
+                     quoted_name(input_name).c_str(), checker.bad_rows,
+                     checker.bad_rows == 1 ? "row" : "rows");
         return kProblemFound;
     }
-    if (checker.spool_error) {
-        report(file_error(stock_path, checker.spool_error, "keeping the checked rows beside it"));
+    const std::error_code kept = checker.spool_error ? checker.spool_error : spool.finish_adding();
+    if (kept) {
+        report(file_error(stock_path, kept, "keeping the checked rows beside it"));
         return kCannotWork;
     }
-    if (const std::error_code error = spool.finish_adding()) {
-        report(file_error(stock_path, error, "keeping the checked rows beside it"));
-        return kCannotWork;
-    }
+    records = checker.records;
+    return kSuccess;
+}
 
-    const MaybeError failed =
-        change_stock(stock_path, WhenAbsent::create,
-                     [&](CurrentStock& current, StockFile& new_stock) -> MaybeError {
-                         if (!replace) {
-                             if (MaybeError error = copy_records(current, new_stock, stock_path,
-                                                                 kTemporaryFileName)) {
-                                 return error;
-                             }
-                         }
-                         const RecordCopy copy = spool.copy_to(new_stock);
-                         if (copy.write_error) {
-                             return file_error(stock_path, copy.write_error,
-                                               std::string("writing ") + kTemporaryFileName);
-                         }
-                         if (const std::error_code error = spool.read_error()) {
-                             return file_error(stock_path, error, "reading back the checked rows");
-                         }
-                         return std::nullopt;
-                     });
-    if (failed) {
-        report(*failed);
+void report_imported(long long records, const long long* replaced) {
+    std::printf("imported %lld %s", records, records == 1 ? "record" : "records");
+    if (replaced != nullptr) {
+        std::printf(", replacing %lld", *replaced);
+    }
+    std::printf("\n");
+}
+
+int import_csv(const std::string& stock_path, const std::string& csv_path, bool replace) {
+    RecordSpool spool;
+    long long records = 0;
+    if (const int status = check_rows(stock_path, csv_path, spool, records); status != kSuccess) {
+        return status;
+    }
+    long long replaced = 0;
+    const StockReplacement replacement = replace_stock(
+        stock_path, WhenAbsent::create, [&](StockFile& current, StockFile& new_stock) {
+            if (replace) {
+                std::int64_t size = 0;
+                if (const std::error_code error = current.size(size)) {
+                    return StockError{StockStep::reading_stock, error};
+                }
+                replaced = size / static_cast<std::int64_t>(kBookSize);
+            } else if (StockError failure = copy_current(stock_path, current, new_stock)) {
+                return failure;
+            }
+            return spool.copy_to(new_stock);
+        });
+    if (report_replacement(stock_path, replacement)) {
         return kCannotWork;
     }
-    std::printf("imported %lld %s\n", checker.records, checker.records == 1 ? "record" : "records");
+    report_imported(records, replace ? &replaced : nullptr);
     return kSuccess;
 }
 

@@ -3,13 +3,26 @@
 
 #include <string>
 
+#include "stock_tool/record_spool.h"
+
 namespace bookshop::stock_tool {
 
 // Checks every row first; any bad row means nothing is written and each one is listed as
 // `FILE:LINE: what is wrong` (status 1). `csv_path` "-" is standard input. With `replace`,
-// the stock becomes exactly the rows; without, they follow its records. Returns the exit
-// status.
+// the stock becomes exactly the rows, whatever it holds at that moment (and says how many
+// records it held); without, they follow its records, which stay as they are stored.
+// Returns the exit status.
 [[nodiscard]] int import_csv(const std::string& stock_path, const std::string& csv_path,
                              bool replace);
+
+// The first half of an import: every row of `csv_path` ("-" is standard input) checked,
+// each bad row listed, the good records kept in `spool` (opened here, beside the stock
+// `stock_path`) and counted in `records`. Returns kSuccess, or the exit status once it has
+// said what went wrong.
+[[nodiscard]] int check_rows(const std::string& stock_path, const std::string& csv_path,
+                             RecordSpool& spool, long long& records);
+
+// "imported N records", and ", replacing M" when the stock held M records before.
+void report_imported(long long records, const long long* replaced);
 
 }  // namespace bookshop::stock_tool

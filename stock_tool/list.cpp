@@ -56,8 +56,9 @@ int list_stock(const std::string& stock_path) {
     }
     // The number column fits the largest record number the file can hold now.
     struct stat status {};
-    const long long most_records =
-        ::stat(stock_path.c_str(), &status) == 0 ? status.st_size / kBookSize : 0;
+    const long long most_records = ::stat(stock_path.c_str(), &status) == 0
+                                       ? status.st_size / static_cast<off_t>(kBookSize)
+                                       : 0;
     const std::size_t number_column = std::max<std::size_t>(digits(most_records), 6);
 
     OutputFile out;

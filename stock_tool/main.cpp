@@ -10,6 +10,7 @@
 #include <string>
 
 #include "stock_tool/check.h"
+#include "stock_tool/edit.h"
 #include "stock_tool/export.h"
 #include "stock_tool/file_error.h"
 #include "stock_tool/import.h"
@@ -50,6 +51,11 @@ int run(int argc, char** argv) {
     import->add_flag("--replace", replace, "Make the stock exactly the rows of the file");
     import->add_option("CSV-FILE", csv_path, "The CSV file; - for standard input")->required();
 
+    CLI::App* edit = app.add_subcommand(
+        "edit",
+        "Edit the records as CSV in $VISUAL or $EDITOR, kept only if no program changed "
+        "the stock meanwhile");
+
     CLI::App* check = app.add_subcommand("check", "Report what is wrong with the stock file");
 
     CLI::App* repair =
@@ -71,6 +77,8 @@ int run(int argc, char** argv) {
         status = export_stock(stock_path, format, output_path);
     } else if (*import) {
         status = import_csv(stock_path, csv_path, replace);
+    } else if (*edit) {
+        status = edit_stock(stock_path);
     } else if (*check) {
         status = check_stock(stock_path);
     } else if (*repair) {

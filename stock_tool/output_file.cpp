@@ -1,98 +1,100 @@
-// Output through one buffer; files are written beside their name and renamed into place.
+// Output through one buffer: into standard output, a FIFO or a device directly, or into a
+// new file that replaces the named one whole.
 #include "stock_tool/output_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <span>
+
+#include "records/file_system.h"
 
 namespace bookshop::stock_tool {
-
-namespace {
-
-std::error_code last_errno() {
-    return {errno, std::generic_category()};
-}
-
-// The permissions any newly created file gets from this process.
-mode_t new_file_permissions() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-}  // namespace
 
 OutputFile::OutputFile() {
     buffer_.reserve(kBufferSize + 4096);
 }
 
 OutputFile::~OutputFile() {
-    if (!temporary_path_.empty()) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        ::unlink(temporary_path_.c_str());
+    if (owns_fd_) {
+        static_cast<void>(close_file(fd_));
     }
 }
 
-MaybeError OutputFile::open_beside(const std::string& path) {
-    std::string pattern = path + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return file_error(path, last_errno());
+MaybeError OutputFile::open(const std::string& path) {
+    if (path == "-") {
+        return std::nullopt;
     }
-    fd_ = fd;
-    temporary_path_ = pattern;
     name_ = path;
-    final_path_ = path;
-    if (::fchmod(fd_, new_file_permissions()) != 0) {
-        return file_error(path, last_errno());
+    struct stat named {};
+    const std::error_code look = followed_status(path, named);
+    if (look && look != std::errc::no_such_file_or_directory) {
+        return file_error(path, look);
     }
+    if (!look && S_ISDIR(named.st_mode)) {
+        return file_error(path, std::make_error_code(std::errc::is_a_directory));
+    }
+    if (!look && !S_ISREG(named.st_mode)) {
+        // Replacing a FIFO or a device would break what it is there for: written into.
+        if (const std::error_code error = open_file(path, O_WRONLY, 0, fd_)) {
+            return file_error(path, error);
+        }
+        owns_fd_ = true;
+        return std::nullopt;
+    }
+    replaces_existing_ = !look;
+    existing_ = named;
+    if (const StockError failure = new_file_.begin(path)) {
+        return file_error(path, failure.error);
+    }
+    fd_ = new_file_.descriptor();
     return std::nullopt;
 }
 
 void OutputFile::write_out() {
-    std::size_t written = 0;
-    while (written < buffer_.size() && write_errno_ == 0) {
-        const ssize_t put = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            write_errno_ = put < 0 ? errno : ENOSPC;
-            break;
-        }
-        written += static_cast<std::size_t>(put);
+    if (!write_error_) {
+        write_error_ = write_all(
+            fd_, std::span(reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size()));
     }
     buffer_.clear();
 }
 
-MaybeError OutputFile::commit() {
-    write_out();
-    if (write_errno_ != 0) {
-        return file_error(name_, {write_errno_, std::generic_category()});
+MaybeError OutputFile::put_in_place() {
+    if (replaces_existing_) {
+        // What the system does not allow (another's group, another owner) is let be.
+        static_cast<void>(change_owner(fd_, static_cast<uid_t>(-1), existing_.st_gid));
+        static_cast<void>(change_owner(fd_, existing_.st_uid, static_cast<gid_t>(-1)));
     }
-    if (final_path_.empty()) {
-        return std::nullopt;
-    }
-    if (::fsync(fd_) != 0) {
-        return file_error(name_, last_errno());
-    }
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0) {
-        return file_error(name_, last_errno());
-    }
-    if (::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
-        const std::error_code error = last_errno();
-        ::unlink(temporary_path_.c_str());
-        temporary_path_.clear();
+    const mode_t mode = replaces_existing_ ? existing_.st_mode & 07777 : new_file_mode();
+    if (const std::error_code error = change_mode(fd_, mode)) {
         return file_error(name_, error);
     }
-    temporary_path_.clear();
+    const StockError failure = new_file_.commit();
+    if (failure && new_file_.replaced()) {
+        return file_error(name_, failure.error,
+                          "written, but flushing its directory failed (it may not survive a "
+                          "power cut)");
+    }
+    if (failure) {
+        return file_error(name_, failure.error);
+    }
     return std::nullopt;
+}
+
+MaybeError OutputFile::commit() {
+    write_out();
+    if (write_error_) {
+        return file_error(name_, write_error_);
+    }
+    if (owns_fd_) {
+        owns_fd_ = false;
+        if (const std::error_code error = close_file(fd_)) {
+            return file_error(name_, error);
+        }
+    }
+    if (!new_file_.begun()) {
+        return std::nullopt;
+    }
+    return put_in_place();
 }
 
 }  // namespace bookshop::stock_tool

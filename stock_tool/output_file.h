@@ -1,10 +1,12 @@
-// Buffered output to standard output, or to a file that appears whole under its name.
+// Buffered output to standard output, or to a named file that is never damaged.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "records/safe_write.h"
 #include "stock_tool/file_error.h"
 
 namespace bookshop::stock_tool {
@@ -12,13 +14,18 @@ namespace bookshop::stock_tool {
 class OutputFile {
   public:
     OutputFile();   // standard output
-    ~OutputFile();  // an output file not committed is removed
+    ~OutputFile();  // a file not committed is not put in place
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Writes to a fresh file beside `path` instead; commit() renames it to `path`, so an
-    // interrupted run never leaves a half-written file under that name.
-    [[nodiscard]] MaybeError open_beside(const std::string& path);
+    // Sends the output to `path` instead: "-" is standard output. A name that leads
+    // (through symbolic links, which stay) to a FIFO or a device is written into directly,
+    // as a shell's redirection would; a folder is refused. Any other name gets a new file
+    // beside the one it leads to (records/safe_write.h), renamed into place by commit(), so
+    // an interrupted run never leaves half a file under the name: it keeps the existing
+    // file's permission bits (and its group and owner where the system allows), or has the
+    // bits a new file gets (0666 less the umask).
+    [[nodiscard]] MaybeError open(const std::string& path);
 
     // Buffered; a failure shows at commit().
     void write(std::string_view text) {
@@ -27,20 +34,24 @@ class OutputFile {
             write_out();
         }
     }
-    // Everything written out; an output file is also flushed to disk and renamed into place.
+    // Everything written out; a new file is also flushed to disk, given its permissions
+    // and renamed into place, and its folder flushed.
     [[nodiscard]] MaybeError commit();
 
   private:
     static constexpr std::size_t kBufferSize = 256 * 1024;
 
     void write_out();
+    [[nodiscard]] MaybeError put_in_place();
 
     int fd_ = 1;
+    bool owns_fd_ = false;  // a FIFO or device opened here
     std::string name_ = "standard output";
-    std::string final_path_;      // empty for standard output
-    std::string temporary_path_;  // while an output file is not yet renamed
+    SafeWrite new_file_;  // begun for a regular file
+    struct stat existing_ {};
+    bool replaces_existing_ = false;
     std::string buffer_;
-    int write_errno_ = 0;  // the first failed write's reason
+    std::error_code write_error_;  // the first failed write's reason
 };
 
 }  // namespace bookshop::stock_tool

@@ -1,27 +1,29 @@
-// The spool is an unlinked file with one handle to write it and one to read it back.
+// The spool is a scratch file with one handle to write it and one to read it back.
 #include "stock_tool/record_spool.h"
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <span>
 
+#include "records/file_system.h"
+#include "records/record_copy.h"
+
 namespace bookshop::stock_tool {
 
-std::error_code RecordSpool::open(const std::string& directory) {
-    std::string path = directory + "/.bookshop-stock-import-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) {
-        return errno_code();
+StockError RecordSpool::open(const std::string& stock_path) {
+    if (StockError failure = scratch_.begin(stock_path, NewFileUse::scratch)) {
+        return failure;
     }
-    ::close(fd);
-    const bool opened =
-        writer_.open(path, OpenMode::write_at_end) && reader_.open(path, OpenMode::read_only);
-    const std::error_code error =
-        opened ? std::error_code{} : (writer_.is_open() ? reader_ : writer_).last_error();
-    (void)remove_file(path);
+    for (auto [handle, mode] :
+         {std::pair{&writer_, OpenMode::write_at_end}, std::pair{&reader_, OpenMode::read_only}}) {
+        int fd = -1;
+        if (const std::error_code error = duplicate_file(scratch_.descriptor(), fd)) {
+            return {StockStep::creating_new_file, error};
+        }
+        if (!handle->adopt(fd, mode)) {
+            return {StockStep::creating_new_file, handle->last_error()};
+        }
+    }
     pending_.reserve(kBlockSize + kBookSize);
-    return error;
+    return {};
 }
 
 std::error_code RecordSpool::write_pending() {
@@ -41,11 +43,17 @@ std::error_code RecordSpool::finish_adding() {
     return writer_.flush();
 }
 
-std::error_code RecordSpool::read_error() const {
-    if (reader_.eof()) {
-        return {};
+StockError RecordSpool::copy_to(StockFile& target) {
+    const RecordCopy copy = copy_all_records(reader_, target);
+    if (copy.write_error) {
+        return {StockStep::writing_new_file, copy.write_error};
     }
-    return reader_.last_error() ? reader_.last_error() : std::make_error_code(std::errc::io_error);
+    if (!reader_.eof()) {
+        return {StockStep::reading_scratch_file, reader_.last_error()
+                                                     ? reader_.last_error()
+                                                     : std::make_error_code(std::errc::io_error)};
+    }
+    return {};
 }
 
 }  // namespace bookshop::stock_tool

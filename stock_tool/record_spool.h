@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "records/book.h"
-#include "records/record_copy.h"
+#include "records/safe_write.h"
 #include "records/stock_file.h"
 
 namespace bookshop::stock_tool {
 
 class RecordSpool {
   public:
-    // An unnamed scratch file in `directory`: it disappears with the process, however it ends.
-    [[nodiscard]] std::error_code open(const std::string& directory);
+    // A scratch file beside the stock `stock_path` (records/safe_write.h): it has no name,
+    // so it disappears with the process, however the process ends.
+    [[nodiscard]] StockError open(const std::string& stock_path);
     // Records are stored as the program stores them and written in large blocks.
     [[nodiscard]] std::error_code add(const book& record) {
         const BookBytes bytes = to_bytes(record);
@@ -25,17 +26,14 @@ class RecordSpool {
     // Ends adding; the records can then be copied out in their order.
     [[nodiscard]] std::error_code finish_adding();
     // Copies every record added, in order and as stored, to the write position of `target`.
-    [[nodiscard]] RecordCopy copy_to(StockFile& target) {
-        return copy_all_records(reader_, target);
-    }
-    // After copy_to(): why reading back stopped early, when it did.
-    std::error_code read_error() const;
+    [[nodiscard]] StockError copy_to(StockFile& target);
 
   private:
     static constexpr std::size_t kBlockSize = 1024 * 1024;
 
     [[nodiscard]] std::error_code write_pending();
 
+    SafeWrite scratch_;
     StockFile writer_;
     StockFile reader_;
     std::vector<std::uint8_t> pending_;  // the stored bytes of records not yet written

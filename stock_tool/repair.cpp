@@ -3,9 +3,12 @@
 
 #include <cstdio>
 
+#include "records/stock_replacement.h"
+
+#include "screen/text/terminal_text.h"
+#include "stock_tool/current_stock.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"
-#include "stock_tool/stock_update.h"
 
 namespace bookshop::stock_tool {
 
@@ -28,54 +31,62 @@ void mend_field(char (&field)[kFieldSize], const std::string& name, std::string&
     }
 }
 
+// What repair does to one record, and the notes that say so (empty: nothing).
+std::string mend_record(book& record) {
+    std::string changes;
+    const bool bytes_after_zero = examine_field(record.name).bytes_after_zero ||
+                                  examine_field(record.author).bytes_after_zero;
+    mend_field(record.name, "title", changes);
+    mend_field(record.author, "author", changes);
+    if (bytes_after_zero) {
+        // Writing the record stores zero bytes there.
+        changes +=
+            (changes.empty() ? "" : ", ") + std::string("bytes after the strings set to zero");
+    }
+    return changes;
+}
+
 // One pass over `current`: mends each record and writes it to `new_stock` when given.
 // With `print`, says what it changes (or would) and what it leaves.
-MaybeError repair_pass(const std::string& stock_path, CurrentStock& current, StockFile* new_stock,
+StockError repair_pass(const std::string& stock_path, CurrentStock& current, StockFile* new_stock,
                        bool print, RepairCounts& counts) {
     book record;
     long long number = 0;
     while (current.next(record)) {
         ++number;
-        std::string changes;
-        const bool bytes_after_zero = examine_field(record.name).bytes_after_zero ||
-                                      examine_field(record.author).bytes_after_zero;
-        mend_field(record.name, "title", changes);
-        mend_field(record.author, "author", changes);
-        if (bytes_after_zero) {
-            // Writing the record stores zero bytes there.
-            changes +=
-                (changes.empty() ? "" : ", ") + std::string("bytes after the strings set to zero");
-        }
+        const std::string changes = mend_record(record);
         if (!changes.empty()) {
             ++counts.records_changed;
             if (print) {
-                std::printf("%s: record %lld: %s\n", stock_path.c_str(), number, changes.c_str());
+                std::printf("%s: record %lld: %s\n", quoted_name(stock_path).c_str(), number,
+                            changes.c_str());
             }
         }
         if (const std::string left = record_problems(record); !left.empty()) {
             ++counts.records_left;
             if (print) {
-                std::printf("%s: record %lld: left as it is: %s\n", stock_path.c_str(), number,
-                            left.c_str());
+                std::printf("%s: record %lld: left as it is: %s\n", quoted_name(stock_path).c_str(),
+                            number, left.c_str());
             }
         }
         if (new_stock != nullptr) {
             if (const std::error_code error = new_stock->write(record)) {
-                return file_error(stock_path, error, std::string("writing ") + kTemporaryFileName);
+                return {StockStep::writing_new_file, error};
             }
         }
     }
     if (current.error()) {
-        return file_error(stock_path, current.error());
+        return {StockStep::reading_stock, current.error()};
     }
     if (current.fragment_size() > 0) {
         counts.fragment_dropped = true;
         if (print) {
-            std::printf("%s: trailing fragment of %lld bytes dropped\n", stock_path.c_str(),
+            std::printf("%s: trailing fragment of %lld bytes dropped\n",
+                        quoted_name(stock_path).c_str(),
                         static_cast<long long>(current.fragment_size()));
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 // A read-only pass.
@@ -85,26 +96,31 @@ MaybeError look(const std::string& stock_path, bool print, RepairCounts& counts)
         return error;
     }
     CurrentStock current(stock);
-    return repair_pass(stock_path, current, nullptr, print, counts);
+    if (const StockError failure = repair_pass(stock_path, current, nullptr, print, counts)) {
+        return stock_error(stock_path, failure);
+    }
+    return std::nullopt;
 }
 
-// The pass that writes, under change_stock: it decides, as the stock may have changed
+// The pass that writes, under the stock's lock: it decides, as the stock may have changed
 // since the first look.
 int rewrite(const std::string& stock_path) {
     RepairCounts counts;
-    const MaybeError failed = change_stock(
-        stock_path, WhenAbsent::fail, [&](CurrentStock& current, StockFile& new_stock) {
+    const StockReplacement replacement =
+        replace_stock(stock_path, WhenAbsent::fail, [&](StockFile& stock, StockFile& new_stock) {
+            CurrentStock current(stock);
             return repair_pass(stock_path, current, &new_stock, true, counts);
         });
-    if (failed) {
-        std::fflush(stdout);
-        report(*failed);
-        std::fprintf(stderr, "bookshop-stock: %s: nothing repaired; the stock is as it was\n",
-                     stock_path.c_str());
+    std::fflush(stdout);
+    if (report_replacement(stock_path, replacement)) {
+        if (!replacement.replaced) {
+            std::fprintf(stderr, "bookshop-stock: %s: nothing repaired; the stock is as it was\n",
+                         quoted_name(stock_path).c_str());
+        }
         return kCannotWork;
     }
-    std::printf("%s: repaired, %lld %s changed\n", stock_path.c_str(), counts.records_changed,
-                counts.records_changed == 1 ? "record" : "records");
+    std::printf("%s: repaired, %lld %s changed\n", quoted_name(stock_path).c_str(),
+                counts.records_changed, counts.records_changed == 1 ? "record" : "records");
     return counts.records_left > 0 ? kProblemFound : kSuccess;
 }
 
@@ -133,7 +149,7 @@ int repair_stock(const std::string& stock_path, bool dry_run) {
     if (look_failed(true)) {
         return kCannotWork;
     }
-    std::printf("%s: %s\n", stock_path.c_str(),
+    std::printf("%s: %s\n", quoted_name(stock_path).c_str(),
                 counts.changes() ? "dry run, nothing written" : "nothing to repair");
     return counts.records_left > 0 ? kProblemFound : kSuccess;
 }

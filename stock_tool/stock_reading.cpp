@@ -3,16 +3,15 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-
+#include "records/file_system.h"
 #include "records/stock_errors.h"
 
 namespace bookshop::stock_tool {
 
 MaybeError open_stock(const std::string& path, StockFile& stock) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return file_error(path, errno_code());
+    if (const std::error_code error = followed_status(path, status)) {
+        return file_error(path, error);
     }
     if (S_ISDIR(status.st_mode)) {
         return file_error(path, std::make_error_code(std::errc::is_a_directory));

@@ -49,7 +49,7 @@ void Console::print(int number) {
 void Console::delay(int milliseconds) {
     trace_.record("delay", {milliseconds});
     presenter_.show_for_delay(milliseconds);
-    display_.sleep_ms(milliseconds);
+    terminal_.sleep_ms(milliseconds);
 }
 
 }  // namespace bookshop

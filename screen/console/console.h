@@ -3,17 +3,17 @@
 
 #include <string_view>
 
-#include "screen/console/console_text.h"
-#include "screen/display/display.h"
-#include "screen/display/presenter.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/presentation.h"
+#include "screen/surface/terminal.h"
 #include "screen/trace/trace.h"
 
 namespace bookshop {
 
 class Console {
   public:
-    Console(ConsoleText& text, Display& display, Presenter& presenter, Trace& trace)
-        : text_(text), display_(display), presenter_(presenter), trace_(trace) {}
+    Console(ConsoleText& text, Terminal& terminal, Presentation& presenter, Trace& trace)
+        : text_(text), terminal_(terminal), presenter_(presenter), trace_(trace) {}
 
     void clrscr();
     void gotoxy(int column, int row);
@@ -30,8 +30,8 @@ class Console {
 
   private:
     ConsoleText& text_;
-    Display& display_;
-    Presenter& presenter_;
+    Terminal& terminal_;
+    Presentation& presenter_;
     Trace& trace_;
 };
 

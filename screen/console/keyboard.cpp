@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/display/pc_keys.h"
+#include "screen/console/pc_keys.h"
 
 namespace bookshop {
 
@@ -36,7 +36,7 @@ int digit_value(char byte, int base) {
 
 int Keyboard::getch() {
     presenter_.show_for_input();
-    const int key = display_.next_key();
+    const int key = terminal_.next_key();
     scan_code_pending_ = !scan_code_pending_ && key == kExtendedKey;
     trace_.record("getch", {key});
     return key;
@@ -46,19 +46,19 @@ std::string Keyboard::read_line(std::string_view trace_operation) {
     presenter_.show_for_input();
     if (scan_code_pending_) {
         // The rest of an extended key whose 0 went to getch: lines ignore such keys.
-        display_.next_key();
+        terminal_.next_key();
         scan_code_pending_ = false;
     }
     std::string line;
     // How many cells each typed character moved the cursor, so Backspace undoes a tab.
     std::vector<int> echo_widths;
     for (;;) {
-        const std::uint8_t key = display_.next_key();
+        const std::uint8_t key = terminal_.next_key();
         if (key == kEnter) {
             break;
         }
         if (key == kExtendedKey) {
-            display_.next_key();
+            terminal_.next_key();
             continue;
         }
         if (key == kBackspace) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "screen/console/console_text.h"
-#include "screen/display/display.h"
-#include "screen/display/presenter.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/presentation.h"
+#include "screen/surface/terminal.h"
 #include "screen/trace/trace.h"
 
 namespace bookshop {
@@ -25,8 +25,8 @@ enum class IntegerRead {
 
 class Keyboard {
   public:
-    Keyboard(ConsoleText& text, Display& display, Presenter& presenter, Trace& trace)
-        : text_(text), display_(display), presenter_(presenter), trace_(trace) {}
+    Keyboard(ConsoleText& text, Terminal& terminal, Presentation& presenter, Trace& trace)
+        : text_(text), terminal_(terminal), presenter_(presenter), trace_(trace) {}
 
     // A key press without echo; an extended key gives 0, then its scan code.
     int getch();
@@ -58,8 +58,8 @@ class Keyboard {
     void discard_formatted_line();
 
     ConsoleText& text_;
-    Display& display_;
-    Presenter& presenter_;
+    Terminal& terminal_;
+    Presentation& presenter_;
     Trace& trace_;
     std::string formatted_pending_;
     std::string character_pending_;

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "screen/display/pc_keys.h"
-#include "screen/program_end.h"
+#include "screen/console/pc_keys.h"
+#include "screen/surface/program_end.h"
 
 namespace bookshop {
 

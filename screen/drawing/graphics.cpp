@@ -6,7 +6,7 @@
 
 #include "screen/drawing/psf_font.h"
 #include "screen/drawing/raster.h"
-#include "screen/program_end.h"
+#include "screen/surface/program_end.h"
 
 namespace bookshop {
 namespace {
@@ -47,22 +47,22 @@ void draw_bitmap_text(Frame& frame, int x, int y, std::string_view text, int siz
 
 }  // namespace
 
-Graphics::Graphics(Frame& frame, ConsoleText& text, Display& display, Trace& trace,
+Graphics::Graphics(Frame& frame, ConsoleText& text, Terminal& terminal, Trace& trace,
                    std::optional<std::string> font_dir_setting)
-    : Graphics(frame, text, display, trace, std::move(font_dir_setting), kPackagedFontDirectory) {}
+    : Graphics(frame, text, terminal, trace, std::move(font_dir_setting), kPackagedFontDirectory) {}
 
-Graphics::Graphics(Frame& frame, ConsoleText& text, Display& display, Trace& trace,
+Graphics::Graphics(Frame& frame, ConsoleText& text, Terminal& terminal, Trace& trace,
                    std::optional<std::string> font_dir_setting, std::string packaged_font_dir)
     : frame_(frame),
       text_(text),
-      display_(display),
+      terminal_(terminal),
       trace_(trace),
       font_dir_setting_(std::move(font_dir_setting)),
       packaged_font_dir_(std::move(packaged_font_dir)) {}
 
 void Graphics::initgraph(std::int16_t* gdriver, std::int16_t* gmode, std::string_view path) {
     trace_.record("initgraph", {path});
-    screen_open_ = display_.open();
+    screen_open_ = terminal_.open();
     if (!screen_open_) {
         return;
     }
@@ -88,7 +88,7 @@ void Graphics::initgraph(std::int16_t* gdriver, std::int16_t* gmode, std::string
 
 void Graphics::closegraph() {
     trace_.record("closegraph");
-    display_.close();
+    terminal_.close();
     screen_open_ = false;
 }
 

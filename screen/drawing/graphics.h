@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "screen/console/console_text.h"
-#include "screen/display/display.h"
-#include "screen/drawing/frame.h"
 #include "screen/drawing/stroked_font.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
+#include "screen/surface/terminal.h"
 #include "screen/trace/trace.h"
 
 namespace bookshop {
@@ -33,13 +33,13 @@ struct DrawingState {
 class Graphics {
   public:
     // `font_dir_setting` is BOOKSHOP_FONT_DIR, searched after initgraph's directory.
-    Graphics(Frame& frame, ConsoleText& text, Display& display, Trace& trace,
+    Graphics(Frame& frame, ConsoleText& text, Terminal& terminal, Trace& trace,
              std::optional<std::string> font_dir_setting);
     // As above, with the packaged Hershey directory elsewhere (tests make it miss).
-    Graphics(Frame& frame, ConsoleText& text, Display& display, Trace& trace,
+    Graphics(Frame& frame, ConsoleText& text, Terminal& terminal, Trace& trace,
              std::optional<std::string> font_dir_setting, std::string packaged_font_dir);
 
-    // Opens the display. When it cannot be opened, the first drawing operation writes
+    // Opens the screen. When it cannot be opened, the first drawing operation writes
     // the BGI error to standard output and throws ProgramEnd{255}.
     void initgraph(std::int16_t* gdriver, std::int16_t* gmode, std::string_view path);
     void closegraph();
@@ -68,7 +68,7 @@ class Graphics {
 
     Frame& frame_;
     ConsoleText& text_;
-    Display& display_;
+    Terminal& terminal_;
     Trace& trace_;
     std::optional<std::string> font_dir_setting_;
     std::string packaged_font_dir_;

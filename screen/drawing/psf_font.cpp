@@ -22,6 +22,133 @@ std::uint32_t little_endian_32(const std::uint8_t* bytes) {
            (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
+// Where a PSF file keeps its glyphs, and how its Unicode table is written.
+struct PsfLayout {
+    int width = 8;
+    int height = 0;
+    int row_bytes = 1;
+    std::size_t glyph_count = 0;
+    std::size_t glyph_bytes = 0;
+    std::size_t glyphs_at = 0;
+    bool has_unicode_table = false;
+    bool wide_table = false;  // PSF1 tables are 16-bit words, PSF2 tables UTF-8
+};
+
+// Reads the PSF1 or PSF2 header; nullptr, or what is wrong with it.
+const char* read_layout(const std::vector<std::uint8_t>& bytes, PsfLayout& layout) {
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPsf1Magic.data(), 2) == 0) {
+        const std::uint8_t mode = bytes[2];
+        layout.glyph_count = (mode & 0x01) ? 512 : 256;
+        layout.has_unicode_table = (mode & 0x06) != 0;
+        layout.wide_table = true;
+        layout.width = 8;
+        layout.height = bytes[3];
+        layout.row_bytes = 1;
+        layout.glyph_bytes = bytes[3];
+        layout.glyphs_at = 4;
+        return nullptr;
+    }
+    if (bytes.size() >= 32 && std::memcmp(bytes.data(), kPsf2Magic.data(), 4) == 0) {
+        layout.glyphs_at = little_endian_32(&bytes[8]);
+        layout.has_unicode_table = (little_endian_32(&bytes[12]) & 0x01) != 0;
+        layout.glyph_count = little_endian_32(&bytes[16]);
+        layout.glyph_bytes = little_endian_32(&bytes[20]);
+        layout.height = static_cast<int>(little_endian_32(&bytes[24]));
+        layout.width = static_cast<int>(little_endian_32(&bytes[28]));
+        layout.row_bytes = (layout.width + 7) / 8;
+        if (layout.width <= 0 || layout.height <= 0 ||
+            layout.glyph_bytes != static_cast<std::size_t>(layout.row_bytes) *
+                                      static_cast<std::size_t>(layout.height)) {
+            return "inconsistent glyph size";
+        }
+        return nullptr;
+    }
+    return "not a PSF font";
+}
+
+enum class TableItem { character, sequence_start, entry_end, truncated, malformed };
+
+// The Unicode table's item at `at`, which it passes; a character goes to `character`.
+TableItem next_table_item(const std::vector<std::uint8_t>& bytes, bool wide_table, std::size_t& at,
+                          char32_t& character) {
+    if (wide_table) {
+        if (at + 1 >= bytes.size()) {
+            return TableItem::truncated;
+        }
+        character = bytes[at] | (bytes[at + 1] << 8);
+        at += 2;
+        if (character == 0xFFFF) {
+            return TableItem::entry_end;
+        }
+        return character == 0xFFFE ? TableItem::sequence_start : TableItem::character;
+    }
+    if (bytes[at] == 0xFF) {
+        ++at;
+        return TableItem::entry_end;
+    }
+    if (bytes[at] == 0xFE) {
+        ++at;
+        return TableItem::sequence_start;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return decode_utf8(text, at, character) ? TableItem::character : TableItem::malformed;
+}
+
+// Each glyph's table entry lists the characters it draws; sequences (after the separator)
+// are combinations and are skipped. Returns nullptr, or what is wrong with the table.
+const char* read_unicode_table(const std::vector<std::uint8_t>& bytes, const PsfLayout& layout,
+                               std::size_t table_at, std::map<char32_t, std::size_t>& glyph_of) {
+    std::size_t at = table_at;
+    for (std::size_t glyph = 0; glyph < layout.glyph_count && at < bytes.size(); ++glyph) {
+        bool in_sequence = false;
+        bool entry_ended = false;
+        while (!entry_ended && at < bytes.size()) {
+            char32_t character = 0;
+            switch (next_table_item(bytes, layout.wide_table, at, character)) {
+                case TableItem::truncated:
+                    return "truncated Unicode table";
+                case TableItem::malformed:
+                    return "malformed Unicode table";
+                case TableItem::entry_end:
+                    entry_ended = true;
+                    break;
+                case TableItem::sequence_start:
+                    in_sequence = true;
+                    break;
+                case TableItem::character:
+                    if (!in_sequence) {
+                        glyph_of.emplace(character, glyph);
+                    }
+                    break;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The glyphs of the 256 code page 437 bytes, in that order.
+std::vector<std::uint8_t> glyphs_in_code_page_order(
+    const std::vector<std::uint8_t>& bytes, const PsfLayout& layout,
+    const std::map<char32_t, std::size_t>& glyph_of) {
+    const std::array<char32_t, 256>& characters = code_page_437_characters();
+    const auto replacement = glyph_of.find(kReplacementCharacter);
+    std::vector<std::uint8_t> glyphs(256 * layout.glyph_bytes, 0);
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        auto found = glyph_of.find(characters[byte]);
+        if (found == glyph_of.end()) {
+            // Control bytes stay blank; printable ones without a glyph show the replacement.
+            if (characters[byte] < 0x20 || replacement == glyph_of.end()) {
+                continue;
+            }
+            found = replacement;
+        }
+        std::memcpy(&glyphs[byte * layout.glyph_bytes],
+                    &bytes[layout.glyphs_at + found->second * layout.glyph_bytes],
+                    layout.glyph_bytes);
+    }
+    return glyphs;
+}
+
 const PsfFont& load_or_throw(const std::string& path) {
     std::string error;
     std::optional<PsfFont> font = PsfFont::load(path, error);
@@ -44,102 +171,27 @@ std::optional<PsfFont> PsfFont::load(const std::string& path, std::string& error
         return std::nullopt;
     };
 
-    PsfFont font;
-    std::size_t glyph_count = 0;
-    std::size_t glyph_bytes = 0;
-    std::size_t glyphs_at = 0;
-    bool has_unicode_table = false;
-    bool wide_table = false;  // PSF1 tables are 16-bit words, PSF2 tables UTF-8
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPsf1Magic.data(), 2) == 0) {
-        const std::uint8_t mode = bytes[2];
-        glyph_count = (mode & 0x01) ? 512 : 256;
-        has_unicode_table = (mode & 0x06) != 0;
-        wide_table = true;
-        font.width_ = 8;
-        font.height_ = bytes[3];
-        font.row_bytes_ = 1;
-        glyph_bytes = bytes[3];
-        glyphs_at = 4;
-    } else if (bytes.size() >= 32 && std::memcmp(bytes.data(), kPsf2Magic.data(), 4) == 0) {
-        glyphs_at = little_endian_32(&bytes[8]);
-        has_unicode_table = (little_endian_32(&bytes[12]) & 0x01) != 0;
-        glyph_count = little_endian_32(&bytes[16]);
-        glyph_bytes = little_endian_32(&bytes[20]);
-        font.height_ = static_cast<int>(little_endian_32(&bytes[24]));
-        font.width_ = static_cast<int>(little_endian_32(&bytes[28]));
-        font.row_bytes_ = (font.width_ + 7) / 8;
-        if (font.width_ <= 0 || font.height_ <= 0 ||
-            glyph_bytes != static_cast<std::size_t>(font.row_bytes_ * font.height_)) {
-            return bad("inconsistent glyph size");
-        }
-    } else {
-        return bad("not a PSF font");
+    PsfLayout layout;
+    if (const char* wrong = read_layout(bytes, layout)) {
+        return bad(wrong);
     }
-    const std::size_t table_at = glyphs_at + glyph_count * glyph_bytes;
-    if (glyph_bytes == 0 || table_at > bytes.size()) {
+    const std::size_t table_at = layout.glyphs_at + layout.glyph_count * layout.glyph_bytes;
+    if (layout.glyph_bytes == 0 || table_at > bytes.size()) {
         return bad("truncated glyphs");
     }
-    if (!has_unicode_table) {
+    if (!layout.has_unicode_table) {
         return bad("no Unicode table");
     }
-
-    // Each glyph's table entry lists the characters it draws; sequences (after the
-    // separator) are combinations and are skipped.
     std::map<char32_t, std::size_t> glyph_of;
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::size_t at = table_at;
-    for (std::size_t glyph = 0; glyph < glyph_count && at < bytes.size(); ++glyph) {
-        bool in_sequence = false;
-        while (at < bytes.size()) {
-            char32_t character = 0;
-            if (wide_table) {
-                if (at + 1 >= bytes.size()) {
-                    return bad("truncated Unicode table");
-                }
-                character = bytes[at] | (bytes[at + 1] << 8);
-                at += 2;
-                if (character == 0xFFFF) {
-                    break;
-                }
-                if (character == 0xFFFE) {
-                    in_sequence = true;
-                    continue;
-                }
-            } else {
-                if (bytes[at] == 0xFF) {
-                    ++at;
-                    break;
-                }
-                if (bytes[at] == 0xFE) {
-                    ++at;
-                    in_sequence = true;
-                    continue;
-                }
-                if (!decode_utf8(text, at, character)) {
-                    return bad("malformed Unicode table");
-                }
-            }
-            if (!in_sequence) {
-                glyph_of.emplace(character, glyph);
-            }
-        }
+    if (const char* wrong = read_unicode_table(bytes, layout, table_at, glyph_of)) {
+        return bad(wrong);
     }
 
-    const std::array<char32_t, 256>& characters = code_page_437_characters();
-    const auto replacement = glyph_of.find(kReplacementCharacter);
-    font.glyphs_.assign(256 * glyph_bytes, 0);
-    for (int byte = 0; byte < 256; ++byte) {
-        auto found = glyph_of.find(characters[byte]);
-        if (found == glyph_of.end()) {
-            // Control bytes stay blank; printable ones without a glyph show the replacement.
-            if (characters[byte] < 0x20 || replacement == glyph_of.end()) {
-                continue;
-            }
-            found = replacement;
-        }
-        std::memcpy(&font.glyphs_[byte * glyph_bytes],
-                    &bytes[glyphs_at + found->second * glyph_bytes], glyph_bytes);
-    }
+    PsfFont font;
+    font.width_ = layout.width;
+    font.height_ = layout.height;
+    font.row_bytes_ = layout.row_bytes;
+    font.glyphs_ = glyphs_in_code_page_order(bytes, layout, glyph_of);
     return font;
 }
 

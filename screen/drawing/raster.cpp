@@ -133,7 +133,8 @@ std::vector<int> ellipse_half_widths(int x_radius, int y_radius) {
     for (int dy = 0; dy <= y_radius; ++dy) {
         const long long limit = rx2 * ry2 - static_cast<long long>(dy) * dy * rx2;
         // Start from the floating estimate and correct it by exact integer checks.
-        long long w = static_cast<long long>(std::sqrt(static_cast<double>(limit) / ry2));
+        long long w = static_cast<long long>(
+            std::sqrt(static_cast<double>(limit) / static_cast<double>(ry2)));
         while (w > 0 && w * w * ry2 > limit) {
             --w;
         }

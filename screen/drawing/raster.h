@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/drawing/frame.h"
+#include "screen/surface/frame.h"
 
 namespace bookshop {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/drawing/frame.h"
 #include "screen/drawing/stroked_glyphs.h"
+#include "screen/surface/frame.h"
 
 namespace bookshop {
 

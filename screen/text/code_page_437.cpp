@@ -15,7 +15,8 @@ namespace {
 std::array<char32_t, 256> read_iconv_table() {
     std::array<char32_t, 256> characters{};
     iconv_t converter = iconv_open("UTF-32LE", "CP437");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open's failure value is (iconv_t)-1; there is no other way to test for it.
+    if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
         throw std::runtime_error("iconv cannot convert from CP437");
     }
     for (int byte = 0; byte < 256; ++byte) {

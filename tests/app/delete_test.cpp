@@ -66,7 +66,7 @@ TEST_P(DeleteTitle, KeepsEveryOtherRecordInOrderAndComesBackToTheMenu) {
         expected.insert(expected.end(), record, record + kBookSize);
     }
     EXPECT_EQ(read_bytes(dir / "book"), expected);
-    EXPECT_FALSE(std::filesystem::exists(dir / "book2"));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "trace.txt"}));
     EXPECT_EQ(menu_ends(run.trace_lines()).size(), 2u);
     EXPECT_EQ(run.trace_lines().back(), "gotoxy 55 25") << "no continue prompt";
 }
@@ -128,28 +128,18 @@ TEST(Delete, HeadingInWhiteOnBrownInsideAWhiteBorder) {
     EXPECT_EQ(count_pixels(png, 20, 20, 190, 60, 0xFFFFFF), 0);
 }
 
-TEST(Delete, StaleTemporaryFileNeverEntersTheStock) {
+// "book2" may be another stock (bookshop-stock --file book2): it is never this one's.
+TEST(Delete, AFileNamedBook2NeverEntersTheStockAndIsLeftAlone) {
     ScratchDir dir;
     write_bytes(dir / "book", stock_of({"a", "x", "b"}));
-    write_bytes(dir / "book2", stock_of({"stale1", "stale2"}));
+    const Bytes other = stock_of({"other1", "other2"});
+    write_bytes(dir / "book2", other);
     run_bookshop(dir.path(), kToMenu + "5\nx\n" + kAnyKey);
     const Bytes all = stock_of({"a", "x", "b"});
     Bytes expected(all.begin(), all.begin() + kBookSize);
     expected.insert(expected.end(), all.begin() + 2 * kBookSize, all.end());
     EXPECT_EQ(read_bytes(dir / "book"), expected);
-    EXPECT_FALSE(std::filesystem::exists(dir / "book2"));
-}
-
-TEST(Delete, TemporaryFileThatIsALinkIsNotFollowed) {
-    ScratchDir dir;
-    const Bytes elsewhere = stock_of({"keep", "me"});
-    write_bytes(dir / "elsewhere", elsewhere);
-    std::filesystem::create_symlink("elsewhere", dir / "book2");
-    write_bytes(dir / "book", stock_of({"a", "x"}));
-    run_bookshop(dir.path(), kToMenu + "5\nx\n" + kAnyKey);
-    EXPECT_EQ(read_bytes(dir / "elsewhere"), elsewhere);
-    const Bytes all = stock_of({"a", "x"});
-    EXPECT_EQ(read_bytes(dir / "book"), Bytes(all.begin(), all.begin() + kBookSize));
+    EXPECT_EQ(read_bytes(dir / "book2"), other);
 }
 
 TEST(Delete, NewStockKeepsTheOldOnesPermissions) {
@@ -175,10 +165,11 @@ TEST_P(DeleteFailure, LeavesTheStockAsItWasAndSaysWhy) {
     const RunResult run = run_with_file_size_limit(dir.path(), kToMenu + "5\nx\n" + kAnyKey,
                                                    GetParam().file_size_limit);
     EXPECT_EQ(read_bytes(dir / "book"), stock);
-    EXPECT_FALSE(std::filesystem::exists(dir / "book2"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"book"});
     const TraceLines lines = run.trace_lines();
-    const auto message = std::find(lines.begin(), lines.end(),
-                                   R"(print "\n\tNothing deleted: writing book2: File too large")");
+    const auto message =
+        std::find(lines.begin(), lines.end(),
+                  R"(print "\n\tNothing deleted: writing the new stock file: File too large")");
     ASSERT_NE(message, lines.end());
     ASSERT_NE(message + 1, lines.end());
     EXPECT_EQ(*(message + 1), R"(print "\n\n\n\n\n\tPress Any Key...")");

@@ -1,5 +1,5 @@
 // One program on stock files a shop meets: a cut record, a write-protected or unreadable
-// file, another owner, a link, a leftover book2, a FIFO, a search word longer than a field.
+// file, another owner, a link, a leftover new file, a FIFO, a search word longer than a field.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -58,6 +58,7 @@ struct StockCase {
     std::vector<std::string> printed;      // each must appear on the console
     std::vector<std::string> not_printed;  // none may
     std::function<void(const fs::path& dir)> check;
+    bool gives_files_away = false;  // prepare makes files of other owners, which only root may
 };
 
 class StockSafety : public ::testing::TestWithParam<StockCase> {};
@@ -67,8 +68,15 @@ TEST_P(StockSafety, TheStockIsKeptAndTheConsoleSaysWhatHappened) {
     if (row.run_as && ::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the program as another user";
     }
+    if (row.gives_files_away && ::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the stock to another owner";
+    }
     ScratchDir dir;
     fs::permissions(dir.path(), fs::perms(0777));  // another user writes its trace here
+    if (const std::string reason = row.run_as ? cannot_run_as(*row.run_as, dir.path()) : "";
+        !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     row.prepare(dir.path());
     RunOptions options;
     options.run_as = row.run_as;
@@ -108,6 +116,8 @@ const RunAs kAnotherUser{kNobody, kNoGroup, {}};
 const RunAs kShopMember{kNobody, kNoGroup, {kShopGroup}};
 
 const std::string kNotReadable = "Stock file not readable: ";
+// What a Delete that died part-way leaves beside the stock.
+const char* const kLeftover = ".book.new-Dead01";
 
 std::vector<StockCase> cut_record_and_protection() {
     const auto protected_stock = [](const fs::path& dir) {
@@ -203,7 +213,8 @@ std::vector<StockCase> owners_links_and_leftovers() {
          [kept](const fs::path& dir) {
              stock_is(dir, kept);
              owned_by(dir / "book", kDaemon, kShopGroup, 0640);
-         }},
+         },
+         true},
         {"OtherOwnerSharedGroup",
          [](const fs::path& dir) { write_owned(dir / "book", kStock, kDaemon, kShopGroup, 0660); },
          kDeleteX,
@@ -220,12 +231,13 @@ std::vector<StockCase> owners_links_and_leftovers() {
          [](const fs::path& dir) { write_owned(dir / "book", kStock, kDaemon, kShopGroup, 0666); },
          kDeleteX,
          kAnotherUser,
-         {"\n\tNothing deleted: giving book2 the group of book: Operation not permitted"},
+         {"\n\tNothing deleted: giving the new stock file the group of book: Operation not "
+          "permitted"},
          {},
          [](const fs::path& dir) {
              stock_is(dir, kStock);
              owned_by(dir / "book", kDaemon, kShopGroup, 0666);
-             EXPECT_FALSE(fs::exists(dir / "book2"));
+             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "trace.txt"}));
          }},
         {"SymbolicLink",
          [](const fs::path& dir) {
@@ -240,13 +252,27 @@ std::vector<StockCase> owners_links_and_leftovers() {
          [kept](const fs::path& dir) {
              EXPECT_TRUE(fs::is_symlink(dir / "book"));
              EXPECT_EQ(read_bytes(dir / "shared" / "book"), joined({kept, kBought}));
-             EXPECT_FALSE(fs::exists(dir / "book2"));
-             EXPECT_FALSE(fs::exists(dir / "shared" / "book2"));
+             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "shared", "trace.txt"}));
+             EXPECT_EQ(names_in(dir / "shared"), std::vector<std::string>{"book"});
+         }},
+        {"HardLinkedStock",
+         [](const fs::path& dir) {
+             write_bytes(dir / "book", kStock);
+             ASSERT_EQ(::link((dir / "book").c_str(), (dir / "other-shop").c_str()), 0);
+         },
+         kDeleteX,
+         std::nullopt,
+         {"\n\tNothing deleted: book has 2 names (hard links); a rewrite would split them"},
+         {},
+         [](const fs::path& dir) {
+             stock_is(dir, kStock);
+             EXPECT_EQ(read_bytes(dir / "other-shop"), kStock);
+             EXPECT_EQ(fs::hard_link_count(dir / "book"), 2u);
          }},
         {"LeftoverThatIsAPrefix",
          [](const fs::path& dir) {
              write_bytes(dir / "book", kStock);
-             write_bytes(dir / "book2", kFirst);
+             write_bytes(dir / kLeftover, kFirst);
          },
          kDeleteX,
          std::nullopt,
@@ -254,22 +280,22 @@ std::vector<StockCase> owners_links_and_leftovers() {
          {"leftover", "Nothing deleted"},
          [kept](const fs::path& dir) {
              stock_is(dir, kept);
-             EXPECT_FALSE(fs::exists(dir / "book2"));
-             EXPECT_FALSE(fs::exists(dir / "book2.1"));
+             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "trace.txt"}));
          }},
         {"LeftoverWithRecordsFoundNowhereElse",
          [](const fs::path& dir) {
              write_bytes(dir / "book", kStock);
-             write_bytes(dir / "book2", joined({kFirst, kBought}));
+             write_bytes(dir / kLeftover, joined({kFirst, kBought}));
          },
          kDeleteX,
          std::nullopt,
-         {"\n\tA leftover book2 was kept as book2.1"},
+         {"\n\tA leftover of an earlier change was kept as book.leftover-1"},
          {"Nothing deleted"},
          [kept](const fs::path& dir) {
              stock_is(dir, kept);
-             EXPECT_EQ(read_bytes(dir / "book2.1"), joined({kFirst, kBought}));
-             EXPECT_FALSE(fs::exists(dir / "book2"));
+             EXPECT_EQ(read_bytes(dir / "book.leftover-1"), joined({kFirst, kBought}));
+             EXPECT_EQ(names_in(dir),
+                       (std::vector<std::string>{"book", "book.leftover-1", "trace.txt"}));
          }},
     };
 }

@@ -31,7 +31,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "the package has no maintainer"
 [ -n "$(field Description)" ] || fail "the package has no description"
 depends=$(field Depends)
-for needed in hershey-fonts-data console-setup-linux libsdl2-2.0-0 libpng16-16 \
+for needed in hershey-fonts-data console-setup-linux sensible-utils libsdl2-2.0-0 libpng16-16 \
     libhersheyfont0 libc6; do
     grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" ||
         fail "Depends lacks $needed: $depends"

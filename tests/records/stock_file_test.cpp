@@ -280,8 +280,8 @@ TEST_F(StockFileTest, CloseOfAHandleNotOpenOnlyMarksItFailedAndAnOpenClearsThat)
 
 TEST_F(StockFileTest, WhatIsNotARegularFileIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(path().c_str(), 0666), 0);
-    std::filesystem::create_directory(path(kTemporaryFileName));
-    for (const std::string& name : {path(), path(kTemporaryFileName)}) {
+    std::filesystem::create_directory(path("folder"));
+    for (const std::string& name : {path(), path("folder")}) {
         for (const OpenMode mode : {OpenMode::read_only, OpenMode::read_write_append}) {
             SCOPED_TRACE(name + " mode " + std::to_string(static_cast<int>(mode)));
             StockFile file;
@@ -389,17 +389,6 @@ TEST_F(StockFileTest, FlushToDiskWritesOutWhatIsBuffered) {
     EXPECT_FALSE(file.flush(true));
     EXPECT_EQ(stock(), numbered_stock(1));
     EXPECT_FALSE(file.close());
-}
-
-TEST_F(StockFileTest, RemoveAndRenameReportWhatFailed) {
-    write_bytes(dir / kTemporaryFileName, numbered_stock(1));
-    write_stock(numbered_stock(3));
-    EXPECT_FALSE(remove_file(path()));
-    EXPECT_FALSE(std::filesystem::exists(path()));
-    EXPECT_EQ(remove_file(path()), std::errc::no_such_file_or_directory);
-    EXPECT_FALSE(rename_file(path(kTemporaryFileName), path()));
-    EXPECT_EQ(stock(), numbered_stock(1));
-    EXPECT_EQ(rename_file(path(kTemporaryFileName), path()), std::errc::no_such_file_or_directory);
 }
 
 TEST_F(StockFileTest, CreatedFilesGetTheUmasksPermissions) {

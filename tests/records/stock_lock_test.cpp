@@ -122,8 +122,8 @@ TEST_F(StockLockTest, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
     WaitingLocker second(stock(), first);
     // What a rewrite does while it holds the lock: a new file renamed over the old name.
     ASSERT_FALSE(second.reported_within(50));
-    write_bytes(dir / kTemporaryFileName, numbered_stock(2));
-    std::filesystem::rename(dir / kTemporaryFileName, stock());
+    write_bytes(dir / "book.new", numbered_stock(2));
+    std::filesystem::rename(dir / "book.new", stock());
     ASSERT_FALSE(first.release());
     ASSERT_TRUE(second.reported_within(5000));
     EXPECT_EQ(second.locked_inode(), inode_of(stock()));
@@ -137,7 +137,7 @@ TEST_F(StockLockTest, TheStatusIsTakenOnceTheLockIsGranted) {
     EXPECT_EQ(lock.path(), stock().string());
 }
 
-enum class Placed { nothing, link_to_file, fifo, directory };
+enum class Placed { nothing, link_to_file, dangling_link, fifo, directory };
 
 struct Refusal {
     const char* name;
@@ -152,6 +152,9 @@ TEST_F(StockLockTest, OpensWhatIsThereOrSaysWhyNot) {
          std::make_error_code(std::errc::no_such_file_or_directory)},
         {"absent, created", Placed::nothing, WhenAbsent::create, {}},
         {"link to a file", Placed::link_to_file, WhenAbsent::fail, {}},
+        {"link to nothing", Placed::dangling_link, WhenAbsent::fail,
+         std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"link to nothing, its target created", Placed::dangling_link, WhenAbsent::create, {}},
         {"FIFO", Placed::fifo, WhenAbsent::create, StockErrc::not_a_regular_file},
         {"directory", Placed::directory, WhenAbsent::create,
          std::make_error_code(std::errc::is_a_directory)},
@@ -168,6 +171,9 @@ TEST_F(StockLockTest, OpensWhatIsThereOrSaysWhyNot) {
                 write_bytes(target, numbered_stock(2));
                 std::filesystem::create_symlink("elsewhere", name);
                 break;
+            case Placed::dangling_link:
+                std::filesystem::create_symlink("elsewhere", name);
+                break;
             case Placed::fifo:
                 ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0);
                 break;
@@ -178,10 +184,11 @@ TEST_F(StockLockTest, OpensWhatIsThereOrSaysWhyNot) {
         StockLock lock;
         EXPECT_EQ(lock.acquire(name, each.when_absent), each.expected);
         EXPECT_EQ(lock.held(), !each.expected);
-        if (each.placed == Placed::link_to_file) {
+        if (lock.held() && each.placed != Placed::nothing) {
             EXPECT_EQ(lock.status().st_ino, inode_of(target));
             EXPECT_TRUE(std::filesystem::is_symlink(name));
         }
+        EXPECT_EQ(lock.created(), lock.held() && each.placed != Placed::link_to_file);
         if (each.when_absent == WhenAbsent::create && each.placed == Placed::nothing) {
             EXPECT_EQ(std::filesystem::file_size(name), 0u);
         }

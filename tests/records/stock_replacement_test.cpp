@@ -1,17 +1,23 @@
-// The stock's replacement: swapped in whole or not at all, leftovers judged, the stock's
-// owner, group and protection kept, a link's target replaced beside it.
+// The stock's replacement: swapped in whole or not at all, leftovers judged only when they
+// are provably this stock's and dead, hard links refused, the stock's owner, group and
+// protection kept, a link's target replaced beside it, a new file filled before the lock.
 #include "records/stock_replacement.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "records/file_system.h"
 #include "tests/records/child_process.h"
+#include "tests/records/file_call_seam.h"
 #include "tests/support/program_run.h"
 #include "tests/support/trace_reading.h"
 
@@ -39,58 +45,47 @@ book record_numbered(int number) {
     return record;
 }
 
-// Replaces the stock that `name` names by records 1 and 2; the step that failed, if any.
-StepFailure replace_with_two(const fs::path& name, std::string* kept_leftover = nullptr) {
-    StockLock lock;
-    if (const std::error_code error = lock.acquire(name, WhenAbsent::fail)) {
-        return {"locking", error};
-    }
-    StockReplacement replacement(lock);
-    if (StepFailure failure = replacement.begin()) {
-        return failure;
-    }
-    for (const int number : {1, 2}) {
-        if (const std::error_code error = replacement.file().write(record_numbered(number))) {
-            return {"writing", error};
+// Replaces the stock that `name` names by records 1 and 2.
+StockReplacement replace_with_two(const fs::path& name, WhenAbsent when_absent = WhenAbsent::fail) {
+    return replace_stock(name, when_absent, [](StockFile&, StockFile& new_stock) -> StockError {
+        for (const int number : {1, 2}) {
+            if (const std::error_code error = new_stock.write(record_numbered(number))) {
+                return {StockStep::writing_new_file, error};
+            }
         }
-    }
-    if (kept_leftover != nullptr) {
-        *kept_leftover = replacement.kept_leftover();
-    }
-    return replacement.commit();
+        return {};
+    });
 }
+
+// A leftover of a change that died: a new file's name of the stock's own, locked by nobody.
+const char* const kLeftoverName = ".book.new-Dead01";
 
 class StockReplacementTest : public ::testing::Test {
   protected:
     fs::path stock() const { return dir / kStockFileName; }
-    fs::path temporary() const { return dir / kTemporaryFileName; }
+    std::vector<std::string> names() const { return names_in(dir.path()); }
     ScratchDir dir;
 };
 
-TEST_F(StockReplacementTest, ACommitSwapsInTheNewRecordsAndAnAbortLeavesTheStock) {
+TEST_F(StockReplacementTest, ACommitSwapsInTheNewRecordsAndAFailedWriteLeavesTheStock) {
     write_bytes(stock(), records({7, 8, 9}));
-    EXPECT_FALSE(replace_with_two(stock()));
+    const StockReplacement done = replace_with_two(stock());
+    EXPECT_FALSE(done.error);
+    EXPECT_TRUE(done.replaced);
     EXPECT_EQ(read_bytes(stock()), records({1, 2}));
-    EXPECT_FALSE(fs::exists(temporary()));
+    EXPECT_EQ(names(), std::vector<std::string>{"book"});
 
-    for (const bool explicit_abort : {true, false}) {
-        SCOPED_TRACE(explicit_abort ? "abort()" : "destructor");
-        StockLock lock;
-        ASSERT_FALSE(lock.acquire(stock(), WhenAbsent::fail));
-        {
-            StockReplacement replacement(lock);
-            ASSERT_FALSE(replacement.begin());
-            ASSERT_FALSE(replacement.file().write(record_numbered(5)));
-            ASSERT_FALSE(replacement.file().flush());
-            EXPECT_TRUE(fs::exists(temporary()));
-            if (explicit_abort) {
-                replacement.abort();
-                EXPECT_FALSE(replacement.replaced());
-            }
-        }
-        EXPECT_EQ(read_bytes(stock()), records({1, 2}));
-        EXPECT_FALSE(fs::exists(temporary()));
-    }
+    const StockReplacement failed =
+        replace_stock(stock(), WhenAbsent::fail, [](StockFile&, StockFile& new_stock) {
+            EXPECT_FALSE(new_stock.write(record_numbered(5)));
+            EXPECT_FALSE(new_stock.flush());
+            return StockError{StockStep::writing_new_file,
+                              std::make_error_code(std::errc::io_error)};
+        });
+    EXPECT_EQ(failed.error.step, StockStep::writing_new_file);
+    EXPECT_FALSE(failed.replaced);
+    EXPECT_EQ(read_bytes(stock()), records({1, 2}));
+    EXPECT_EQ(names(), std::vector<std::string>{"book"});
 }
 
 struct Leftover {
@@ -121,45 +116,52 @@ TEST_F(StockReplacementTest, ALeftoverIsDiscardedOnlyWhenEveryRecordOfItIsInTheS
         SCOPED_TRACE(each.name);
         ScratchDir here;
         write_bytes(here / kStockFileName, each.stock);
-        write_bytes(here / kTemporaryFileName, each.leftover);
-        std::string kept;
-        EXPECT_FALSE(replace_with_two(here / kStockFileName, &kept));
+        write_bytes(here / kLeftoverName, each.leftover);
+        const StockReplacement done = replace_with_two(here / kStockFileName);
+        EXPECT_FALSE(done.error);
         EXPECT_EQ(read_bytes(here / kStockFileName), records({1, 2}));
-        EXPECT_FALSE(fs::exists(here / kTemporaryFileName));
         if (each.discarded) {
-            EXPECT_EQ(kept, "");
-            EXPECT_FALSE(fs::exists(here / "book2.1"));
+            EXPECT_TRUE(done.kept_leftovers.empty());
+            EXPECT_EQ(names_in(here.path()), std::vector<std::string>{"book"});
         } else {
-            EXPECT_EQ(kept, (here / "book2.1").string());
-            EXPECT_EQ(read_bytes(here / "book2.1"), each.leftover);
+            EXPECT_EQ(done.kept_leftovers,
+                      std::vector<std::string>{(here / "book.leftover-1").string()});
+            EXPECT_EQ(read_bytes(here / "book.leftover-1"), each.leftover);
+            EXPECT_EQ(names_in(here.path()), (std::vector<std::string>{"book", "book.leftover-1"}));
         }
     }
 }
 
 TEST_F(StockReplacementTest, AKeptLeftoverTakesTheFirstFreeNumber) {
     write_bytes(stock(), records({1}));
-    write_bytes(dir / "book2.1", records({50}));
-    write_bytes(dir / "book2.3", records({51}));
-    write_bytes(temporary(), records({52}));
-    std::string kept;
-    EXPECT_FALSE(replace_with_two(stock(), &kept));
-    EXPECT_EQ(kept, (dir / "book2.2").string());
-    EXPECT_EQ(read_bytes(dir / "book2.2"), records({52}));
-    EXPECT_EQ(read_bytes(dir / "book2.1"), records({50}));
-    EXPECT_EQ(read_bytes(dir / "book2.3"), records({51}));
+    write_bytes(dir / "book.leftover-1", records({50}));
+    write_bytes(dir / "book.leftover-3", records({51}));
+    write_bytes(dir / kLeftoverName, records({52}));
+    write_bytes(dir / ".book.new-Dead02", records({53}));
+    const StockReplacement done = replace_with_two(stock());
+    EXPECT_FALSE(done.error);
+    std::vector<std::string> kept = done.kept_leftovers;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{(dir / "book.leftover-2").string(),
+                                              (dir / "book.leftover-4").string()}));
+    const Bytes second = read_bytes(dir / "book.leftover-2");
+    EXPECT_TRUE(second == records({52}) || second == records({53}));
+    EXPECT_EQ(read_bytes(dir / "book.leftover-1"), records({50}));
+    EXPECT_EQ(read_bytes(dir / "book.leftover-3"), records({51}));
 }
 
 TEST_F(StockReplacementTest, ALinkedStockIsReplacedBesideItsTargetAndStaysALink) {
     ScratchDir shared;
     write_bytes(shared / kStockFileName, records({5, 6}));
     fs::create_symlink(shared / kStockFileName, stock());
-    write_bytes(shared / kTemporaryFileName, records({77}));
-    std::string kept;
-    EXPECT_FALSE(replace_with_two(stock(), &kept));
+    write_bytes(shared / kLeftoverName, records({77}));
+    const StockReplacement done = replace_with_two(stock());
+    EXPECT_FALSE(done.error);
     EXPECT_TRUE(fs::is_symlink(stock()));
     EXPECT_EQ(read_bytes(shared / kStockFileName), records({1, 2}));
-    EXPECT_EQ(kept, fs::canonical(shared.path() / "book2.1").string());
-    EXPECT_FALSE(fs::exists(temporary()));
+    EXPECT_EQ(done.kept_leftovers,
+              std::vector<std::string>{(shared.path() / "book.leftover-1").string()});
+    EXPECT_EQ(names(), std::vector<std::string>{"book"});
 }
 
 TEST_F(StockReplacementTest, TheNewStockKeepsTheOwnerGroupAndPermissionBits) {
@@ -169,7 +171,7 @@ TEST_F(StockReplacementTest, TheNewStockKeepsTheOwnerGroupAndPermissionBits) {
     write_bytes(stock(), records({1}));
     ASSERT_EQ(::chown(stock().c_str(), kNobody, kNoGroup), 0);
     fs::permissions(stock(), fs::perms(0640));
-    EXPECT_FALSE(replace_with_two(stock()));
+    EXPECT_FALSE(replace_with_two(stock()).error);
     struct stat status {};
     ASSERT_EQ(::stat(stock().c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, kNobody);
@@ -196,11 +198,11 @@ TEST_F(StockReplacementTest, ASecondUserKeepsTheGroupOrIsRefused) {
         ASSERT_EQ(::chown(stock().c_str(), 0, kShopGroup), 0);
         fs::permissions(stock(), fs::perms(0666));
         const int status = run_as_user(kNobody, kNoGroup, each.nobody_groups, [&] {
-            const StepFailure failure = replace_with_two(stock());
+            const StockError failure = replace_with_two(stock()).error;
             if (!failure) {
                 return 0;
             }
-            return failure.step == "giving book2 the group of book" ? 10 : 11;
+            return failure.step == StockStep::giving_group ? 10 : 11;
         });
         EXPECT_EQ(status, each.refused ? 10 : 0);
         struct stat after {};
@@ -208,7 +210,7 @@ TEST_F(StockReplacementTest, ASecondUserKeepsTheGroupOrIsRefused) {
         EXPECT_EQ(after.st_gid, kShopGroup);
         EXPECT_EQ(after.st_mode & 07777, 0666u);
         EXPECT_EQ(read_bytes(stock()), each.refused ? records({1}) : records({1, 2}));
-        EXPECT_FALSE(fs::exists(temporary()));
+        EXPECT_EQ(names(), std::vector<std::string>{"book"});
     }
 }
 
@@ -225,13 +227,88 @@ TEST_F(StockReplacementTest, AStockWriteProtectedAfterTheLockIsRefused) {
             return 1;
         }
         fs::permissions(stock(), fs::perms(0444));
-        StockReplacement replacement(lock);
-        const StepFailure failure = replacement.begin();
-        return failure.error == std::errc::permission_denied ? 0 : 2;
+        NewStockFile new_stock;
+        if (new_stock.create(stock())) {
+            return 3;
+        }
+        const StockError failure = new_stock.ready_for(lock);
+        return failure.error == std::errc::permission_denied &&
+                       failure.step == StockStep::checking_write_access
+                   ? 0
+                   : 2;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_bytes(stock()), records({1}));
-    EXPECT_FALSE(fs::exists(temporary()));
+    EXPECT_EQ(names(), std::vector<std::string>{"book"});
+}
+
+// A new file a live program is writing (it holds its lock) is never judged, whatever its name.
+TEST_F(StockReplacementTest, ANewFileAnotherProgramHoldsIsNeverTouched) {
+    write_bytes(stock(), records({1, 2, 3}));
+    write_bytes(dir / kLeftoverName, records({2}));
+    int holder = -1;
+    ASSERT_FALSE(open_file((dir / kLeftoverName).string(), O_RDWR, 0, holder));
+    ASSERT_FALSE(lock_whole_file(holder));
+    const StockReplacement done = replace_with_two(stock());
+    EXPECT_FALSE(done.error);
+    EXPECT_TRUE(done.kept_leftovers.empty());
+    EXPECT_EQ(read_bytes(dir / kLeftoverName), records({2}));
+    EXPECT_FALSE(close_file(holder));
+    // Once its writer is gone it is a leftover: all of its records are in the stock.
+    write_bytes(stock(), records({1, 2, 3}));
+    EXPECT_FALSE(replace_with_two(stock()).error);
+    EXPECT_EQ(names(), std::vector<std::string>{"book"});
+}
+
+TEST_F(StockReplacementTest, AStockWithMoreThanOneNameIsRefused) {
+    write_bytes(stock(), records({7, 8}));
+    ASSERT_EQ(::link(stock().c_str(), (dir / "other").c_str()), 0);
+    const StockReplacement refused = replace_with_two(stock());
+    EXPECT_EQ(refused.error.error, StockErrc::several_names);
+    EXPECT_EQ(refused.error.names, 2u);
+    EXPECT_FALSE(refused.replaced);
+    EXPECT_EQ(read_bytes(stock()), records({7, 8}));
+    EXPECT_EQ(read_bytes(dir / "other"), records({7, 8}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"book", "other"}));
+}
+
+// A failed replacement of an absent stock leaves no stock behind, not an empty one.
+TEST_F(StockReplacementTest, AFailedReplacementCreatesNoStock) {
+    for (const FileCall failing : {FileCall::write, FileCall::sync, FileCall::rename}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        StockReplacement done;
+        {
+            const ScopedSeam seam([failing](FileCall call, int, std::string_view) {
+                return call == failing ? SeamAnswer{EIO} : SeamAnswer{};
+            });
+            done = replace_with_two(stock(), WhenAbsent::create);
+        }
+        EXPECT_EQ(done.error.error, std::errc::io_error);
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+    EXPECT_FALSE(replace_with_two(stock(), WhenAbsent::create).error);
+    EXPECT_EQ(read_bytes(stock()), records({1, 2}));
+}
+
+// The new stock can be made and filled before the lock is taken, and committed under it
+// with the stock's permissions as they are then.
+TEST_F(StockReplacementTest, ANewStockFilledBeforeTheLockIsCommittedUnderIt) {
+    write_bytes(stock(), records({7}));
+    NewStockFile new_stock;
+    ASSERT_FALSE(new_stock.create(stock()));
+    ASSERT_FALSE(new_stock.file().write(record_numbered(3)));
+    fs::permissions(stock(), fs::perms(0640));
+    const StockReplacement done =
+        replace_stock(stock(), WhenAbsent::fail, new_stock, [](StockFile& current, StockFile& to) {
+            // What the change must still add under the lock goes after what is there.
+            book record;
+            EXPECT_TRUE(current.read(record));
+            return StockError{StockStep::writing_new_file, to.write(record)};
+        });
+    EXPECT_FALSE(done.error);
+    EXPECT_EQ(read_bytes(stock()), records({3, 7}));
+    EXPECT_EQ(fs::status(stock()).permissions(), fs::perms(0640));
+    EXPECT_EQ(names(), std::vector<std::string>{"book"});
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // Composing the shown image: the background trick, console cells over the graphics, the presenter.
-#include "screen/display/compose.h"
+#include "screen/picture/compose.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "screen/display/presenter.h"
-#include "screen/display/screen_capture.h"
 #include "screen/drawing/psf_font.h"
+#include "screen/picture/presenter.h"
+#include "screen/picture/screen_capture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_display.h"
 

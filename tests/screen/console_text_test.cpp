@@ -1,5 +1,5 @@
 // The console's cells: output at the cursor, tabs, wrapping, scrolling and the text window.
-#include "screen/console/console_text.h"
+#include "screen/surface/console_text.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/display/compose.h"
 #include "screen/drawing/psf_font.h"
-#include "screen/program_end.h"
+#include "screen/picture/compose.h"
+#include "screen/surface/program_end.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_display.h"
 

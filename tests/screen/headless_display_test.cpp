@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/program_end.h"
+#include "screen/surface/program_end.h"
 
 namespace bookshop {
 namespace {

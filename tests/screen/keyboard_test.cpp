@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "screen/display/compose.h"
 #include "screen/drawing/psf_font.h"
-#include "screen/program_end.h"
+#include "screen/picture/compose.h"
+#include "screen/surface/program_end.h"
 #include "tests/support/console_fixture.h"
 
 namespace bookshop::testing {

@@ -1,9 +1,9 @@
 // PNG screenshots: exact pixels back, numbered and final files, failures reported not fatal.
-#include "screen/display/png_writer.h"
+#include "screen/picture/png_writer.h"
 
 #include <gtest/gtest.h>
 
-#include "screen/display/screen_capture.h"
+#include "screen/picture/screen_capture.h"
 #include "tests/support/program_run.h"
 
 namespace bookshop {

@@ -163,10 +163,10 @@ TEST_P(RepairFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
     if (*GetParam().file_size_limit != '\0') {
         run = run_stock(dir.path(), {"repair"}, "", GetParam().file_size_limit);
     } else {
-        // The stock itself may be written; only book2 cannot be made beside it.
+        // The stock itself may be written; only its new file cannot be made beside it.
         ::chmod((dir / "book").c_str(), 0666);
         ::chmod(dir.path().c_str(), 0555);
-        run = run_stock_as_nobody(dir.path(), {"repair"});
+        run = run_stock_unprivileged(dir.path(), {"repair"});
         ::chmod(dir.path().c_str(), 0700);
     }
     EXPECT_EQ(run.status, 2);
@@ -178,10 +178,11 @@ TEST_P(RepairFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, RepairFailure,
-    ::testing::Values(RepairFailureCase{"file_size_limit", "2000",
-                                        "bookshop-stock: book: writing book2: File too large"},
-                      RepairFailureCase{"read_only_directory", "",
-                                        "bookshop-stock: book: creating book2: Permission denied"}),
+    ::testing::Values(
+        RepairFailureCase{"file_size_limit", "2000",
+                          "bookshop-stock: book: writing the new stock file: File too large"},
+        RepairFailureCase{"read_only_directory", "",
+                          "bookshop-stock: book: creating the new stock file: Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

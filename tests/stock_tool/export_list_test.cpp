@@ -47,7 +47,7 @@ TEST(ListAndExport, AStockWrittenByTheProgramShowsItsRecords) {
     EXPECT_EQ(text_of(dir / "out.csv"), csv.out);
     const Bytes before = read_bytes(dir / "book");
     const RunResult imported = run_stock(dir.path(), {"import", "--replace", "out.csv"});
-    EXPECT_EQ(imported.out, "imported 2 records\n");
+    EXPECT_EQ(imported.out, "imported 2 records, replacing 2\n");
     EXPECT_EQ(read_bytes(dir / "book"), before);
 }
 

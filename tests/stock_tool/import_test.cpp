@@ -1,7 +1,9 @@
 // bookshop-stock import: CSV rows in, checked whole before anything is written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,7 +46,8 @@ TEST_P(Import, AddsEveryGoodRowOrNothingAndListsEachBadRow) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, "imported " + std::to_string(row.added.size()) +
                                (row.added.size() == 1 ? " record\n" : " records\n"));
-        std::vector<Bytes> expected = {record_bytes("old", "au", 1)};
+        // The record already there stays byte for byte, its bytes after the zero included.
+        std::vector<Bytes> expected = {kOldRecord};
         expected.insert(expected.end(), row.added.begin(), row.added.end());
         EXPECT_EQ(read_bytes(dir / "book"), stock_of(expected));
     } else {
@@ -133,7 +136,7 @@ TEST(ImportReplace, MakesTheStockExactlyTheRowsFromStandardInput) {
     const RunResult run =
         run_stock(dir.path(), {"import", "--replace", "-"}, "title,author,copies\nab,cd,5\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "imported 1 record\n");
+    EXPECT_EQ(run.out, "imported 1 record, replacing 2\n");
     EXPECT_EQ(read_bytes(dir / "book"), record_bytes("ab", "cd", 5));
 
     const RunResult bad = run_stock(dir.path(), {"import", "--replace", "-"}, "title,author\n");
@@ -191,7 +194,7 @@ TEST_P(ImportFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
         run = run_stock(dir.path(), {"import", "in.csv"}, "", GetParam().file_size_limit);
     } else {
         ::chmod(dir.path().c_str(), 0555);
-        run = run_stock_as_nobody(dir.path(), {"import", "in.csv"});
+        run = run_stock_unprivileged(dir.path(), {"import", "in.csv"});
         ::chmod(dir.path().c_str(), 0700);
     }
     EXPECT_EQ(run.status, 2);
@@ -203,14 +206,15 @@ TEST_P(ImportFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, ImportFailure,
-    ::testing::Values(FailureCase{"file_size_limit_at_the_new_stock", "4300",
-                                  "bookshop-stock: book: writing book2: File too large"},
-                      FailureCase{"file_size_limit_at_the_checked_rows", "3000",
-                                  "bookshop-stock: book: keeping the checked rows beside it: "
-                                  "File too large"},
-                      FailureCase{"read_only_directory", "",
-                                  "bookshop-stock: book: making room for the checked rows beside "
-                                  "it: Permission denied"}),
+    ::testing::Values(
+        FailureCase{"file_size_limit_at_the_new_stock", "4300",
+                    "bookshop-stock: book: writing the new stock file: File too large"},
+        FailureCase{"file_size_limit_at_the_checked_rows", "3000",
+                    "bookshop-stock: book: keeping the checked rows beside it: "
+                    "File too large"},
+        FailureCase{"read_only_directory", "",
+                    "bookshop-stock: book: making room for the checked rows beside "
+                    "it: Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program holds the stock's lock while it changes the stock: import waits for it and
@@ -236,7 +240,7 @@ TEST(ImportLocking, WaitsForTheLockThatTheProgramsChangesHold) {
     import.join();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_bytes(dir / "book"),
-              stock_of({record_bytes("old", "au", 1), second, record_bytes("ab", "cd", 5)}));
+              stock_of({kOldRecord, second, record_bytes("ab", "cd", 5)}));
 }
 
 TEST(ImportInput, AMissingOrUnreadableFileIsStatusTwo) {
@@ -249,6 +253,108 @@ TEST(ImportInput, AMissingOrUnreadableFileIsStatusTwo) {
     run = run_stock(dir.path(), {"import", "folder.csv"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "bookshop-stock: folder.csv: Is a directory\n");
+    EXPECT_EQ(read_bytes(dir / "book"), kOldRecord);
+}
+
+// Whatever stops an import part-way, a kill included, it leaves no file behind: its checked
+// rows and its new stock have no names until the new stock is renamed into place.
+TEST(ImportKilled, LeavesTheStockWholeAndNoFiles) {
+    ScratchDir dir;
+    const Bytes old = stock_of({kOldRecord});
+    std::string csv = "title,author,copies\n";
+    for (int i = 0; i < 300'000; ++i) {
+        csv += "t" + std::to_string(i) + ",au," + std::to_string(i % 30000) + "\n";
+    }
+    write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
+    for (const int delay_ms : {1, 5, 20, 60, 120, 250}) {
+        SCOPED_TRACE(delay_ms);
+        write_bytes(dir / "book", old);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::chdir(dir.path().c_str());
+            ::execl(BOOKSHOP_STOCK_BINARY, BOOKSHOP_STOCK_BINARY, "import", "in.csv", nullptr);
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "in.csv"}));
+        const std::size_t size = read_bytes(dir / "book").size();
+        EXPECT_TRUE(size == old.size() || size == old.size() + 300'000 * kBookSize) << size;
+    }
+}
+
+// Short of file handles at any step, an import into no stock creates none.
+TEST(ImportFailure, AFailedImportCreatesNoStock) {
+    ScratchDir dir;
+    write_bytes(dir / "in.csv", Bytes(kHeader.begin(), kHeader.end()));
+    bool failed_once = false;
+    for (int handles = 4; handles <= 16; ++handles) {
+        SCOPED_TRACE(handles);
+        RunOptions options;
+        options.trace = false;
+        options.headless = false;
+        const RunResult run = run_program(
+            "/bin/sh",
+            {"-c", "ulimit -n " + std::to_string(handles) + " && exec \"$0\" import in.csv",
+             BOOKSHOP_STOCK_BINARY},
+            dir.path(), "", options);
+        if (run.status == 0) {
+            EXPECT_EQ(read_bytes(dir / "book"), Bytes{});
+            std::filesystem::remove(dir / "book");
+            continue;
+        }
+        if (run.err.find("runtime error:") != std::string::npos) {
+            // UndefinedBehaviorSanitizer's own checks need a handle too: its run ended it.
+            std::filesystem::remove(dir / "book");
+            continue;
+        }
+        // 127: too few handles even to load the program (what else is open varies).
+        failed_once = failed_once || run.status == 2;
+        EXPECT_TRUE(run.status == 2 || run.status == 127) << run.err;
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"in.csv"}) << run.err;
+    }
+    EXPECT_TRUE(failed_once);
+}
+
+TEST(ImportAndRepair, AStockWithTwoNamesIsRefused) {
+    ScratchDir dir;
+    const Bytes stock = stock_of({raw_record("ab", std::string(20, 'x'), 1)});
+    write_bytes(dir / "book", stock);
+    ASSERT_EQ(::link((dir / "book").c_str(), (dir / "other").c_str()), 0);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"import", "-"}, {"repair"}}) {
+        const RunResult run = run_stock(dir.path(), command, kHeader + "cd,ef,2\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+                  "bookshop-stock: book: has 2 names (hard links); a rewrite would split them");
+        EXPECT_EQ(read_bytes(dir / "book"), stock);
+        EXPECT_EQ(std::filesystem::hard_link_count(dir / "book"), 2u);
+    }
+}
+
+// What a message repeats of a file (its name, a header, a character) never acts on the
+// terminal: control bytes and direction overrides are escaped.
+TEST(ImportMessages, HostileBytesAreEscaped) {
+    ScratchDir dir;
+    write_bytes(dir / "book", kOldRecord);
+    const std::string name = "in\x1b[2J.csv";
+    const std::string csv = "title,author,copies,\x1b]0;owned\x07\x1b[2J\n";
+    write_bytes(dir / name, Bytes(csv.begin(), csv.end()));
+    RunResult run = run_stock(dir.path(), {"import", name});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "\"in\\033[2J.csv\":1: unknown column \"\\033]0;owned\\007\\033[2J\" (the columns "
+              "are title, author, copies)\n"
+              "bookshop-stock: \"in\\033[2J.csv\": 1 bad row; nothing imported\n");
+    run = run_stock(dir.path(), {"import", "-"},
+                    kHeader +
+                        "ab\xE2\x80\xAE"
+                        "cd,au,1\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+              "standard input:2: title has \"\\342\\200\\256\", which code page 437 does not have");
     EXPECT_EQ(read_bytes(dir / "book"), kOldRecord);
 }
 

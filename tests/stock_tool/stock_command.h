@@ -1,7 +1,10 @@
 // Runs the built bookshop-stock in a scratch directory, for whole-command tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,16 +25,29 @@ inline RunResult run_stock(const std::filesystem::path& dir, const std::vector<s
     return run_program(BOOKSHOP_STOCK_BINARY, args, dir, input, options);
 }
 
-// The same, as the unprivileged user "nobody" (the tests run as root, who may write anywhere).
-inline RunResult run_stock_as_nobody(const std::filesystem::path& dir,
-                                     const std::vector<std::string>& args) {
-    std::vector<std::string> setpriv_args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                             BOOKSHOP_STOCK_BINARY};
-    setpriv_args.insert(setpriv_args.end(), args.begin(), args.end());
+// The same with settings of its own in the environment.
+inline RunResult run_stock_with(const std::filesystem::path& dir,
+                                const std::vector<std::string>& args,
+                                const std::map<std::string, std::string>& env,
+                                const std::string& input = "") {
     RunOptions options;
     options.trace = false;
     options.headless = false;
-    return run_program("/usr/bin/setpriv", setpriv_args, dir, "", options);
+    options.env = env;
+    return run_program(BOOKSHOP_STOCK_BINARY, args, dir, input, options);
+}
+
+// The same, by a user whom file permissions bind: the unprivileged user "nobody" when the
+// tests run as root (who may write anywhere), else this user.
+inline RunResult run_stock_unprivileged(const std::filesystem::path& dir,
+                                        const std::vector<std::string>& args) {
+    RunOptions options;
+    options.trace = false;
+    options.headless = false;
+    if (::geteuid() == 0) {
+        options.run_as = RunAs{kNobody, kNoGroup, {}};
+    }
+    return run_program(BOOKSHOP_STOCK_BINARY, args, dir, "", options);
 }
 
 inline Bytes stock_of(const std::vector<Bytes>& records) {
@@ -50,15 +66,6 @@ inline Bytes raw_record(const std::string& name, const std::string& author, std:
     bytes[40] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(copies) & 0xFF);
     bytes[41] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(copies) >> 8);
     return bytes;
-}
-
-inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace bookshop::testing

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "screen/console/console.h"
-#include "screen/console/console_text.h"
 #include "screen/console/keyboard.h"
-#include "screen/display/presenter.h"
-#include "screen/display/screen_capture.h"
-#include "screen/drawing/frame.h"
+#include "screen/picture/presenter.h"
+#include "screen/picture/screen_capture.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 #include "screen/trace/trace.h"
 #include "tests/support/scripted_display.h"
 

@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -117,7 +119,61 @@ void exchange(int to_child, const std::string& input, int from_out, int from_err
     }
 }
 
+// Becomes `user`, as only root can; false when the system refuses.
+bool become(const RunAs& user) {
+    return setgroups(user.groups.size(), user.groups.data()) == 0 &&
+           setresgid(user.gid, user.gid, user.gid) == 0 &&
+           setresuid(user.uid, user.uid, user.uid) == 0;
+}
+
+// `binary` copied into a directory of its own under the temporary directory, which every user
+// may enter and run from; once per binary and test process, removed when the process ends.
+const std::string& runnable_by_anyone(const std::string& binary) {
+    static const ScratchDir shared;
+    static std::map<std::string, std::string> copies;
+    auto [copy, is_new] = copies.try_emplace(binary);
+    if (is_new) {
+        namespace fs = std::filesystem;
+        const fs::path path = shared / fs::path(binary).filename();
+        fs::permissions(shared.path(), fs::perms(0755));
+        fs::copy_file(binary, path, fs::copy_options::overwrite_existing);
+        fs::permissions(path, fs::perms(0755));
+        copy->second = path.string();
+    }
+    return copy->second;
+}
+
 }  // namespace
+
+std::string cannot_run_as(const RunAs& user, const std::filesystem::path& dir) {
+    const std::string& program = runnable_by_anyone(BOOKSHOP_BINARY);
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        if (!become(user)) {
+            _exit(3);
+        }
+        _exit(access(dir.c_str(), W_OK | X_OK) != 0 ? 1
+              : access(program.c_str(), X_OK) != 0  ? 2
+                                                    : 0);
+    }
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    const std::string who = "user " + std::to_string(user.uid);
+    switch (WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1) {
+        case 0:
+            return "";
+        case 1:
+            return who + " cannot write in " + dir.string() + " (set TMPDIR to a directory it can)";
+        case 2:
+            return who + " cannot run " + program + " (set TMPDIR to a directory it can)";
+        default:
+            return "cannot become " + who;
+    }
+}
 
 RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys,
                        const RunOptions& options) {
@@ -132,6 +188,8 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
         throw std::runtime_error("pipe failed");
     }
     const std::filesystem::path trace_path = dir / "trace.txt";
+    const std::string& program = options.run_as ? runnable_by_anyone(binary) : binary;
+    const std::string exec_failure = "program_run: cannot run " + program + "\n";
     signal(SIGPIPE, SIG_IGN);
     pid_t child = fork();
     if (child < 0) {
@@ -163,18 +221,16 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
             setrlimit(RLIMIT_FSIZE, &fsize);
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
         }
-        if (const auto& user = options.run_as;
-            user && (setgroups(user->groups.size(), user->groups.data()) != 0 ||
-                     setresgid(user->gid, user->gid, user->gid) != 0 ||
-                     setresuid(user->uid, user->uid, user->uid) != 0)) {
+        if (options.run_as && !become(*options.run_as)) {
             _exit(125);
         }
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
+        static_cast<void>(write(2, exec_failure.data(), exec_failure.size()));
         _exit(127);
     }
     close(in_pipe[0]);
@@ -190,6 +246,15 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
         result.trace = read_file(trace_path);
     }
     return result;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {

@@ -54,12 +54,19 @@ struct RunOptions {
     std::optional<RunAs> run_as;             // the user the program runs as (else this one)
 };
 
+// Why `user` could not run the program in `dir` (empty when it can): that user cannot enter
+// the directory, or the temporary directory the program is copied to for it. A test that runs
+// the program as another user skips with this reason.
+std::string cannot_run_as(const RunAs& user, const std::filesystem::path& dir);
+
 // Runs build/bookshop in `dir` with `keys` as its standard input.
 RunResult run_bookshop(const std::filesystem::path& dir, const std::string& keys,
                        const RunOptions& options = {});
 
 // Runs `binary` with `arguments` in `dir`, `input` as its standard input; the options
-// environment, display and trace settings apply as for the program.
+// environment, display and trace settings apply as for the program. A run as another user runs
+// a copy of `binary` that every user can reach: the build may lie where that user cannot go
+// (a home folder of mode 0700, as a container's root user has).
 RunResult run_program(const std::string& binary, const std::vector<std::string>& arguments,
                       const std::filesystem::path& dir, const std::string& input,
                       const RunOptions& options = {});
@@ -68,6 +75,8 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
 inline const std::string kToMenu = "  ";
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+// The names in the folder `dir`, sorted: what a change of the stock left there.
+std::vector<std::string> names_in(const std::filesystem::path& dir);
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // A PNG read back as 0xRRGGBB pixels.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "screen/display/display.h"
-#include "screen/program_end.h"
+#include "screen/surface/program_end.h"
 
 namespace bookshop::testing {
 

@@ -36,6 +36,10 @@ fail() {
         echo "--- last trace lines:" >&2
         tail -n 15 "$SCRATCH/trace" >&2
     fi
+    if [ -s "$SCRATCH/stdout" ]; then
+        echo "--- program's standard output:" >&2
+        cat "$SCRATCH/stdout" >&2
+    fi
     if [ -f "$SCRATCH/stderr" ]; then
         echo "--- program's standard error:" >&2
         cat "$SCRATCH/stderr" >&2
@@ -68,8 +72,11 @@ start_xvfb() {
     unset WAYLAND_DISPLAY
 }
 
-# Starts the program in the window, in the scratch directory, with its trace there, and
-# sets WINDOW as soon as its window shows (the opening is then already playing).
+# Starts the program in the window, in the scratch directory, with its trace there, sets
+# WINDOW, and returns once the window shows the program's first frame: the window is mapped
+# and the trace has reached the opening's first delay, before which that frame is presented
+# (the opening is then playing). A program that ends before that fails the test with its exit
+# status and what it printed.
 launch_bookshop() {
     (
         cd "$SCRATCH" || exit 99
@@ -80,14 +87,26 @@ launch_bookshop() {
     BOOKSHOP_PID=$!
     # A deadline rather than a count of tries: on a loaded machine (a sanitized build, other
     # tests running) each search itself may take long.
-    local deadline=$((SECONDS + 60))
+    local deadline=$((SECONDS + 60)) status
     while [ "$SECONDS" -lt "$deadline" ]; do
-        WINDOW=$(xdotool search --onlyvisible --name '^Book Shop$' 2>/dev/null | head -n 1)
-        [ -n "$WINDOW" ] && return
-        kill -0 "$BOOKSHOP_PID" 2>/dev/null || break
+        if [ -z "$WINDOW" ]; then
+            WINDOW=$(xdotool search --onlyvisible --name '^Book Shop$' 2>/dev/null | head -n 1)
+        fi
+        if [ -n "$WINDOW" ] && grep -q '^delay ' "$SCRATCH/trace" 2>/dev/null; then
+            return
+        fi
+        if ! kill -0 "$BOOKSHOP_PID" 2>/dev/null; then
+            wait "$BOOKSHOP_PID"
+            status=$?
+            BOOKSHOP_PID=
+            fail "the program ended with status $status before its window showed a frame"
+        fi
         sleep 0.01
     done
-    fail "no window titled \"Book Shop\" appeared"
+    if [ -z "$WINDOW" ]; then
+        fail "no window titled \"Book Shop\" appeared within 60 s"
+    fi
+    fail "the window showed no frame within 60 s"
 }
 
 # Gives the window the keyboard ourselves: there is no window manager. A window that has

@@ -1,0 +1,23 @@
+// The program's words for what went wrong with the stock, from records/' errors.
+#pragma once
+
+#include <string>
+
+#include "records/stock_errors.h"
+
+namespace bookshop {
+
+// What Buy and Modify say when their record was not stored ("Record not saved: …"), or was
+// written but could not be made safe on the disk ("Record stored, but not yet safe on disk:
+// …"). Empty when all went well.
+std::string record_store_message(const StockError& failure);
+
+// What Delete says when it failed ("Nothing deleted: …"), or when its new stock is in place
+// but may not survive a power cut ("Deleted, but not yet safe on disk: …"). Empty when all
+// went well.
+std::string removal_message(const StockError& failure, bool replaced);
+
+// What a change of the stock was doing when it failed, in the console's words.
+std::string step_words(const StockError& failure);
+
+}  // namespace bookshop

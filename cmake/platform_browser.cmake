@@ -1,0 +1,15 @@
+# The browser (Emscripten): the fonts that the Linux build's bookshop-prepare-fonts wrote, no
+# PNG files (the page saves screenshots itself), the page's canvas for the window.
+set(BOOKSHOP_WINDOW browser)
+
+# C++ exceptions (ProgramEnd) must reach main through Asyncify's waits.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# Nothing beyond what Emscripten brings.
+add_library(bookshop_font_libraries INTERFACE)
+add_library(bookshop_png_libraries INTERFACE)
+add_library(bookshop_window_libraries INTERFACE)
+
+# Only the program and its page (web/).
+set(BOOKSHOP_PLATFORM_FOLDERS)

@@ -1,0 +1,22 @@
+# Linux: the packaged fonts read with libhersheyfont and zlib, PNG files written with libpng,
+# the window made with SDL2; and all that only this platform builds.
+set(BOOKSHOP_WINDOW sdl)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+find_library(HERSHEYFONT_LIBRARY NAMES hersheyfont REQUIRED)
+
+add_library(bookshop_font_libraries INTERFACE)
+target_link_libraries(bookshop_font_libraries INTERFACE ${HERSHEYFONT_LIBRARY} PkgConfig::ZLIB)
+add_library(bookshop_png_libraries INTERFACE)
+target_link_libraries(bookshop_png_libraries INTERFACE PkgConfig::PNG PkgConfig::ZLIB)
+add_library(bookshop_window_libraries INTERFACE)
+target_link_libraries(bookshop_window_libraries INTERFACE PkgConfig::SDL2)
+
+# The stock tool, the desktop entry and icons, the manual pages, the tests and benchmarks.
+set(BOOKSHOP_PLATFORM_FOLDERS stock_tool desktop man tests)
+if(BOOKSHOP_BENCHMARKS AND NOT BOOKSHOP_SANITIZE)
+  list(APPEND BOOKSHOP_PLATFORM_FOLDERS bench)
+endif()

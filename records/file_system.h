@@ -1,0 +1,166 @@
+// The one door to the file system: every system call of the stock, the stock tool and their
+// files, each retried through interruptions, each failure an error code.
+//
+// The calls that Linux and the browser make differently (locks, a rename that refuses to
+// replace, unnamed files, write-back, the stock kept outside the program's files) are
+// implemented twice: file_system_linux.cpp and file_system_browser.cpp; each build links one.
+// Everything else is file_system.cpp.
+//
+// Tests can make any call fail, or come up short, through the seam (set_file_call_seam): the
+// way every error path of a change of the stock is run without a failing disk.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace bookshop {
+
+// The error the last failed system call left in errno.
+[[nodiscard]] std::error_code errno_code();
+
+// --- Opening and closing -------------------------------------------------------------------
+
+[[nodiscard]] std::error_code open_file(const std::string& path, int flags, mode_t mode, int& fd);
+// Closes `fd` (once: a close is never retried) and sets it to -1.
+[[nodiscard]] std::error_code close_file(int& fd);
+// A second descriptor of the same open file (close-on-exec).
+[[nodiscard]] std::error_code duplicate_file(int fd, int& copy);
+// Refuses what is not a regular file (a FIFO, a device), then clears O_NONBLOCK: for a
+// descriptor opened with it, so that opening a FIFO never waits.
+[[nodiscard]] std::error_code refuse_unless_regular(int fd);
+
+// --- Reading and writing -------------------------------------------------------------------
+
+// One read at the descriptor's position: `got` is 0 at the end.
+[[nodiscard]] std::error_code read_some(int fd, std::span<std::uint8_t> buffer, std::size_t& got);
+// Reads into `buffer` from `offset` on until it is full or the file ends; `got` is how many
+// bytes came. The descriptor's own offset does not move.
+[[nodiscard]] std::error_code read_at(int fd, std::span<std::uint8_t> buffer, std::int64_t offset,
+                                      std::size_t& got);
+// Writes all of `bytes` at the descriptor's position (a pipe, a device, standard output).
+[[nodiscard]] std::error_code write_all(int fd, std::span<const std::uint8_t> bytes);
+// Writes all of `bytes` at `offset`; a write that puts nothing out is a full disk.
+[[nodiscard]] std::error_code write_at(int fd, std::span<const std::uint8_t> bytes,
+                                       std::int64_t offset);
+// Writes all of `pieces` in one call where it can, at `offset`, or at the end when
+// `at_end` (a descriptor opened with O_APPEND). The pieces are used up as they go out.
+[[nodiscard]] std::error_code write_pieces(int fd, std::span<iovec> pieces, std::int64_t offset,
+                                           bool at_end);
+[[nodiscard]] std::error_code truncate_file(int fd, std::int64_t size);
+
+// --- To the disk ---------------------------------------------------------------------------
+
+// Waits until the file's data and its metadata are on the disk (also for a folder).
+[[nodiscard]] std::error_code sync_file(int fd);
+// Waits until the file's data (and the size that reaches it) is on the disk.
+[[nodiscard]] std::error_code sync_data(int fd);
+// Starts writing these bytes out to the disk and does not wait: a head start for a later
+// sync, which reports any failure.
+void start_write_back(int fd, std::int64_t offset, std::int64_t length);
+
+// --- Status and names ----------------------------------------------------------------------
+
+[[nodiscard]] std::error_code file_status(int fd, struct stat& status);
+// The status of the name itself: a symbolic link is not followed.
+[[nodiscard]] std::error_code name_status(const std::string& path, struct stat& status);
+// The status of the file the name leads to, through symbolic links.
+[[nodiscard]] std::error_code followed_status(const std::string& path, struct stat& status);
+// Where the symbolic link `path` points, as it is written in the link.
+[[nodiscard]] std::error_code read_link(const std::string& path, std::string& target);
+// Whether this user may write `path` (its own permission, not the folder's).
+[[nodiscard]] std::error_code check_write_access(const std::string& path);
+// The names in the folder `directory`, "." and ".." left out, in no order.
+[[nodiscard]] std::error_code list_folder(const std::string& directory,
+                                          std::vector<std::string>& names);
+[[nodiscard]] std::error_code rename_file(const std::string& from, const std::string& to);
+// Fails with EEXIST when `to` exists.
+[[nodiscard]] std::error_code rename_without_replacing(const std::string& from,
+                                                       const std::string& to);
+[[nodiscard]] std::error_code remove_file(const std::string& path);
+[[nodiscard]] std::error_code change_owner(int fd, uid_t owner, gid_t group);
+[[nodiscard]] std::error_code change_mode(int fd, mode_t mode);
+// A new file made exclusively, mode 0600, from `path_template`: its last `suffix_length`
+// characters are kept, the six "XXXXXX" before them replaced; `path_template` becomes the name.
+[[nodiscard]] std::error_code make_unique_file(std::string& path_template, int suffix_length,
+                                               int& fd);
+// The permissions a new file gets from this process: 0666 less the umask.
+mode_t new_file_mode();
+
+// --- Unnamed files and locks ---------------------------------------------------------------
+
+// A new file with no name in `directory`, open for reading and writing, mode 0600. Fails
+// with EOPNOTSUPP where the file system cannot make one.
+[[nodiscard]] std::error_code open_unnamed_file(const std::string& directory, int& fd);
+// Gives the unnamed file `fd` the name `path`; fails with EEXIST when it is taken.
+[[nodiscard]] std::error_code name_unnamed_file(int fd, const std::string& path);
+
+// Takes a write lock on the whole of open file `fd` (to its end, however far it grows),
+// waiting while another holder has it. The lock belongs to the open file description:
+// released when its last descriptor closes.
+[[nodiscard]] std::error_code lock_whole_file(int fd);
+// The same without waiting, a read lock for `fd` opened only for reading: `taken` is false
+// when another open file description holds a lock that keeps it out.
+[[nodiscard]] std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken);
+
+// --- The stock kept outside the program's files --------------------------------------------
+//
+// On Linux the stock lives in its files alone: these do nothing. In the browser the program's
+// files are in memory and the stock is kept in the browser's storage, shared by every tab of
+// the page (records/stock_storage.js).
+
+// Brings the stock in as it is kept now, so that a read sees what other tabs changed. While
+// this program holds the kept stock's lock, does nothing: its own files are the stock then.
+[[nodiscard]] std::error_code bring_in_kept_stock();
+// Takes the lock that every tab's changes take, waiting while another holds it, and brings
+// the stock in. Taken before the stock file is opened and locked (StockLock).
+[[nodiscard]] std::error_code lock_kept_stock();
+// Writes the stock back where it is kept, in one durable step, then gives the lock back, even
+// when the write fails: the kept stock is then as it was, and the failure is returned.
+[[nodiscard]] std::error_code keep_stock_and_unlock();
+
+// --- The test seam -------------------------------------------------------------------------
+
+enum class FileCall {
+    open,
+    close,
+    read,
+    write,
+    truncate,
+    sync,  // sync_file and sync_data
+    status,
+    list,
+    rename,
+    remove,
+    change_owner,
+    change_mode,
+    open_unnamed,
+    name_unnamed,
+    lock,
+};
+
+// What the seam makes of one call: go ahead, perhaps with at most `most_bytes` for a read or
+// a write, or fail with `error` (an errno value) without being made.
+struct SeamAnswer {
+    int error = 0;
+    std::size_t most_bytes = SIZE_MAX;
+};
+
+// Asked before every call: the call, its descriptor (-1 for a call by name) and its name
+// (empty for a call by descriptor).
+using FileCallSeam = std::function<SeamAnswer(FileCall call, int fd, std::string_view path)>;
+
+// For tests only: every call asks `seam` first, until it is set empty again. Not for
+// threads: set it while no file call runs.
+void set_file_call_seam(FileCallSeam seam);
+
+}  // namespace bookshop

@@ -1,0 +1,94 @@
+// Buy's append and Modify's checked overwrite, through the lock's own descriptor, synced.
+#include "records/record_writes.h"
+
+#include <sys/stat.h>
+
+#include "records/file_system.h"
+#include "records/raw_records.h"
+
+namespace bookshop {
+
+namespace {
+
+// Where the record that holds `shown` is now: `position` when it is still there, else the
+// first record with those bytes; -1 when none has them.
+[[nodiscard]] std::error_code find_record(int fd, std::int64_t position, const BookBytes& shown,
+                                          std::int64_t& found) {
+    BookBytes there{};
+    std::size_t got = 0;
+    if (const std::error_code error = read_at(fd, there, position, got)) {
+        return error;
+    }
+    if (got == there.size() && there == shown) {
+        found = position;
+        return {};
+    }
+    RawRecordReader records(fd);
+    while (records.next(there)) {
+        if (there == shown) {
+            found = records.record_offset();
+            return {};
+        }
+    }
+    found = -1;
+    return records.error();
+}
+
+// The record is written: now it must reach the disk before the program goes on.
+[[nodiscard]] StockError synced(int fd) {
+    if (const std::error_code error = sync_data(fd)) {
+        return {StockStep::syncing_record, error};
+    }
+    return {};
+}
+
+}  // namespace
+
+StockError append_record(const StockLock& lock, const book& record) {
+    const int fd = lock.descriptor();
+    struct stat status {};
+    if (const std::error_code error = file_status(fd, status)) {
+        return {StockStep::writing_record, error};
+    }
+    const std::int64_t boundary = status.st_size - status.st_size % static_cast<off_t>(kBookSize);
+    if (boundary != status.st_size) {
+        if (const std::error_code error = truncate_file(fd, boundary)) {
+            return {StockStep::writing_record, error};
+        }
+    }
+    const BookBytes bytes = to_bytes(record);
+    if (const std::error_code error = write_at(fd, bytes, boundary)) {
+        static_cast<void>(truncate_file(fd, boundary));
+        return {StockStep::writing_record, error};
+    }
+    return synced(fd);
+}
+
+StockError overwrite_record(const StockLock& lock, std::int64_t position, const BookBytes& shown,
+                            const book& replacement) {
+    const int fd = lock.descriptor();
+    std::int64_t found = -1;
+    if (const std::error_code error = find_record(fd, position, shown, found)) {
+        return {StockStep::reading_stock, error};
+    }
+    if (found < 0) {
+        return {StockStep::writing_record, StockErrc::record_changed};
+    }
+    const BookBytes bytes = to_bytes(replacement);
+    if (const std::error_code error = write_at(fd, bytes, found)) {
+        // The bytes that did go out can go out again: the old record is whole once more.
+        static_cast<void>(write_at(fd, shown, found));
+        return {StockStep::writing_record, error};
+    }
+    return synced(fd);
+}
+
+StockError release_after_write(StockLock& lock, StockError written) {
+    const std::error_code kept = lock.release();
+    if (written || !kept) {
+        return written;
+    }
+    return {StockStep::keeping_stock, kept};
+}
+
+}  // namespace bookshop

@@ -1,0 +1,251 @@
+// A new file beside its target: unnamed or made exclusively, locked, flushed, renamed over.
+#include "records/safe_write.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+
+#include "records/file_system.h"
+
+namespace bookshop {
+
+namespace {
+
+constexpr std::string_view kNewFileMark = ".new-";
+constexpr std::size_t kRandomLength = 6;
+constexpr std::string_view kRandomLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Names are random: a clash is so rare that this many in a row means something else.
+constexpr int kMostNameTries = 100;
+// Symbolic links followed before giving up, as the kernel does.
+constexpr int kMostLinks = 40;
+
+std::string new_file_name(const std::string& folder, const std::string& target_name) {
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> letter(0, kRandomLetters.size() - 1);
+    std::string name = "." + target_name + std::string(kNewFileMark);
+    for (std::size_t i = 0; i < kRandomLength; ++i) {
+        name += kRandomLetters[letter(random)];
+    }
+    return folder == "." ? name : folder + "/" + name;
+}
+
+bool same_file(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether `path` still names the file `made`.
+bool names_file(const std::string& path, const struct stat& made) {
+    struct stat named {};
+    return !name_status(path, named) && same_file(named, made);
+}
+
+class FolderHandle {
+  public:
+    explicit FolderHandle(const std::string& folder)
+        : error_(open_file(folder, O_RDONLY | O_DIRECTORY, 0, fd_)) {}
+    ~FolderHandle() {
+        if (fd_ >= 0) {
+            static_cast<void>(close_file(fd_));
+        }
+    }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    std::error_code open_error() const { return error_; }
+    [[nodiscard]] std::error_code sync() const { return sync_file(fd_); }
+
+  private:
+    int fd_ = -1;
+    std::error_code error_;
+};
+
+}  // namespace
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool is_new_file_name(std::string_view name, std::string_view target_name) {
+    const std::size_t prefix = 1 + target_name.size() + kNewFileMark.size();
+    if (name.size() != prefix + kRandomLength || name.front() != '.' ||
+        name.substr(1, target_name.size()) != target_name ||
+        name.substr(1 + target_name.size(), kNewFileMark.size()) != kNewFileMark) {
+        return false;
+    }
+    return std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(),
+        [](char letter) { return kRandomLetters.find(letter) != std::string_view::npos; });
+}
+
+StockError follow_links(const std::string& path, std::string& final_path) {
+    std::string current = path;
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat status {};
+        if (const std::error_code error = name_status(current, status)) {
+            if (error == std::errc::no_such_file_or_directory) {
+                final_path = current;
+                return {};
+            }
+            return {StockStep::finding_target, error};
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            final_path = current;
+            return {};
+        }
+        std::string link;
+        if (const std::error_code error = read_link(current, link)) {
+            return {StockStep::finding_target, error};
+        }
+        const std::string folder = folder_of(current);
+        if (link.front() != '/' && folder != ".") {
+            link.insert(0, folder + "/");
+        }
+        current = link;
+    }
+    return {StockStep::finding_target,
+            std::make_error_code(std::errc::too_many_symbolic_link_levels)};
+}
+
+StockError SafeWrite::begin(const std::string& target, NewFileUse use) {
+    abandon();
+    replaced_ = false;
+    if (StockError failure = follow_links(target, target_)) {
+        return failure;
+    }
+    folder_ = folder_of(target_);
+    const std::error_code unnamed = open_unnamed_file(folder_, fd_);
+    if (unnamed && unnamed != std::errc::operation_not_supported) {
+        return {StockStep::creating_new_file, unnamed};
+    }
+    if (unnamed) {
+        if (StockError failure = create_named(use == NewFileUse::scratch)) {
+            return failure;
+        }
+    } else if (use == NewFileUse::replacement) {
+        // Locked from the start, so it is never taken for a leftover once it has a name.
+        if (const std::error_code error = lock_whole_file(fd_)) {
+            abandon();
+            return {StockStep::creating_new_file, error};
+        }
+    }
+    if (const std::error_code error = file_status(fd_, made_)) {
+        abandon();
+        return {StockStep::creating_new_file, error};
+    }
+    return {};
+}
+
+StockError SafeWrite::create_named(bool scratch) {
+    for (int tries = 0; tries < kMostNameTries; ++tries) {
+        const std::string name = new_file_name(folder_, name_of(target_));
+        const std::error_code error =
+            open_file(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, fd_);
+        if (error == std::errc::file_exists) {
+            continue;
+        }
+        if (error) {
+            return {StockStep::creating_new_file, error};
+        }
+        if (scratch) {
+            // Gone at once; another change's tidying may have been quicker, which is as good.
+            static_cast<void>(remove_file(name));
+            return {};
+        }
+        struct stat made {};
+        if (const std::error_code failed = lock_whole_file(fd_); failed || file_status(fd_, made)) {
+            static_cast<void>(close_file(fd_));
+            static_cast<void>(remove_file(name));
+            return {StockStep::creating_new_file,
+                    failed ? failed : std::make_error_code(std::errc::io_error)};
+        }
+        // Between the creation and the lock, another change's tidying could have judged the
+        // empty file a leftover and removed it: then it is made again.
+        if (names_file(name, made)) {
+            name_ = name;
+            return {};
+        }
+        static_cast<void>(close_file(fd_));
+    }
+    return {StockStep::creating_new_file, std::make_error_code(std::errc::file_exists)};
+}
+
+StockError SafeWrite::give_name() {
+    for (int tries = 0; tries < kMostNameTries; ++tries) {
+        const std::string name = new_file_name(folder_, name_of(target_));
+        const std::error_code error = name_unnamed_file(fd_, name);
+        if (error == std::errc::file_exists) {
+            continue;
+        }
+        if (error) {
+            return {StockStep::naming_new_file, error};
+        }
+        name_ = name;
+        return {};
+    }
+    return {StockStep::naming_new_file, std::make_error_code(std::errc::file_exists)};
+}
+
+StockError SafeWrite::rename_over_target() {
+    if (!names_file(name_, made_)) {
+        return {StockStep::replacing_target, StockErrc::new_file_taken};
+    }
+    if (const std::error_code error = rename_file(name_, target_)) {
+        return {StockStep::replacing_target, error};
+    }
+    name_.clear();
+    replaced_ = true;
+    return {};
+}
+
+StockError SafeWrite::commit() {
+    const auto failed = [this](StockError failure) {
+        abandon();
+        return failure;
+    };
+    if (const std::error_code error = sync_file(fd_)) {
+        return failed({StockStep::syncing_new_file, error});
+    }
+    // Opened before the rename, so that the rename is the last step that can still leave
+    // the old file in place.
+    const FolderHandle folder(folder_);
+    if (folder.open_error()) {
+        return failed({StockStep::opening_folder, folder.open_error()});
+    }
+    if (name_.empty()) {
+        if (StockError failure = give_name()) {
+            return failed(failure);
+        }
+    }
+    if (StockError failure = rename_over_target()) {
+        return failed(failure);
+    }
+    static_cast<void>(close_file(fd_));
+    if (const std::error_code error = folder.sync()) {
+        return {StockStep::syncing_folder, error};
+    }
+    return {};
+}
+
+void SafeWrite::abandon() {
+    if (!name_.empty() && !replaced_ && names_file(name_, made_)) {
+        static_cast<void>(remove_file(name_));
+    }
+    name_.clear();
+    if (fd_ >= 0) {
+        static_cast<void>(close_file(fd_));
+    }
+}
+
+}  // namespace bookshop

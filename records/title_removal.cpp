@@ -1,0 +1,34 @@
+// Delete: the kept records streamed into the new stock as stored runs.
+#include "records/title_removal.h"
+
+#include "records/record_copy.h"
+#include "records/stock_file.h"
+#include "records/stock_replacement.h"
+#include "records/title_match.h"
+
+namespace bookshop {
+
+TitleRemoval remove_title(const std::string& directory, std::string_view title, book& buffer) {
+    TitleRemoval result;
+    const TitleMatch dropped(title);
+    StockReplacement replacement = replace_stock(
+        path_in(directory, kStockFileName), WhenAbsent::create,
+        [&](StockFile& current, StockFile& new_stock) -> StockError {
+            const RecordCopy copy = copy_records_without(current, new_stock, dropped, buffer);
+            result.records_kept = copy.records_kept;
+            result.records_dropped = copy.records_dropped;
+            if (copy.write_error) {
+                return {StockStep::writing_new_file, copy.write_error};
+            }
+            if (!current.eof()) {
+                return {StockStep::reading_stock, current.last_error()};
+            }
+            return {};
+        });
+    result.error = replacement.error;
+    result.stock_replaced = replacement.replaced;
+    result.kept_leftovers = std::move(replacement.kept_leftovers);
+    return result;
+}
+
+}  // namespace bookshop

@@ -1,0 +1,96 @@
+// The browser display: shows the screen on the page's canvas and waits without freezing it.
+#include "screen/display/window_display_browser.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "screen/console/pc_keys.h"
+#include "screen/display/window_display.h"
+#include "screen/surface/frame.h"
+#include "screen/text/code_page_437.h"
+
+// Implemented in window_display_browser.js.
+extern "C" {
+// Code page 437's bytes 0x80 to 0xFF as characters; Alt's scan codes for A to Z and 0 to 9.
+void bookshop_web_open(const char32_t* code_page_437_high_half,
+                       const std::uint8_t* alt_letter_scan_codes,
+                       const std::uint8_t* alt_digit_scan_codes);
+void bookshop_web_present(const std::uint32_t* rgba);  // 640 x 480, bytes R G B A
+void bookshop_web_close();
+int bookshop_web_next_key();  // waits (Asyncify) until the page has a key
+}
+
+namespace bookshop {
+
+bool WebDisplay::open() {
+    if (!open_) {
+        // Typed characters become the same code page 437 bytes as in the window, and Alt
+        // with a letter or digit the same scan codes.
+        bookshop_web_open(code_page_437_characters().data() + 0x80, kAltLetterScanCodes.data(),
+                          kAltDigitScanCodes.data());
+        open_ = true;
+    }
+    return true;
+}
+
+void WebDisplay::close() {
+    if (open_) {
+        open_ = false;
+        bookshop_web_close();
+    }
+}
+
+void WebDisplay::present(const Image& image) {
+    if (!open_) {
+        return;
+    }
+    // The screen is shown at every wait, mostly unchanged: one pass converts it to the
+    // canvas's byte order (R, G, B, opaque) and notes whether anything changed.
+    rgba_.resize(image.size(), 0);
+    bool changed = false;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const std::uint32_t pixel = image[i];
+        const std::uint32_t rgba =
+            0xFF000000u | ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF);
+        changed |= rgba_[i] != rgba;
+        rgba_[i] = rgba;
+    }
+    if (changed) {
+        bookshop_web_present(rgba_.data());
+    }
+}
+
+std::uint8_t WebDisplay::next_key() {
+    pace_.restart();
+    const int key = bookshop_web_next_key();
+    last_turn_ms_ = emscripten_get_now();
+    return static_cast<std::uint8_t>(key);
+}
+
+void WebDisplay::sleep_ms(int milliseconds) {
+    const double now = emscripten_get_now();
+    const double deadline = pace_.deadline(now, milliseconds);
+    // A delay that is already over gives the browser a turn only when it has had none for a
+    // frame's time: every turn costs a few milliseconds, which would slow a late animation
+    // further, yet the page must keep showing frames and taking keys.
+    constexpr double kLongestWithoutTurnMs = 16;
+    const double left = deadline - emscripten_get_now();
+    if (left < 1 && now - last_turn_ms_ < kLongestWithoutTurnMs) {
+        return;
+    }
+    emscripten_sleep(static_cast<unsigned>(std::lround(std::max(0.0, left))));
+    last_turn_ms_ = emscripten_get_now();
+}
+
+std::uint64_t WebDisplay::now_ms() {
+    return static_cast<std::uint64_t>(emscripten_get_now());
+}
+
+std::unique_ptr<Display> make_window_display() {
+    return std::make_unique<WebDisplay>();
+}
+
+}  // namespace bookshop

@@ -1,0 +1,34 @@
+// The browser display: the page's canvas shows the screen; the page's keys come in as PC keys.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "screen/display/delay_pace.h"
+#include "screen/display/display.h"
+
+namespace bookshop {
+
+// Built only into the browser build. Its page side is window_display_browser.js: the canvas, the
+// key translation (characters as code page 437 bytes, other keys as 0 and the PC scan code; Ctrl+F5
+// downloads a PNG of the screen and never reaches the program). Waits give control back to the
+// browser (Asyncify), so the page stays live while the program waits or delays.
+class WebDisplay : public Display {
+  public:
+    [[nodiscard]] bool open() override;
+    // The screen closes only as the program ends: the page then says so and offers a restart.
+    void close() override;
+    bool visible() const override { return open_; }
+    void present(const Image& image) override;
+    std::uint8_t next_key() override;
+    void sleep_ms(int milliseconds) override;
+    std::uint64_t now_ms() override;
+
+  private:
+    bool open_ = false;
+    std::vector<std::uint32_t> rgba_;  // the shown picture in the canvas's byte order
+    DelayPace pace_;
+    double last_turn_ms_ = 0;  // when the browser last had control
+};
+
+}  // namespace bookshop

@@ -1,0 +1,190 @@
+// The page side of the browser display (screen/display/window_display_browser.cpp): the picture
+// canvas, keys as PC key codes (from the hardware keyboard and the page's own), the key waits,
+// full screen and the PNG download.
+mergeInto(LibraryManager.library, {
+    $BookshopWeb: {
+        keys: [],
+        keyWaiter: null,
+        keysTaken: 0,
+        screenshotCount: 0,
+        canvas: null,
+        context: null,
+        characterBytes: null,  // Unicode character -> code page 437 byte, for bytes 0x80..0xFF
+        altLetterScanCodes: null,  // A to Z, from screen/display/pc_keys.h
+        altDigitScanCodes: null,   // 0 to 9
+
+        // Keys that reach the program as 0 followed by their PC scan code. The keypad without
+        // Num Lock reports these names too, as it does on the PC.
+        scanCodes: {
+            ArrowUp: 72,
+            ArrowDown: 80,
+            ArrowLeft: 75,
+            ArrowRight: 77,
+            Home: 71,
+            End: 79,
+            PageUp: 73,
+            PageDown: 81,
+            Insert: 82,
+            Delete: 83,
+            F1: 59,
+            F2: 60,
+            F3: 61,
+            F4: 62,
+            F5: 63,
+            F6: 64,
+            F7: 65,
+            F8: 66,
+            F9: 67,
+            F10: 68,
+            F11: 133,
+            F12: 134,
+        },
+        controlKeys: {Enter: 13, Backspace: 8, Escape: 27, Tab: 9},
+
+        // The PC key bytes of a key press, or null when it reaches nothing. `event` is a
+        // keydown event, or a key of the page's own keyboard in the same form (key, code and
+        // the modifier flags).
+        keyBytes: function(event) {
+            const altGraph = Boolean(event.getModifierState && event.getModifierState('AltGraph'));
+            const place = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code || '');
+            if (event.altKey && !event.ctrlKey && !event.metaKey && !altGraph && place) {
+                // Alt names a key by its place, as the PC's scan codes do, whatever the layout.
+                return [0, place[1] ? BookshopWeb.altLetterScanCodes[place[1].charCodeAt(0) - 65]
+                                    : BookshopWeb.altDigitScanCodes[Number(place[2])]];
+            }
+            if (event.ctrlKey && !event.altKey && !event.metaKey && !altGraph) {
+                // Ctrl with a letter gives its control code, 1 for A to 26 for Z.
+                const letter = /^[a-z]$/i.test(event.key) ? event.key.toUpperCase()
+                                                          : place && place[1];
+                if (letter)
+                    return [letter.charCodeAt(0) - 64];
+            }
+            if (event.key in BookshopWeb.controlKeys)
+                return [BookshopWeb.controlKeys[event.key]];
+            if (event.key in BookshopWeb.scanCodes)
+                return [0, BookshopWeb.scanCodes[event.key]];
+            const characters = Array.from(event.key);
+            const shortcut = (event.ctrlKey || event.metaKey) && !altGraph;
+            if (characters.length !== 1 || shortcut)
+                return null;
+            const code = characters[0].codePointAt(0);
+            if (code >= 0x20 && code < 0x7F)
+                return [code];
+            const byte = BookshopWeb.characterBytes.get(code);
+            return byte === undefined ? null : [byte];
+        },
+
+        onKeyDown: function(event) {
+            if (event.ctrlKey && event.key === 'F5') {
+                event.preventDefault();
+                BookshopWeb.downloadScreenshot();
+                return;
+            }
+            if (event.altKey && event.key === 'Enter') {
+                event.preventDefault();
+                BookshopWeb.toggleFullScreen();
+                return;
+            }
+            if (BookshopWeb.typeKey(event))
+                event.preventDefault();
+        },
+
+        // Hands the program the bytes of a key press (a keydown event or a key of the page's
+        // own keyboard); false when the key reaches nothing.
+        typeKey: function(event) {
+            const bytes = BookshopWeb.keyBytes(event);
+            if (bytes === null)
+                return false;
+            BookshopWeb.deliver(bytes);
+            return true;
+        },
+
+        deliver: function(bytes) {
+            BookshopWeb.keys.push(...bytes);
+            if (BookshopWeb.keyWaiter)
+                BookshopWeb.keyWaiter();
+        },
+
+        // The page decides what goes to full screen and how it is laid out there.
+        toggleFullScreen: function() {
+            if (Module['toggleFullScreen'])
+                Module['toggleFullScreen']();
+        },
+
+        downloadScreenshot: function() {
+            const name =
+                'bookshop-' + String(++BookshopWeb.screenshotCount).padStart(4, '0') + '.png';
+            BookshopWeb.canvas.toBlob(
+                function(blob) { BookshopWeb.download(blob, name); }, 'image/png');
+        },
+
+        download: function(blob, name) {
+            const link = document.createElement('a');
+            link.href = URL.createObjectURL(blob);
+            link.download = name;
+            document.body.appendChild(link);
+            link.click();
+            link.remove();
+            setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
+        },
+    },
+
+    bookshop_web_open__deps: ['$BookshopWeb'],
+    bookshop_web_open: function(highHalf, altLetters, altDigits) {
+        BookshopWeb.altLetterScanCodes = Array.from(HEAPU8.subarray(altLetters, altLetters + 26));
+        BookshopWeb.altDigitScanCodes = Array.from(HEAPU8.subarray(altDigits, altDigits + 10));
+        BookshopWeb.characterBytes = new Map();
+        for (let i = 0; i < 128; ++i) {
+            const character = HEAPU32[(highHalf >> 2) + i];
+            if (character !== 0 && !BookshopWeb.characterBytes.has(character)) {
+                BookshopWeb.characterBytes.set(character, 0x80 + i);
+            }
+        }
+        BookshopWeb.canvas = Module['canvas'];
+        BookshopWeb.context = BookshopWeb.canvas.getContext('2d');
+        document.addEventListener('keydown', BookshopWeb.onKeyDown);
+    },
+
+    bookshop_web_present__deps: ['$BookshopWeb'],
+    bookshop_web_present: function(rgba) {
+        const width = BookshopWeb.canvas.width;
+        const height = BookshopWeb.canvas.height;
+        const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+        BookshopWeb.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+        if (Module['onFrame'])
+            Module['onFrame']();
+    },
+
+    bookshop_web_close__deps: ['$BookshopWeb'],
+    bookshop_web_close: function() {
+        document.removeEventListener('keydown', BookshopWeb.onKeyDown);
+        if (Module['onProgramEnd'])
+            Module['onProgramEnd']();
+    },
+
+    bookshop_web_next_key__deps: ['$BookshopWeb'],
+    bookshop_web_next_key: function() {
+        return Asyncify.handleSleep(function(wakeUp) {
+            const take = function() {
+                ++BookshopWeb.keysTaken;
+                if (Module['onKeyTaken'])
+                    Module['onKeyTaken'](BookshopWeb.keysTaken);
+                wakeUp(BookshopWeb.keys.shift());
+            };
+            if (BookshopWeb.keys.length > 0) {
+                take();
+                return;
+            }
+            // Seen by the page (which says what the program waits for) and its tests: the
+            // program waits, with every typed key taken.
+            Module['waitingForKey'] = true;
+            if (Module['onKeyWait'])
+                Module['onKeyWait'](BookshopWeb.keysTaken);
+            BookshopWeb.keyWaiter = function() {
+                BookshopWeb.keyWaiter = null;
+                Module['waitingForKey'] = false;
+                take();
+            };
+        });
+    },
+});

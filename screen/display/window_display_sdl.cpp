@@ -1,0 +1,328 @@
+// The SDL window: shows the screen scaled with sharp pixels and turns SDL keys into PC keys.
+#include "screen/display/window_display_sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "screen/console/pc_keys.h"
+#include "screen/display/window_display.h"
+#include "screen/picture/screen_capture.h"
+#include "screen/surface/frame.h"
+#include "screen/surface/program_end.h"
+#include "screen/text/code_page_437.h"
+
+namespace bookshop {
+
+namespace {
+
+// The PC scan codes of the keys that reach the program as 0 and a second code.
+struct ExtendedKey {
+    SDL_Keycode symbol;
+    std::uint8_t scan_code;
+};
+constexpr ExtendedKey kExtendedKeys[] = {
+    {SDLK_UP, 72},
+    {SDLK_DOWN, 80},
+    {SDLK_LEFT, 75},
+    {SDLK_RIGHT, 77},
+    {SDLK_HOME, 71},
+    {SDLK_END, 79},
+    {SDLK_PAGEUP, 73},
+    {SDLK_PAGEDOWN, 81},
+    {SDLK_INSERT, 82},
+    {SDLK_DELETE, 83},
+    {SDLK_F1, 59},
+    {SDLK_F2, 60},
+    {SDLK_F3, 61},
+    {SDLK_F4, 62},
+    {SDLK_F5, 63},
+    {SDLK_F6, 64},
+    {SDLK_F7, 65},
+    {SDLK_F8, 66},
+    {SDLK_F9, 67},
+    {SDLK_F10, 68},
+    {SDLK_F11, 133},
+    {SDLK_F12, 134},
+    // The keypad without Num Lock is a second set of cursor keys, as on the PC.
+    {SDLK_KP_8, 72},
+    {SDLK_KP_2, 80},
+    {SDLK_KP_4, 75},
+    {SDLK_KP_6, 77},
+    {SDLK_KP_7, 71},
+    {SDLK_KP_1, 79},
+    {SDLK_KP_9, 73},
+    {SDLK_KP_3, 81},
+    {SDLK_KP_0, 82},
+    {SDLK_KP_PERIOD, 83},
+};
+
+// Milliseconds on the steady clock, the delays' clock.
+double steady_ms() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool is_keypad_digit_key(SDL_Keycode symbol) {
+    return (symbol >= SDLK_KP_1 && symbol <= SDLK_KP_0) || symbol == SDLK_KP_PERIOD;
+}
+
+// The largest whole scale at which the screen fits the desktop's usable area.
+int window_scale() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return 1;
+    }
+    return std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+}
+
+}  // namespace
+
+SdlDisplay::SdlDisplay() = default;
+
+SdlDisplay::~SdlDisplay() {
+    close();
+}
+
+bool SdlDisplay::open() {
+    if (window_ != nullptr) {
+        return true;
+    }
+    // Signals keep their ordinary effect; a window close is the only quit we obey.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    // With no display server SDL falls back to drivers that show nothing; the
+    // program must never run where nobody can see it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::string_view(driver) == "offscreen" ||
+        std::string_view(driver) == "dummy") {
+        SDL_Quit();
+        return false;
+    }
+
+    const int scale = window_scale();
+    window_ = SDL_CreateWindow("Book Shop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (window_ != nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    }
+    if (renderer_ != nullptr) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     kScreenWidth, kScreenHeight);
+    }
+    if (texture_ == nullptr || SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight)) {
+        close();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+    SDL_StartTextInput();
+
+    redraw();
+    return true;
+}
+
+void SdlDisplay::close() {
+    if (window_ == nullptr) {
+        return;
+    }
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_Quit();
+}
+
+void SdlDisplay::present(const Image& image) {
+    if (window_ == nullptr) {
+        return;
+    }
+    // The screen is shown at every wait, mostly unchanged; sending an unchanged
+    // picture through the renderer again would cost far more than this comparison.
+    if (image != last_image_) {
+        last_image_ = image;
+        redraw();
+    }
+    pump_events(0);
+}
+
+std::uint8_t SdlDisplay::next_key() {
+    if (window_ == nullptr) {
+        // No window, no keyboard: no key can ever come.
+        throw ProgramEnd{0};
+    }
+    while (keys_.empty()) {
+        pump_events(100);
+    }
+    pace_.restart();
+    const std::uint8_t key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void SdlDisplay::sleep_ms(int milliseconds) {
+    const double deadline = pace_.deadline(steady_ms(), milliseconds);
+    if (window_ == nullptr) {
+        std::this_thread::sleep_for(
+            std::chrono::duration<double, std::milli>(deadline - steady_ms()));
+        return;
+    }
+    // Waiting on events keeps the window live and queues keys typed meanwhile.
+    for (;;) {
+        const double left = std::ceil(deadline - steady_ms());
+        if (left <= 0) {
+            return;
+        }
+        pump_events(static_cast<int>(left));
+    }
+}
+
+std::uint64_t SdlDisplay::now_ms() {
+    const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
+}
+
+void SdlDisplay::pump_events(int wait_ms) {
+    SDL_Event event;
+    bool have_event =
+        wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) != 0 : SDL_PollEvent(&event) != 0;
+    while (have_event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                throw ProgramEnd{0};
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    redraw();
+                }
+                break;
+            case SDL_KEYDOWN:
+                handle_key_down(event.key.keysym.sym, event.key.keysym.mod);
+                break;
+            case SDL_TEXTINPUT:
+                queue_text(event.text.text);
+                break;
+            default:
+                break;
+        }
+        have_event = SDL_PollEvent(&event) != 0;
+    }
+}
+
+void SdlDisplay::redraw() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (last_image_.size() == static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+        SDL_UpdateTexture(texture_, nullptr, last_image_.data(),
+                          kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlDisplay::handle_key_down(int key_symbol, int modifiers) {
+    const bool alt = (modifiers & KMOD_ALT) != 0;
+    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+    const bool enter = key_symbol == SDLK_RETURN || key_symbol == SDLK_KP_ENTER;
+    if (alt && enter) {
+        toggle_full_screen();
+        return;
+    }
+    if (ctrl && key_symbol == SDLK_F5) {
+        save_screenshot();
+        return;
+    }
+    if (enter) {
+        keys_.push_back(kEnter);
+        return;
+    }
+    switch (key_symbol) {
+        case SDLK_BACKSPACE:
+            keys_.push_back(kBackspace);
+            return;
+        case SDLK_ESCAPE:
+            keys_.push_back(kEscape);
+            return;
+        case SDLK_TAB:
+            keys_.push_back(kTab);
+            return;
+        default:
+            break;
+    }
+    // With Num Lock on the keypad types digits, which come as text input.
+    if (is_keypad_digit_key(key_symbol) && (modifiers & KMOD_NUM) != 0) {
+        return;
+    }
+    for (const ExtendedKey& key : kExtendedKeys) {
+        if (key.symbol == key_symbol) {
+            keys_.push_back(0);
+            keys_.push_back(key.scan_code);
+            return;
+        }
+    }
+}
+
+void SdlDisplay::queue_text(std::string_view utf8) {
+    // One character at a time, so that a character with no code page 437 byte is
+    // dropped alone and the rest still arrive.
+    std::size_t position = 0;
+    while (position < utf8.size()) {
+        char32_t character = 0;
+        if (!decode_utf8(utf8, position, character)) {
+            ++position;
+            continue;
+        }
+        if (const std::optional<std::uint8_t> byte = code_page_437_byte(character)) {
+            keys_.push_back(*byte);
+        }
+    }
+}
+
+void SdlDisplay::toggle_full_screen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw();
+}
+
+void SdlDisplay::save_screenshot() const {
+    if (last_image_.empty()) {
+        return;
+    }
+    char name[32];
+    for (int number = 1; number <= 9999; ++number) {
+        std::snprintf(name, sizeof name, "bookshop-%04d.png", number);
+        std::error_code ignored;
+        if (!std::filesystem::exists(name, ignored)) {
+            bookshop::save_screenshot(name, last_image_);
+            return;
+        }
+    }
+    std::fprintf(stderr,
+                 "bookshop: cannot save screenshot: bookshop-0001.png to "
+                 "bookshop-9999.png all exist\n");
+}
+
+std::unique_ptr<Display> make_window_display() {
+    return std::make_unique<SdlDisplay>();
+}
+
+}  // namespace bookshop

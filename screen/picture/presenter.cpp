@@ -1,0 +1,42 @@
+// Shows the composed screen when someone looks, and saves the numbered screenshots.
+#include "screen/picture/presenter.h"
+
+namespace bookshop {
+
+void Presenter::show_before_clear() {
+    if (display_.visible()) {
+        display_.present(compose(frame_, text_));
+        showing_before_clear_ = true;
+    }
+}
+
+void Presenter::show_for_delay(int milliseconds) {
+    const bool hold = showing_before_clear_ && milliseconds < kLongestFrameMs;
+    if (!hold) {
+        show();
+    }
+    showing_before_clear_ = false;
+}
+
+void Presenter::show() {
+    showing_before_clear_ = false;
+    if (display_.visible()) {
+        display_.present(compose(frame_, text_));
+    }
+}
+
+void Presenter::show_for_input() {
+    showing_before_clear_ = false;
+    if (!display_.visible() && !capture_.wants_numbered()) {
+        return;
+    }
+    const Image image = compose(frame_, text_);
+    if (display_.visible()) {
+        display_.present(image);
+    }
+    if (capture_.wants_numbered()) {
+        capture_.save_numbered(image);
+    }
+}
+
+}  // namespace bookshop

@@ -1,0 +1,41 @@
+// Shows the screen at every wait (each delay, each time the keyboard is asked), at each typed
+// key's echo and just before the screen is cleared.
+#pragma once
+
+#include "screen/picture/compose.h"
+#include "screen/picture/picture_output.h"
+#include "screen/picture/screen_capture.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
+#include "screen/surface/presentation.h"
+
+namespace bookshop {
+
+class Presenter : public Presentation {
+  public:
+    Presenter(const Frame& frame, const ConsoleText& text, PictureOutput& display,
+              ScreenCapture& capture)
+        : frame_(frame), text_(text), display_(display), capture_(capture) {}
+
+    // An animation draws a frame, clears it and waits, so the picture a person must see is
+    // the one just before the clear: it is shown then and stays up through the delay that
+    // follows, when that delay is an animation frame's; what was drawn after the clear shows
+    // with the next picture. A longer delay is a pause and shows the screen as it is.
+    void show_before_clear();
+    void show_for_delay(int milliseconds) override;
+    void show() override;            // the screen as it is now, such as a typed key's echo
+    void show_for_input() override;  // before a key or a line is read: also the numbered PNG
+    Image image() const { return compose(frame_, text_); }
+
+    // Delays shorter than this are an animation's frames (10 a second or faster).
+    static constexpr int kLongestFrameMs = 100;
+
+  private:
+    const Frame& frame_;
+    const ConsoleText& text_;
+    PictureOutput& display_;
+    ScreenCapture& capture_;
+    bool showing_before_clear_ = false;
+};
+
+}  // namespace bookshop

@@ -1,0 +1,20 @@
+// A pass over the stock, record by record.
+#include "stock_tool/current_stock.h"
+
+namespace bookshop::stock_tool {
+
+bool CurrentStock::next(book& record) {
+    if (stock_.read(record)) {
+        ++records_;
+        return true;
+    }
+    if (stock_.eof()) {
+        fragment_size_ = stock_.tell() - records_ * static_cast<std::int64_t>(kBookSize);
+    } else {
+        error_ =
+            stock_.last_error() ? stock_.last_error() : std::make_error_code(std::errc::io_error);
+    }
+    return false;
+}
+
+}  // namespace bookshop::stock_tool

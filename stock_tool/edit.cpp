@@ -1,0 +1,267 @@
+// Edit: a snapshot of the stock, its CSV edited, and an import that holds only if the stock
+// is still the snapshot.
+#include "stock_tool/edit.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "records/file_system.h"
+#include "records/safe_write.h"
+#include "records/stock_replacement.h"
+#include "screen/text/terminal_text.h"
+#include "stock_tool/export.h"
+#include "stock_tool/file_error.h"
+#include "stock_tool/import.h"
+#include "stock_tool/record_spool.h"
+
+namespace bookshop::stock_tool {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 256 * 1024;
+
+// The shell command that runs the editor the user chose, else the system's (Debian's
+// sensible-editor), else vi, on the file its arguments name. The setting may carry
+// arguments of its own, as it may for every program that runs an editor.
+std::string editor_command() {
+    for (const char* name : {"VISUAL", "EDITOR"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return std::string(value) + " \"$@\"";
+        }
+    }
+    return "if command -v sensible-editor >/dev/null 2>&1; then sensible-editor \"$@\"; "
+           "else vi \"$@\"; fi";
+}
+
+// Runs the editor on `path`. Empty when it ended well, else what happened.
+std::string run_editor(const std::string& path) {
+    const std::string command = editor_command();
+    // As system() does: a key that stops the editor must not stop this command too.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old_interrupt {};
+    struct sigaction old_quit {};
+    ::sigaction(SIGINT, &ignore, &old_interrupt);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::sigaction(SIGINT, &old_interrupt, nullptr);
+        ::sigaction(SIGQUIT, &old_quit, nullptr);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), "sh", path.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::sigaction(SIGINT, &old_interrupt, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    if (child < 0) {
+        return "the editor could not be started: " + errno_code().message();
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return "";
+    }
+    return WIFEXITED(status) ? "the editor ended with status " + std::to_string(WEXITSTATUS(status))
+                             : "the editor was ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+// Copies every byte of `from` (a file descriptor) to the start of `to`; `size` is how many.
+[[nodiscard]] std::error_code copy_bytes(int from, int to, std::int64_t& size) {
+    std::vector<std::uint8_t> chunk(kChunkSize);
+    size = 0;
+    for (;;) {
+        std::size_t got = 0;
+        if (const std::error_code error = read_at(from, chunk, size, got)) {
+            return error;
+        }
+        if (got == 0) {
+            return {};
+        }
+        if (const std::error_code error = write_at(to, std::span(chunk.data(), got), size)) {
+            return error;
+        }
+        size += static_cast<std::int64_t>(got);
+    }
+}
+
+// Whether the files `one` and `other` hold the same bytes; a failed read is a difference.
+bool same_bytes(int one, int other) {
+    std::vector<std::uint8_t> left(kChunkSize);
+    std::vector<std::uint8_t> right(kChunkSize);
+    for (std::int64_t offset = 0;; offset += static_cast<std::int64_t>(kChunkSize)) {
+        std::size_t got_left = 0;
+        std::size_t got_right = 0;
+        if (read_at(one, left, offset, got_left) || read_at(other, right, offset, got_right) ||
+            got_left != got_right ||
+            !std::equal(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(got_left),
+                        right.begin())) {
+            return false;
+        }
+        if (got_left < kChunkSize) {
+            return true;
+        }
+    }
+}
+
+// A copy of a file's bytes with no name, beside `beside`, gone with the process.
+class Snapshot {
+  public:
+    // Copies the file `path`, of which an absent one is an empty one.
+    [[nodiscard]] MaybeError take(const std::string& path, const std::string& beside) {
+        if (const StockError failure = copy_.begin(beside, NewFileUse::scratch)) {
+            return file_error(beside, failure.error, "making room for a copy beside it");
+        }
+        int fd = -1;
+        const std::error_code opened = open_file(path, O_RDONLY | O_NONBLOCK, 0, fd);
+        if (opened == std::errc::no_such_file_or_directory) {
+            return std::nullopt;
+        }
+        std::error_code error = opened ? opened : refuse_unless_regular(fd);
+        if (!error) {
+            std::int64_t size = 0;
+            error = copy_bytes(fd, copy_.descriptor(), size);
+        }
+        if (fd >= 0) {
+            static_cast<void>(close_file(fd));
+        }
+        return error ? MaybeError(file_error(path, error)) : std::nullopt;
+    }
+    int descriptor() const { return copy_.descriptor(); }
+
+  private:
+    SafeWrite copy_;
+};
+
+// The CSV file the user edits: a name of its own in the temporary folder, readable by this
+// user alone.
+[[nodiscard]] MaybeError make_csv_file(std::string& path) {
+    const char* folder = std::getenv("TMPDIR");
+    path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+           "/bookshop-stock-edit-XXXXXX.csv";
+    int fd = -1;
+    if (const std::error_code error = make_unique_file(path, 4, fd)) {
+        return file_error(path, error);
+    }
+    static_cast<void>(close_file(fd));
+    return std::nullopt;
+}
+
+// The snapshot's records as CSV into `csv_path`, and a copy of what was written.
+[[nodiscard]] MaybeError export_snapshot(const Snapshot& stock, const std::string& stock_path,
+                                         const std::string& csv_path, Snapshot& exported) {
+    int fd = -1;
+    StockFile records;
+    if (const std::error_code error = duplicate_file(stock.descriptor(), fd)) {
+        return file_error(stock_path, error);
+    }
+    if (!records.adopt(fd, OpenMode::read_only)) {
+        return file_error(stock_path, records.last_error());
+    }
+    OutputFile out;
+    if (MaybeError error = out.open(csv_path)) {
+        return error;
+    }
+    if (MaybeError error = export_records(records, stock_path, ExportFormat::csv, out)) {
+        return error;
+    }
+    return exported.take(csv_path, csv_path);
+}
+
+struct EditedRows {
+    RecordSpool spool;
+    long long records = 0;
+    long long replaced = 0;
+};
+
+// Under the lock: the stock must be what was exported, byte for byte; then the rows.
+StockReplacement import_if_unchanged(const std::string& stock_path, const Snapshot& exported_stock,
+                                     EditedRows& rows) {
+    return replace_stock(
+        stock_path, WhenAbsent::create, [&](StockFile& current, StockFile& new_stock) {
+            if (!same_bytes(current.descriptor(), exported_stock.descriptor())) {
+                return StockError{StockStep::reading_stock, StockErrc::stock_changed};
+            }
+            std::int64_t size = 0;
+            if (const std::error_code error = current.size(size)) {
+                return StockError{StockStep::reading_stock, error};
+            }
+            rows.replaced = size / static_cast<std::int64_t>(kBookSize);
+            return rows.spool.copy_to(new_stock);
+        });
+}
+
+int keep_edit(const std::string& csv_path, int status) {
+    std::fprintf(stderr, "bookshop-stock: the edited file is kept: %s\n",
+                 quoted_name(csv_path).c_str());
+    return status;
+}
+
+// After the editor: the rows checked, then imported if the stock is as it was exported.
+int take_back(const std::string& stock_path, const std::string& csv_path, const Snapshot& stock) {
+    EditedRows rows;
+    if (const int status = check_rows(stock_path, csv_path, rows.spool, rows.records);
+        status != kSuccess) {
+        return keep_edit(csv_path, status);
+    }
+    const StockReplacement replacement = import_if_unchanged(stock_path, stock, rows);
+    if (replacement.error.error == StockErrc::stock_changed) {
+        std::fprintf(stderr,
+                     "bookshop-stock: %s: changed by another program since it was exported; "
+                     "nothing imported\n",
+                     quoted_name(stock_path).c_str());
+        return keep_edit(csv_path, kProblemFound);
+    }
+    if (report_replacement(stock_path, replacement)) {
+        return keep_edit(csv_path, kCannotWork);
+    }
+    static_cast<void>(remove_file(csv_path));
+    report_imported(rows.records, &rows.replaced);
+    return kSuccess;
+}
+
+}  // namespace
+
+int edit_stock(const std::string& stock_path) {
+    Snapshot stock;
+    if (const MaybeError error = stock.take(stock_path, stock_path)) {
+        report(*error);
+        return kCannotWork;
+    }
+    std::string csv_path;
+    Snapshot exported;
+    if (MaybeError error = make_csv_file(csv_path)) {
+        report(*error);
+        return kCannotWork;
+    }
+    if (const MaybeError error = export_snapshot(stock, stock_path, csv_path, exported)) {
+        static_cast<void>(remove_file(csv_path));
+        report(*error);
+        return kCannotWork;
+    }
+    if (const std::string failure = run_editor(csv_path); !failure.empty()) {
+        std::fprintf(stderr, "bookshop-stock: %s; nothing imported\n", failure.c_str());
+        return keep_edit(csv_path, kCannotWork);
+    }
+    int edited = -1;
+    const bool unchanged =
+        !open_file(csv_path, O_RDONLY, 0, edited) && same_bytes(edited, exported.descriptor());
+    if (edited >= 0) {
+        static_cast<void>(close_file(edited));
+    }
+    if (unchanged) {
+        static_cast<void>(remove_file(csv_path));
+        std::printf("no changes; nothing imported\n");
+        return kSuccess;
+    }
+    return take_back(stock_path, csv_path, stock);
+}
+
+}  // namespace bookshop::stock_tool

@@ -1,0 +1,83 @@
+// One operation of the program run in this process, on a scripted screen in a scratch
+// directory, so that the file system's seam reaches its every call.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/operations.h"
+#include "screen/screen.h"
+#include "screen/surface/program_end.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scripted_display.h"
+#include "tests/support/trace_reading.h"
+
+namespace bookshop::testing {
+
+// A scripted display that also writes each key it hands over to `events`, beside what the
+// test's seam writes there: the order of what the operation did.
+class LoggingDisplay : public ScriptedDisplay {
+  public:
+    explicit LoggingDisplay(std::vector<std::string>& events) : events_(events) {}
+    std::uint8_t next_key() override {
+        events_.push_back("key");
+        return ScriptedDisplay::next_key();
+    }
+
+  private:
+    std::vector<std::string>& events_;
+};
+
+class OperationFixture : public ::testing::Test {
+  protected:
+    OperationFixture() : display(events), screen(display, trace, capture, std::nullopt) {
+        old_directory_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        EXPECT_TRUE(trace.open((dir / "trace.txt").string()));
+        std::int16_t driver = 0;
+        std::int16_t mode = 0;
+        screen.graphics.initgraph(&driver, &mode, "\\tc\\bgi");
+    }
+    ~OperationFixture() override { std::filesystem::current_path(old_directory_); }
+
+    // Runs `operation` with `keys`; input running out ends it as the program would.
+    template <typename Operation>
+    void run(const std::string& keys, Operation operation) {
+        display.add_keys(keys);
+        try {
+            operation(screen);
+        } catch (const ProgramEnd&) {
+        }
+    }
+
+    // What the operation printed on the console.
+    std::string printed() const {
+        std::ifstream file(dir / "trace.txt", std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line);
+        }
+        return printed_text(lines, 0, lines.size());
+    }
+
+    ScratchDir dir;
+    std::vector<std::string> events;
+    LoggingDisplay display;
+    Trace trace;
+    ScreenCapture capture;
+    Screen screen;
+    book b1;
+
+  private:
+    std::filesystem::path old_directory_;
+};
+
+}  // namespace bookshop::testing

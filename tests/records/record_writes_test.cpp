@@ -1,0 +1,154 @@
+// Buy's append and Modify's checked overwrite: record boundaries, a moved or changed
+// record, and failed writes that leave the stock as it was.
+#include "records/record_writes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "tests/records/child_process.h"
+#include "tests/support/program_run.h"
+#include "tests/support/trace_reading.h"
+
+namespace bookshop::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+book record_of(std::string_view title, std::int16_t copies) {
+    book record;
+    set_field(record.name, title);
+    set_field(record.author, "au");
+    record.a = copies;
+    return record;
+}
+
+BookBytes exact(const Bytes& bytes) {
+    BookBytes record{};
+    std::copy_n(bytes.begin(), kBookSize, record.begin());
+    return record;
+}
+
+class RecordWritesTest : public ::testing::Test {
+  protected:
+    std::filesystem::path stock() const { return dir / kStockFileName; }
+    std::error_code append(const book& record) {
+        StockLock lock;
+        if (const std::error_code error = lock.acquire(stock(), WhenAbsent::create)) {
+            return error;
+        }
+        return append_record(lock, record).error;
+    }
+    std::error_code overwrite(std::int64_t position, const Bytes& shown, const book& record) {
+        StockLock lock;
+        if (const std::error_code error = lock.acquire(stock(), WhenAbsent::fail)) {
+            return error;
+        }
+        return overwrite_record(lock, position, exact(shown), record).error;
+    }
+    ScratchDir dir;
+};
+
+TEST_F(RecordWritesTest, ANewRecordAlwaysStartsOnARecordBoundary) {
+    struct Case {
+        const char* name;
+        std::optional<Bytes> before;
+        Bytes after;
+    };
+    const Bytes one = record_bytes("one", "au", 1);
+    const Bytes added = record_bytes("new", "au", 5);
+    const std::vector<Case> cases = {
+        {"absent stock", std::nullopt, added},
+        {"empty stock", Bytes{}, added},
+        {"whole records", one, joined({one, added})},
+        {"a cut record at the end", joined({one, Bytes(16, 'X')}), joined({one, added})},
+        {"only a cut record", Bytes(41, 'X'), added},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove(stock());
+        if (each.before) {
+            write_bytes(stock(), *each.before);
+        }
+        EXPECT_FALSE(append(record_of("new", 5)));
+        EXPECT_EQ(read_bytes(stock()), each.after);
+    }
+}
+
+TEST_F(RecordWritesTest, AFailedAppendLeavesTheWholeRecordsAsTheyWere) {
+    const Bytes one = record_bytes("one", "au", 1);
+    for (const rlim_t limit : {rlim_t{42}, rlim_t{63}}) {
+        SCOPED_TRACE(limit);
+        write_bytes(stock(), one);
+        const int status = run_with_file_size_limit(limit, [&] {
+            return append(record_of("new", 5)) == std::errc::file_too_large ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(read_bytes(stock()), one);
+    }
+}
+
+TEST_F(RecordWritesTest, AnOverwriteFindsTheRecordItShowedOrWritesNothing) {
+    const Bytes a = record_bytes("a", "au", 1);
+    const Bytes x = record_bytes("x", "au", 2);
+    const Bytes b = record_bytes("b", "au", 3);
+    const Bytes replaced = record_bytes("new", "au", 9);
+    struct Case {
+        const char* name;
+        Bytes stock;
+        std::int64_t shown_at;
+        Bytes after;  // empty: refused, the stock unchanged
+    };
+    const std::vector<Case> cases = {
+        {"still where it was", joined({a, x, b}), 2 * kBookSize, joined({a, x, replaced})},
+        {"moved up by a deletion before it", joined({a, b}), 2 * kBookSize, joined({a, replaced})},
+        {"past the end of a shorter stock", joined({b}), 5 * kBookSize, joined({replaced})},
+        {"changed by another Modify",
+         joined({a, x, record_bytes("b", "au", 4)}),
+         2 * kBookSize,
+         {}},
+        {"deleted", joined({a, x}), 2 * kBookSize, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        write_bytes(stock(), each.stock);
+        const std::error_code result = overwrite(each.shown_at, b, record_of("new", 9));
+        if (each.after.empty()) {
+            EXPECT_EQ(result, StockErrc::record_changed);
+            EXPECT_EQ(result.message(), "the record was changed by another program");
+            EXPECT_EQ(read_bytes(stock()), each.stock);
+        } else {
+            EXPECT_FALSE(result) << result.message();
+            EXPECT_EQ(read_bytes(stock()), each.after);
+        }
+    }
+}
+
+TEST_F(RecordWritesTest, AnOverwriteThatFailsPartWayPutsTheShownRecordBack) {
+    // Bytes after the strings' zero bytes are part of what was shown and come back too.
+    Bytes shown = record_bytes("b", "au", 3);
+    shown[5] = 'Q';
+    const Bytes before = joined({record_bytes("a", "au", 1), shown});
+    write_bytes(stock(), before);
+    const int status = run_with_file_size_limit(kBookSize + 8, [&] {
+        return overwrite(kBookSize, shown, record_of("new", 9)) == std::errc::file_too_large ? 0
+                                                                                             : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_bytes(stock()), before);
+}
+
+}  // namespace
+}  // namespace bookshop::testing

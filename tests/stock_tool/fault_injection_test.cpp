@@ -1,0 +1,129 @@
+// import, repair and export with each of their writes and syncs failing: the stock (or the
+// export's file) is the whole old or the whole new one, and the message says which.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "stock_tool/export.h"
+#include "stock_tool/import.h"
+#include "stock_tool/repair.h"
+#include "tests/stock_tool/stock_command.h"
+#include "tests/support/fault_table.h"
+
+namespace bookshop::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using stock_tool::export_stock;
+using stock_tool::ExportFormat;
+using stock_tool::import_csv;
+using stock_tool::repair_stock;
+
+// What the command writes to standard error while it runs in this process.
+class CapturedErrors {
+  public:
+    explicit CapturedErrors(const fs::path& file) : file_(file) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedErrors() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    CapturedErrors(const CapturedErrors&) = delete;
+    CapturedErrors& operator=(const CapturedErrors&) = delete;
+
+    std::string text() const {
+        std::fflush(stderr);
+        const Bytes bytes = read_bytes(file_);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+  private:
+    fs::path file_;
+    int saved_ = -1;
+};
+
+bool has(const std::string& said, const std::string& text) {
+    return said.find(text) != std::string::npos;
+}
+
+const Bytes kStock = stock_of({record_bytes("ab", "cd", 1)});
+
+class ToolFaults : public ::testing::Test {
+  protected:
+    std::string stock() const { return (dir / "book").string(); }
+    // Runs `command` in this process; what it wrote to standard error.
+    std::string said_by(const std::function<int()>& command) {
+        const CapturedErrors errors(scratch / "errors.txt");
+        static_cast<void>(command());
+        std::fflush(stdout);
+        return errors.text();
+    }
+    FaultCase stock_case(std::function<int()> command, Bytes old_bytes, Bytes new_bytes) {
+        return {[this, old_bytes] { write_bytes(dir / "book", old_bytes); },
+                [this, command] { return said_by(command); },
+                [this] { return read_bytes(dir / "book"); },
+                old_bytes,
+                std::move(new_bytes),
+                [](const std::string& said) {
+                    return has(said, "bookshop-stock: ") && !has(said, "replaced, but");
+                },
+                [](const std::string& said) {
+                    return has(said, "replaced, but") && has(said, "may not survive a power cut");
+                }};
+    }
+    ScratchDir dir;
+    ScratchDir scratch;
+};
+
+TEST_F(ToolFaults, Import) {
+    write_bytes(dir / "in.csv", {});
+    const std::string csv = "title,author,copies\nef,gh,2\n";
+    write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "--replace" : "added");
+        const Bytes added = record_bytes("ef", "gh", 2);
+        check_every_fault(stock_case(
+            [this, replace] { return import_csv(stock(), (dir / "in.csv").string(), replace); },
+            kStock, replace ? added : stock_of({kStock, added})));
+    }
+}
+
+TEST_F(ToolFaults, Repair) {
+    const Bytes unended = stock_of({raw_record(std::string(20, 'a'), "cd", 1)});
+    check_every_fault(stock_case([this] { return repair_stock(stock(), false); }, unended,
+                                 record_bytes(std::string(19, 'a'), "cd", 1)));
+}
+
+TEST_F(ToolFaults, Export) {
+    const std::string out = (dir / "out.csv").string();
+    const std::string csv = "title,author,copies\r\nab,cd,1\r\n";
+    check_every_fault(
+        {[this, out] {
+             write_bytes(dir / "book", kStock);
+             write_bytes(out, {'o', 'l', 'd'});
+         },
+         [this, out] {
+             return said_by([this, out] { return export_stock(stock(), ExportFormat::csv, out); });
+         },
+         [out] { return read_bytes(out); }, Bytes{'o', 'l', 'd'}, Bytes(csv.begin(), csv.end()),
+         [](const std::string& said) {
+             return has(said, "bookshop-stock: ") && !has(said, "written, but");
+         },
+         [](const std::string& said) {
+             return has(said, "written, but flushing its directory failed");
+         }});
+}
+
+}  // namespace
+}  // namespace bookshop::testing

@@ -1,0 +1,5 @@
+# The browser build's fonts are prepared with this, from the same packaged files.
+add_executable(bookshop-prepare-fonts prepare_fonts.cpp)
+target_link_libraries(bookshop-prepare-fonts PRIVATE bookshop_drawing)
+# build/bookshop-prepare-fonts, which make web hands to the browser build.
+set_target_properties(bookshop-prepare-fonts PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
