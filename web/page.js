@@ -244,6 +244,8 @@ function layOut() {
     if (layout.keyboardPlace) {
         keyboard.style.width = px(layout.keyboardWidth);
         keyboard.style.height = px(layout.keyboardHeight);
+        // Labels grow with the keys, from a phone's to a desktop's.
+        keyboard.style.fontSize = px(Math.round(Math.min(20, Math.max(13, layout.keyboardWidth / 40))));
     }
     page.classList.toggle('about-below', !layout.aboutBeside);
     about.style.flexBasis = layout.aboutBeside ? px(layout.aboutWidth) : 'auto';
