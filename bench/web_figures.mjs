@@ -20,6 +20,7 @@ import zlib from 'node:zlib';
 const repository = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const require = createRequire(path.join(repository, 'tests/web/package.json'));
 const puppeteer = require('puppeteer-core');
+const {kTypes} = await import(path.join(repository, 'tests/web/support.mjs'));
 
 const buildWeb = path.resolve(process.argv[2] ?? path.join(repository, 'build-web/site'));
 const runs = Number(process.env.RUNS ?? 5);
@@ -28,14 +29,6 @@ assert.ok(fs.existsSync(path.join(buildWeb, 'index.html')),
           `${buildWeb}/index.html is missing: run "make web" first`);
 
 const kOpeningDelaysMs = 2810;
-const kTypes = {
-    '.html': 'text/html',
-    '.js': 'text/javascript',
-    '.wasm': 'application/wasm',
-    '.data': 'application/octet-stream',
-    '.png': 'image/png',
-    '.webmanifest': 'application/manifest+json',
-};
 const served = fs.readdirSync(buildWeb).filter((name) => path.extname(name) in kTypes).sort();
 // What the page loads before its first frame: the page, its script, the program and its data.
 const loaded = ['index.html', 'page.js', 'bookshop.js', 'bookshop.wasm', 'bookshop.data'];

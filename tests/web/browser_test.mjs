@@ -6,20 +6,24 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {assertSamePixels, canvasScreen, headlessScreen, keepOrRemove, kHeight, kWidth,
-        launchBrowser, openPage as openSite, pngPixels, programWaits, record, scratchDirectory,
-        screenPlace, startServer, stockInPage, testArguments, type as typeInto} from './support.mjs';
+import {assertSamePixels, canvasScreen, headlessScreen, kHeight, kWidth, openPage as openSite,
+        pngPixels, programWaits, record, screenPlace, siteSuite, stockInPage,
+        type as typeInto} from './support.mjs';
 
-const {site, nativeBookshop} = testArguments('browser_test.mjs');
-const scratch = scratchDirectory('browser');
+let page;
+
+const suite = siteSuite('browser_test', async () => {
+    page = await suite.browser.newPage();
+    await page.setViewport({width: 1400, height: 1100});
+    page.on('pageerror', (error) => console.error('page error:', error.message));
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+});
+const {nativeBookshop, scratch} = suite;
 const downloads = path.join(scratch, 'downloads');
 fs.mkdirSync(downloads);
-
-let server;
-let browser;
-let page;
 
 async function assertSameScreen(name, keysSoFar, stock) {
     const expected = headlessScreen(nativeBookshop, scratch, name, keysSoFar, stock);
@@ -31,7 +35,7 @@ async function type(keys) {
 }
 
 async function openPage() {
-    return openSite(page, server.url);
+    return openSite(page, suite.server.url);
 }
 
 // The path of the downloaded file `name`, once it is there (at most 5 s).
@@ -64,22 +68,6 @@ async function pressWith(modifier, key) {
     await page.keyboard.press(key);
     await page.keyboard.up(modifier);
 }
-
-before(async () => {
-    server = await startServer(site);
-    browser = await launchBrowser(path.join(scratch, 'profile'));
-    page = await browser.newPage();
-    await page.setViewport({width: 1400, height: 1100});
-    page.on('pageerror', (error) => console.error('page error:', error.message));
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-});
-
-after(async () => {
-    if (browser) await browser.close();
-    if (server) server.close();
-    keepOrRemove(scratch);
-});
 
 test('the opening, credits and menu appear as the headless display shows them', async () => {
     const times = await openPage();

@@ -4,27 +4,12 @@
 // Usage: node fit_test.mjs SITE_DIR NATIVE_BOOKSHOP
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {keepOrRemove, kHeight, kWidth, launchBrowser, scratchDirectory, screenPlace, startServer,
-        testArguments} from './support.mjs';
+import {kHeight, kWidth, screenPlace, siteSuite} from './support.mjs';
 
-const {site} = testArguments('fit_test.mjs');
-const scratch = scratchDirectory('fit');
-
-let server;
-let browser;
-
-before(async () => {
-    server = await startServer(site);
-    browser = await launchBrowser(path.join(scratch, 'profile'));
-});
-
-after(async () => {
-    if (browser) await browser.close();
-    if (server) server.close();
-    keepOrRemove(scratch);
-});
+const suite = siteSuite('fit_test');
+const {scratch} = suite;
 
 function assertFits(name, place) {
     const {left, top, width, height, pageWidth, pageHeight} = place;
@@ -50,10 +35,10 @@ for (const [width, height] of kSizes) {
     for (const touch of [false, true]) {
         const name = `${width}x${height}${touch ? '-touch' : ''}`;
         test(`at ${name}, with and without the page's keyboard`, async () => {
-            const page = await browser.newPage();
+            const page = await suite.browser.newPage();
             await page.setViewport({width, height, hasTouch: touch, isMobile: touch,
                                     deviceScaleFactor: touch ? 3 : 1});
-            await page.goto(server.url);
+            await page.goto(suite.server.url);
             await page.waitForFunction(() => Module.firstFrameMs !== undefined, {timeout: 30000});
             for (const state of ['first', 'toggled']) {
                 if (state === 'toggled') {

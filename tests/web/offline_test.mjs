@@ -6,31 +6,18 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {keepOrRemove, launchBrowser, openPage, programWaits, record, scratchDirectory,
-        startServer, stockInPage, testArguments, type} from './support.mjs';
+import {openPage, programWaits, record, siteSuite, stockInPage, type} from './support.mjs';
 
-const {site} = testArguments('offline_test.mjs');
-const scratch = scratchDirectory('offline');
-const makeSite = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../web');
-
-let server;
-let browser;
 let page;
 
-before(async () => {
-    server = await startServer(site);
-    browser = await launchBrowser(path.join(scratch, 'profile'));
-    page = await browser.newPage();
+const suite = siteSuite('offline_test', async () => {
+    page = await suite.browser.newPage();
     page.on('pageerror', (error) => console.error('page error:', error.message));
 });
-
-after(async () => {
-    if (browser) await browser.close();
-    if (server) server.close();
-    keepOrRemove(scratch);
-});
+const {site, scratch} = suite;
+const makeSite = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../web');
 
 function buildOf(siteFolder) {
     return /name="bookshop-build" content="([0-9a-f]+)"/.exec(
@@ -64,17 +51,17 @@ async function keptForOffline(build) {
 }
 
 test('after one visit the page runs offline, with its stock and its icons', async () => {
-    await openPage(page, server.url);
+    await openPage(page, suite.server.url);
     assert.deepEqual(await manifestIcons(), kIcons);
     await type(page, '  1\nab cd 5\n y\n');
     await programWaits(page);
     await keptForOffline(buildOf(site));
 
-    server.close();
-    await openPage(page, server.url);
+    suite.server.close();
+    await openPage(page, suite.server.url);
     assert.deepEqual(await stockInPage(page), record('ab', 'cd', 5));
     assert.deepEqual(await manifestIcons(), kIcons);
-    await page.goto(new URL('notices.html', server.url).href);
+    await page.goto(new URL('notices.html', suite.server.url).href);
     assert.match(await page.$eval('body', (body) => body.textContent), /Hershey/);
 });
 
@@ -88,10 +75,10 @@ test('a new build is taken whole on the next load with a network', async () => {
     const second = buildOf(secondSite);
     assert.notEqual(second, buildOf(site));
 
-    server.root = secondSite;
-    await server.reopen();
-    server.requests.length = 0;
-    await openPage(page, server.url);
+    suite.server.root = secondSite;
+    await suite.server.reopen();
+    suite.server.requests.length = 0;
+    await openPage(page, suite.server.url);
     assert.equal(await page.evaluate(() => window.bookshopTestBuild), 2);
     assert.equal(await page.$eval('meta[name="bookshop-build"]', (meta) => meta.content), second);
     // Every file of the program came as the new build's, none from the old build's cache.
@@ -103,7 +90,7 @@ test('a new build is taken whole on the next load with a network', async () => {
     assert.deepEqual(await stockInPage(page), record('ab', 'cd', 5));
     await keptForOffline(second);
 
-    server.close();
-    await openPage(page, server.url);
+    suite.server.close();
+    await openPage(page, suite.server.url);
     assert.equal(await page.evaluate(() => window.bookshopTestBuild), 2);
 });

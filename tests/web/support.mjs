@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import {after, before} from 'node:test';
 
 import puppeteer, {KnownDevices} from 'puppeteer-core';
 
@@ -13,7 +14,8 @@ export const kRecordSize = 42;
 export const kWidth = 640;
 export const kHeight = 480;
 
-const kTypes = {
+// The content type of each kind of file the site serves.
+export const kTypes = {
     '.html': 'text/html',
     '.js': 'text/javascript',
     '.wasm': 'application/wasm',
@@ -191,4 +193,22 @@ export function keepOrRemove(scratch) {
     } else if (!process.env.BOOKSHOP_KEEP_SCREENS) {
         fs.rmSync(scratch, {recursive: true, force: true});
     }
+}
+
+// A test file's site, server and browser: set up before its tests (then `setUp`, if given,
+// with the suite), closed after them. `suite.server` and `suite.browser` are there once the
+// tests run.
+export function siteSuite(name, setUp) {
+    const suite = {...testArguments(`${name}.mjs`), scratch: scratchDirectory(name)};
+    before(async () => {
+        suite.server = await startServer(suite.site);
+        suite.browser = await launchBrowser(path.join(suite.scratch, 'profile'));
+        if (setUp) await setUp(suite);
+    });
+    after(async () => {
+        if (suite.browser) await suite.browser.close();
+        if (suite.server) suite.server.close();
+        keepOrRemove(suite.scratch);
+    });
+    return suite;
 }

@@ -3,36 +3,21 @@
 // Usage: node touch_test.mjs SITE_DIR NATIVE_BOOKSHOP
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {assertSamePixels, canvasScreen, devices, headlessScreen, keepOrRemove, launchBrowser,
-        openPage, programWaits, record, scratchDirectory, startServer, stockInPage,
-        testArguments} from './support.mjs';
+import {assertSamePixels, canvasScreen, devices, headlessScreen, openPage, programWaits, record,
+        siteSuite, stockInPage} from './support.mjs';
 
-const {site, nativeBookshop} = testArguments('touch_test.mjs');
-const scratch = scratchDirectory('touch');
-
-let server;
-let browser;
-
-before(async () => {
-    server = await startServer(site);
-    browser = await launchBrowser(path.join(scratch, 'profile'));
-});
-
-after(async () => {
-    if (browser) await browser.close();
-    if (server) server.close();
-    keepOrRemove(scratch);
-});
+const suite = siteSuite('touch_test');
+const {nativeBookshop, scratch} = suite;
 
 // A page on `device`, in a context of its own (empty storage), at the title.
 async function devicePage(device) {
-    const context = await browser.createBrowserContext();
+    const context = await suite.browser.createBrowserContext();
     const page = await context.newPage();
     page.on('pageerror', (error) => console.error('page error:', error.message));
     await page.emulate(devices[device]);
-    await openPage(page, server.url);
+    await openPage(page, suite.server.url);
     return page;
 }
 

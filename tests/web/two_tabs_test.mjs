@@ -7,35 +7,22 @@ import assert from 'node:assert/strict';
 import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {assertSamePixels, canvasScreen, headlessScreen, keepOrRemove, launchBrowser, openPage,
-        pngPixels, programWaits, record, scratchDirectory, startServer, stockInPage,
-        testArguments, type} from './support.mjs';
+import {assertSamePixels, canvasScreen, headlessScreen, openPage, pngPixels, programWaits,
+        record, siteSuite, stockInPage, type} from './support.mjs';
 
-const {site, nativeBookshop} = testArguments('two_tabs_test.mjs');
-const scratch = scratchDirectory('two-tabs');
-
-let server;
-let browser;
 let first;
 let second;
 
-before(async () => {
-    server = await startServer(site);
-    browser = await launchBrowser(path.join(scratch, 'profile'));
-    first = await browser.newPage();
-    second = await browser.newPage();
+const suite = siteSuite('two_tabs_test', async () => {
+    first = await suite.browser.newPage();
+    second = await suite.browser.newPage();
     for (const page of [first, second]) {
         page.on('pageerror', (error) => console.error('page error:', error.message));
     }
 });
-
-after(async () => {
-    if (browser) await browser.close();
-    if (server) server.close();
-    keepOrRemove(scratch);
-});
+const {nativeBookshop, scratch} = suite;
 
 // Types into one tab, in front (a tab behind is slowed down), until its program waits again.
 async function typeInto(page, keys) {
@@ -46,13 +33,13 @@ async function typeInto(page, keys) {
 
 async function open(page) {
     await page.bringToFront();
-    await openPage(page, server.url);
+    await openPage(page, suite.server.url);
 }
 
 // The stock as a page opened now finds it.
 async function storedStock() {
-    const third = await browser.newPage();
-    await openPage(third, server.url);
+    const third = await suite.browser.newPage();
+    await openPage(third, suite.server.url);
     const stock = await stockInPage(third);
     await third.close();
     return stock;
@@ -68,8 +55,8 @@ test('two tabs buying one record each: a third page\'s Show all lists both', asy
     await typeInto(second, '\n');
     const both = Buffer.concat([record('aa', 'xx', 1), record('bb', 'yy', 2)]);
 
-    const third = await browser.newPage();
-    await openPage(third, server.url);
+    const third = await suite.browser.newPage();
+    await openPage(third, suite.server.url);
     await typeInto(third, '  2\n');
     assertSamePixels('show-all-of-both', await canvasScreen(third, scratch, 'show-all-of-both'),
                      headlessScreen(nativeBookshop, scratch, 'show-all-of-both', '  2\n', both));
