@@ -32,7 +32,7 @@ const kOpeningDelaysMs = 2810;
 const served = fs.readdirSync(buildWeb).filter((name) => path.extname(name) in kTypes).sort();
 // What the page loads before its first frame: the page, its script, the program and its data.
 const loaded = ['index.html', 'page.js', 'bookshop.js', 'bookshop.wasm', 'bookshop.data'];
-let bytesServed = 0;
+let workerBytes = 0;  // served to the service worker, whose requests ask for no cached copy
 const kBlankPage = 'blank.html';  // the page of the fetch beside each load, not a file
 
 function median(values) {
@@ -52,7 +52,9 @@ const server = http.createServer((request, response) => {
         return;
     }
     response.writeHead(200, {'Content-Type': kTypes[path.extname(name)]});
-    bytesServed += fs.statSync(path.join(buildWeb, name)).size;
+    if (request.headers['cache-control'] === 'no-cache') {
+        workerBytes += fs.statSync(path.join(buildWeb, name)).size;
+    }
     fs.createReadStream(path.join(buildWeb, name)).pipe(response);
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -80,8 +82,8 @@ async function loadPage() {
         return page.evaluate(() => [Module.firstFrameMs, Module.firstKeyWaitMs]);
     };
     const first = await context.newPage();
+    const bytesBefore = workerBytes;
     const [firstFrameMs, titleMs] = await visit(first);
-    const bytesBefore = bytesServed;
     const keptMs = await first.evaluate(async () => {
         await navigator.serviceWorker.ready;
         while (navigator.serviceWorker.controller === null) {
@@ -89,12 +91,12 @@ async function loadPage() {
         }
         return performance.now();
     });
-    const workerBytes = bytesServed - bytesBefore;
+    const keptBytes = workerBytes - bytesBefore;
     await first.close();
     const [secondFrameMs] = await visit(await context.newPage());
     await context.close();
     return {firstFrameMs, openingMs: titleMs - firstFrameMs, workerMs: keptMs - titleMs,
-            workerBytes, secondFrameMs};
+            keptBytes, secondFrameMs};
 }
 
 // The same files fetched by a blank page in a new context, from the start of its navigation.
@@ -115,7 +117,7 @@ const firstFrames = [];
 const openings = [];
 const fetches = [];
 const workerTimes = [];
-const workerBytes = [];
+const keptBytes = [];
 const secondFrames = [];
 try {
     for (let run = 0; run < runs; ++run) {
@@ -123,7 +125,7 @@ try {
         firstFrames.push(load.firstFrameMs);
         openings.push(load.openingMs);
         workerTimes.push(load.workerMs);
-        workerBytes.push(load.workerBytes);
+        keptBytes.push(load.keptBytes);
         secondFrames.push(load.secondFrameMs);
         fetches.push(await fetchFiles());
     }
@@ -141,7 +143,7 @@ console.log(`  the opening to the title  ${(median(openings) / 1000).toFixed(2).
             `   its delays ${(kOpeningDelaysMs / 1000).toFixed(2)} s` +
             `   ratio ${(median(openings) / kOpeningDelaysMs).toFixed(3)}`);
 console.log(`  service worker, first visit ${median(workerTimes).toFixed(0).padStart(5)} ms` +
-            ` from the title to the build kept, ${median(workerBytes)} bytes fetched`);
+            ` from the title to the build kept, ${median(keptBytes)} bytes fetched`);
 console.log(`  second visit, from cache  ${median(secondFrames).toFixed(0).padStart(6)} ms` +
             `   first visit ${median(firstFrames).toFixed(0)} ms` +
             `   ratio ${(median(secondFrames) / median(firstFrames)).toFixed(2)}`);

@@ -338,10 +338,16 @@ function keepForOffline() {
         });
     }
     // The stock should outlive the browser's clean-ups of storage it thinks unused.
-    if (navigator.storage && navigator.storage.persist) navigator.storage.persist();
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
 }
 
 // ---- The program.
+
+function showText() {
+    about.classList.remove('later');
+}
+// A program that never shows a frame (it could not be loaded) leaves the page its text.
+setTimeout(showText, 3000);
 
 window.Module = {
     canvas: picture,
@@ -366,7 +372,7 @@ window.Module = {
         if (!Module.firstFrameMs) {
             Module.firstFrameMs = performance.now();
             // The text follows in the frame after.
-            requestAnimationFrame(() => setTimeout(() => about.classList.remove('later')));
+            requestAnimationFrame(() => setTimeout(showText));
         }
     },
     // The title and then the credits wait for a key: the first two keys taken.
