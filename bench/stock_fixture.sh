@@ -1,6 +1,30 @@
 #!/bin/bash
 # Shared by the whole-program benchmarks: stock files, timed runs, medians and max RSS.
 
+# settle FILE...: flushes each file to disk, drops it from the page cache and reads it back
+# once, so that it is cached as a file read from disk is. A file just written or copied is
+# cached otherwise and reads at another speed, which would tell of the fixture instead of
+# the program.
+settle() {
+    python3 - "$@" <<'PY'
+import os, sys
+for path in sys.argv[1:]:
+    fd = os.open(path, os.O_RDONLY)
+    os.fsync(fd)
+    os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    while os.read(fd, 1 << 20):
+        pass
+    os.close(fd)
+PY
+}
+
+# warm FILE...: reads each file whole, untimed, before a round. A machine may drop cached
+# pages of a file that was not read for a while, even with memory to spare, and a timed run
+# would then read them from the disk.
+warm() {
+    cat "$@" >/dev/null
+}
+
 # make_stock FILE COUNT TITLE: COUNT records titled "other", the last one titled TITLE;
 # with EVERY=n, every n-th record from the first on has TITLE too.
 make_stock() {
@@ -19,6 +43,31 @@ with open(path, "wb") as out:
             chunk = []
     out.write(b"".join(chunk))
 PY
+    settle "$1"
+}
+
+# make_varied_stock FILE COUNT: COUNT records such as a shop keeps, plain ASCII words of
+# 3 to 19 letters and digits for titles, 3 to 15 for authors, 0 to 999 copies; the same
+# records every time.
+make_varied_stock() {
+    python3 - "$1" "$2" <<'PY'
+import random, string, struct, sys
+path, count = sys.argv[1], int(sys.argv[2])
+rng = random.Random(42)
+letters = (string.ascii_letters + string.digits).encode()
+def word(shortest, longest):
+    return bytes(rng.choices(letters, k=rng.randint(shortest, longest)))
+with open(path, "wb") as out:
+    chunk = []
+    for i in range(count):
+        chunk.append(word(3, 19).ljust(20, b"\0") + word(3, 15).ljust(20, b"\0")
+                     + struct.pack("<h", rng.randint(0, 999)))
+        if len(chunk) == 65536:
+            out.write(b"".join(chunk))
+            chunk = []
+    out.write(b"".join(chunk))
+PY
+    settle "$1"
 }
 
 # start_bench [path/to/bookshop]: the settings every whole-program benchmark reads (binary;
@@ -121,6 +170,12 @@ time_run() {
 median() {
     printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
         printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# middle_half VALUES...: the first and third quartiles, "q1-q3", of how the values spread.
+middle_half() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        printf "%.2f-%.2f", v[int((NR + 3) / 4)], v[int((3 * NR + 3) / 4)] }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }

@@ -20,24 +20,19 @@ void set_field(char (&field)[kFieldSize], std::string_view text) {
     std::copy_n(text.data(), length, field);
 }
 
-namespace {
-
-// Writes the field's text and zero bytes after it, whatever the buffer held there.
-void put_field(const char (&field)[kFieldSize], std::uint8_t* out) {
-    const std::string_view text = field_text(field);
-    std::fill_n(out, kFieldSize, std::uint8_t{0});
-    std::copy(text.begin(), text.end(), out);
+void store_record(std::string_view title, std::string_view author, std::int16_t copies,
+                  std::span<std::uint8_t, kBookSize> stored) {
+    std::fill(stored.begin(), stored.end(), std::uint8_t{0});
+    std::copy_n(title.begin(), std::min(title.size(), kFieldSize), stored.begin());
+    std::copy_n(author.begin(), std::min(author.size(), kFieldSize), stored.begin() + kFieldSize);
+    const auto bits = static_cast<std::uint16_t>(copies);
+    stored[2 * kFieldSize] = static_cast<std::uint8_t>(bits & 0xFF);
+    stored[2 * kFieldSize + 1] = static_cast<std::uint8_t>(bits >> 8);
 }
 
-}  // namespace
-
 BookBytes to_bytes(const book& record) {
-    BookBytes bytes{};
-    put_field(record.name, bytes.data());
-    put_field(record.author, bytes.data() + kFieldSize);
-    const auto copies = static_cast<std::uint16_t>(record.a);
-    bytes[2 * kFieldSize] = static_cast<std::uint8_t>(copies & 0xFF);
-    bytes[2 * kFieldSize + 1] = static_cast<std::uint8_t>(copies >> 8);
+    BookBytes bytes;
+    store_record(field_text(record.name), field_text(record.author), record.a, bytes);
     return bytes;
 }
 

@@ -29,6 +29,10 @@ struct book {
 // Stored form: name (20), author (20), copies as 16-bit little-endian two's complement.
 // Bytes after a string's zero byte are written as zero bytes.
 BookBytes to_bytes(const book& record);
+// The same stored form from a title and an author of at most 20 bytes each, written straight
+// into `stored` (an import fills its output this way, with no record in between).
+void store_record(std::string_view title, std::string_view author, std::int16_t copies,
+                  std::span<std::uint8_t, kBookSize> stored);
 book from_bytes(std::span<const std::uint8_t, kBookSize> bytes);
 // The record's 42 bytes exactly as from_bytes took them, bytes after a zero byte included:
 // what a record read from the file is compared by.

@@ -6,7 +6,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <utility>
+
+#include "stock_tool/word_scan.h"
 
 namespace bookshop::stock_tool {
 
@@ -30,59 +31,113 @@ constexpr ByteTable plain_bytes(std::string_view special) {
 constexpr ByteTable kPlainUnquoted = plain_bytes(",\"\r\n");
 constexpr ByteTable kPlainQuoted = plain_bytes("\"\n");
 
-constexpr std::uint64_t kEveryByteOne = 0x0101010101010101;
-constexpr std::uint64_t kEveryByteHigh = 0x8080808080808080;
+// Bytes a plain row's fields hold: printable ASCII but a blank, a comma and a quote.
+constexpr ByteTable kPlainRowBytes = [] {
+    ByteTable plain{};
+    for (int byte = '!'; byte <= '~'; ++byte) {
+        plain[static_cast<std::size_t>(byte)] = byte != ',' && byte != '"';
+    }
+    return plain;
+}();
 
-// The high bit of each byte of `word` that is `byte`; a false one can only lie above a
-// true one, so the lowest set bit is exact.
-constexpr std::uint64_t bytes_equal(std::uint64_t word, char byte) {
-    const std::uint64_t difference = word ^ (kEveryByteOne * static_cast<unsigned char>(byte));
-    return (difference - kEveryByteOne) & ~difference & kEveryByteHigh;
-}
+// The bytes of a word that the tables above leave out; lambdas, so that each run_end below
+// is made for one of them, with the marking inlined.
+constexpr auto kNotPlainQuoted = [](std::uint64_t word) {
+    return bytes_equal(word, '"') | bytes_equal(word, '\n');
+};
+constexpr auto kNotPlainUnquoted = [](std::uint64_t word) {
+    return kNotPlainQuoted(word) | bytes_equal(word, ',') | bytes_equal(word, '\r');
+};
+constexpr auto kNotPlainRow = [](std::uint64_t word) {
+    return bytes_below(word, '!') | bytes_not_ascii(word) | bytes_equal(word, 0x7F) |
+           bytes_equal(word, ',') | bytes_equal(word, '"');
+};
 
-// Where the run of plain bytes from `at` ends: eight bytes a step with no branch per byte,
-// as fields are short and a branch per byte is mispredicted at the end of each one.
-std::size_t plain_run_end(std::string_view bytes, std::size_t at, bool quoted) {
+// Where the run of bytes that `plain` allows, from `at`, ends: eight bytes a step (`other`
+// marks the rest), with no branch per byte, as fields are short and a branch per byte is
+// mispredicted at the end of each one.
+template <class NotPlain>
+std::size_t run_end(std::string_view bytes, std::size_t at, NotPlain other,
+                    const ByteTable& plain) {
     if constexpr (std::endian::native == std::endian::little) {
         while (bytes.size() - at >= sizeof(std::uint64_t)) {
             std::uint64_t word = 0;
             std::memcpy(&word, bytes.data() + at, sizeof word);
-            std::uint64_t special = bytes_equal(word, '"') | bytes_equal(word, '\n');
-            if (!quoted) {
-                special |= bytes_equal(word, ',') | bytes_equal(word, '\r');
-            }
-            if (special != 0) {
-                return at + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+            if (const std::uint64_t marked = other(word); marked != 0) {
+                return at + static_cast<std::size_t>(std::countr_zero(marked)) / 8;
             }
             at += sizeof word;
         }
     }
-    const ByteTable& plain = quoted ? kPlainQuoted : kPlainUnquoted;
     while (at < bytes.size() && plain[static_cast<unsigned char>(bytes[at])]) {
         ++at;
     }
     return at;
 }
 
+std::size_t plain_run_end(std::string_view bytes, std::size_t at, bool quoted) {
+    return quoted ? run_end(bytes, at, kNotPlainQuoted, kPlainQuoted)
+                  : run_end(bytes, at, kNotPlainUnquoted, kPlainUnquoted);
+}
+
+std::size_t plain_row_run_end(std::string_view bytes, std::size_t at) {
+    return run_end(bytes, at, kNotPlainRow, kPlainRowBytes);
+}
+
+// The offset past the line end at `at` (LF or CRLF), or 0 when there is none.
+std::size_t past_line_end(std::string_view bytes, std::size_t at) {
+    if (bytes[at] == '\n') {
+        return at + 1;
+    }
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+        return at + 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
-CsvReader::CsvReader(RowHandler on_row) : on_row_(std::move(on_row)) {
+CsvReader::CsvReader() {
     row_.line = line_;
     begin_field();
 }
 
-void CsvReader::feed(std::string_view bytes) {
+std::size_t CsvReader::take_byte_order_mark(std::string_view bytes) {
     std::size_t at = 0;
     // A byte-order mark is only one at the very start; a partial one is text.
     while (start_bytes_seen_ < kByteOrderMark.size() && at < bytes.size()) {
-        const char byte = bytes[at++];
-        if (byte == kByteOrderMark[start_bytes_seen_]) {
-            ++start_bytes_seen_;
+        if (bytes[at] != kByteOrderMark[start_bytes_seen_]) {
+            take_partial_mark();
+            break;
+        }
+        ++start_bytes_seen_;
+        ++at;
+    }
+    return at;
+}
+
+std::size_t CsvReader::split_plain_line(std::string_view bytes, std::size_t at,
+                                        PlainCsvRow& plain) const {
+    plain.field_count = 0;
+    plain.line = line_;
+    for (std::size_t field_start = at;; field_start = at + 1) {
+        at = plain_row_run_end(bytes, field_start);
+        if (at == bytes.size() || plain.field_count == PlainCsvRow::kMostFields) {
+            return 0;
+        }
+        plain.fields[plain.field_count++] = bytes.substr(field_start, at - field_start);
+        if (bytes[at] == ',') {
             continue;
         }
-        take_partial_mark();
-        take(byte);
+        const std::size_t end = past_line_end(bytes, at);
+        if (end != 0 && plain.field_count == 1 && plain.fields[0].empty()) {
+            plain.field_count = 0;  // an empty line
+        }
+        return end;
     }
+}
+
+bool CsvReader::read_row(std::string_view bytes, std::size_t& at) {
     while (at < bytes.size()) {
         if (state_ == State::field_start && kPlainUnquoted[static_cast<unsigned char>(bytes[at])]) {
             row_started_ = true;
@@ -97,7 +152,7 @@ void CsvReader::feed(std::string_view bytes) {
                 field_->append(bytes.data() + at, std::min(end - at, room));
                 at = end;
                 if (at == bytes.size()) {
-                    break;
+                    return false;
                 }
             }
         }
@@ -113,7 +168,14 @@ void CsvReader::feed(std::string_view bytes) {
         } else {
             take(byte);
         }
+        if (row_ended_) {
+            return true;
+        }
+        if (at_row_start()) {
+            return false;  // an empty line was passed
+        }
     }
+    return false;
 }
 
 void CsvReader::take_partial_mark() {
@@ -124,7 +186,7 @@ void CsvReader::take_partial_mark() {
     }
 }
 
-void CsvReader::finish() {
+bool CsvReader::end_input() {
     if (start_bytes_seen_ < kByteOrderMark.size()) {
         take_partial_mark();
     }
@@ -134,6 +196,7 @@ void CsvReader::finish() {
     if (row_started_ || state_ == State::quoted) {
         end_row();
     }
+    return row_ended_;
 }
 
 void CsvReader::add_to_field(char byte) {
@@ -162,13 +225,19 @@ void CsvReader::end_row() {
     ++row_.field_count;
     // A line with nothing on it is not a row.
     const bool empty_line = row_.field_count == 1 && row_.fields[0].empty() && !row_started_;
-    if (!empty_line) {
-        on_row_(row_);
+    if (empty_line) {
+        next_row();
+    } else {
+        row_ended_ = true;
     }
+}
+
+void CsvReader::next_row() {
     row_.fields.clear();
     row_.field_count = 0;
     row_.problem.clear();
     row_started_ = false;
+    row_ended_ = false;
     state_ = State::field_start;
     row_.line = line_;
     begin_field();

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "records/stock_file.h"
 #include "stock_tool/file_error.h"
@@ -22,8 +21,5 @@ enum class ExportFormat { csv, json };
 // committed. `stock_path` names the stock when reading it fails.
 [[nodiscard]] MaybeError export_records(StockFile& stock, const std::string& stock_path,
                                         ExportFormat format, OutputFile& out);
-
-// One CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line end.
-void append_csv_field(std::string_view text, std::string& out);
 
 }  // namespace bookshop::stock_tool

@@ -1,4 +1,5 @@
-// Import: read and check the whole CSV into a spool, then write the new stock in one change.
+// Import: every row read and checked into the new stock (--replace) or a spool, then the new
+// stock committed in one change.
 #include "stock_tool/import.h"
 
 #include <fcntl.h>
@@ -8,65 +9,20 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "records/new_stock_file.h"
 #include "records/record_copy.h"
 #include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/csv_reader.h"
 #include "stock_tool/file_error.h"
-#include "stock_tool/row_check.h"
+#include "stock_tool/import_rows.h"
+#include "stock_tool/record_blocks.h"
 
 namespace bookshop::stock_tool {
 
 namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
-
-// The rows of the input, checked; good records go to the spool while no row was bad.
-struct RowChecker {
-    RowChecker(const std::string& name, RecordSpool& records_spool)
-        : input_name(name), spool(records_spool) {}
-
-    const std::string& input_name;
-    RecordSpool& spool;
-    bool header_seen = false;
-    bool header_good = false;  // rows cannot be read without it
-    CsvColumns columns;
-    long long bad_rows = 0;
-    long long records = 0;
-    std::error_code spool_error;
-    book record;
-
-    // One line per bad row; what it repeats of the input (a header, a character) is
-    // escaped, so that no byte of the file acts on the terminal.
-    void complain(long long line, const std::string& problem) {
-        std::fprintf(stderr, "%s:%lld: %s\n", quoted_name(input_name).c_str(), line,
-                     escape_for_terminal(problem).c_str());
-        ++bad_rows;
-    }
-
-    void operator()(const CsvRow& row) {
-        if (!header_seen) {
-            header_seen = true;
-            const std::string problem = read_header(row, columns);
-            header_good = problem.empty();
-            if (!header_good) {
-                complain(row.line, problem);
-            }
-            return;
-        }
-        if (!header_good) {
-            return;
-        }
-        if (const std::string problem = check_row(row, columns, record); !problem.empty()) {
-            complain(row.line, problem);
-            return;
-        }
-        ++records;
-        if (bad_rows == 0 && !spool_error) {
-            spool_error = spool.add(record);
-        }
-    }
-};
 
 class InputFile {
   public:
@@ -97,9 +53,31 @@ class InputFile {
     std::error_code open_error_;
 };
 
-// Every byte of the input through the CSV reader into `checker`.
-[[nodiscard]] int read_rows(const std::string& input_name, InputFile& input, RowChecker& checker) {
-    CsvReader reader([&checker](const CsvRow& row) { checker(row); });
+std::string input_name_of(const std::string& csv_path) {
+    return csv_path == "-" ? "standard input" : csv_path;
+}
+
+// False, once said why, when the input cannot be read.
+bool opened(const InputFile& input, const std::string& input_name) {
+    if (input.open_error()) {
+        report(file_error(input_name, input.open_error()));
+        return false;
+    }
+    return true;
+}
+
+// Every row of `input` read and checked; while no row is bad, the good records go to
+// `records`, and `good_rows` counts them. Returns kSuccess, or the exit status once it has
+// said what went wrong: each bad row as `FILE:LINE: what is wrong`, what it repeats of the
+// input (a header, a character) escaped, so that no byte of the file acts on the terminal.
+int read_rows(const std::string& input_name, InputFile& input, RecordBlocks& records,
+              long long& good_rows) {
+    const std::string shown_name = quoted_name(input_name);
+    ImportRows rows(records, [&shown_name](long long line, const std::string& problem) {
+        std::fprintf(stderr, "%s:%lld: %s\n", shown_name.c_str(), line,
+                     escape_for_terminal(problem).c_str());
+    });
+    CsvReader reader;
     std::vector<char> chunk(kChunkSize);
     for (;;) {
         std::size_t got = 0;
@@ -110,9 +88,16 @@ class InputFile {
         if (got == 0) {
             break;
         }
-        reader.feed(std::string_view(chunk.data(), got));
+        reader.feed(std::string_view(chunk.data(), got), rows);
     }
-    reader.finish();
+    reader.finish(rows);
+    rows.end();
+    if (rows.bad_rows() > 0) {
+        std::fprintf(stderr, "bookshop-stock: %s: %lld bad %s; nothing imported\n",
+                     shown_name.c_str(), rows.bad_rows(), rows.bad_rows() == 1 ? "row" : "rows");
+        return kProblemFound;
+    }
+    good_rows = rows.good_rows();
     return kSuccess;
 }
 
@@ -140,35 +125,23 @@ StockError copy_current(const std::string& stock_path, StockFile& current, Stock
 
 int check_rows(const std::string& stock_path, const std::string& csv_path, RecordSpool& spool,
                long long& records) {
-    const std::string input_name = csv_path == "-" ? "standard input" : csv_path;
+    const std::string input_name = input_name_of(csv_path);
     InputFile input(csv_path);
-    if (input.open_error()) {
-        report(file_error(input_name, input.open_error()));
+    if (!opened(input, input_name)) {
         return kCannotWork;
     }
     if (const StockError failure = spool.open(stock_path)) {
         report(file_error(stock_path, failure.error, "making room for the checked rows beside it"));
         return kCannotWork;
     }
-    RowChecker checker{input_name, spool};
-    if (const int status = read_rows(input_name, input, checker); status != kSuccess) {
+    if (const int status = read_rows(input_name, input, spool.records(), records);
+        status != kSuccess) {
         return status;
     }
-    if (!checker.header_seen) {
-        checker.complain(1, "no header line (title,author,copies)");
-    }
-    if (checker.bad_rows > 0) {
-        std::fprintf(stderr, "bookshop-stock: %s: %lld bad %s; nothing imported\n",
-                     quoted_name(input_name).c_str(), checker.bad_rows,
-                     checker.bad_rows == 1 ? "row" : "rows");
-        return kProblemFound;
-    }
-    const std::error_code kept = checker.spool_error ? checker.spool_error : spool.finish_adding();
-    if (kept) {
-        report(file_error(stock_path, kept, "keeping the checked rows beside it"));
+    if (const std::error_code error = spool.finish_adding()) {
+        report(file_error(stock_path, error, "keeping the checked rows beside it"));
         return kCannotWork;
     }
-    records = checker.records;
     return kSuccess;
 }
 
@@ -180,22 +153,59 @@ void report_imported(long long records, const long long* replaced) {
     std::printf("\n");
 }
 
-int import_csv(const std::string& stock_path, const std::string& csv_path, bool replace) {
+namespace {
+
+// The rows are the new stock: they go straight into its new file while they are read, with
+// no lock held, as they do not depend on the stock. A bad row drops the file; only the
+// commit takes the lock.
+int import_replacing(const std::string& stock_path, const std::string& csv_path) {
+    const std::string input_name = input_name_of(csv_path);
+    InputFile input(csv_path);
+    if (!opened(input, input_name)) {
+        return kCannotWork;
+    }
+    NewStockFile new_stock;
+    if (const StockError failure = new_stock.create(stock_path)) {
+        report(stock_error(stock_path, failure));
+        return kCannotWork;
+    }
+    RecordBlocks records(new_stock.file(), WriteBack::block_by_block);
+    long long imported = 0;
+    if (const int status = read_rows(input_name, input, records, imported); status != kSuccess) {
+        return status;
+    }
+    if (const std::error_code error = records.flush()) {
+        report(stock_error(stock_path, {StockStep::writing_new_file, error}));
+        return kCannotWork;
+    }
+    long long replaced = 0;
+    const StockReplacement replacement = replace_stock(
+        stock_path, WhenAbsent::create, new_stock, [&replaced](StockFile& current, StockFile&) {
+            std::int64_t size = 0;
+            if (const std::error_code error = current.size(size)) {
+                return StockError{StockStep::reading_stock, error};
+            }
+            replaced = size / static_cast<std::int64_t>(kBookSize);
+            return StockError{};
+        });
+    if (report_replacement(stock_path, replacement)) {
+        return kCannotWork;
+    }
+    report_imported(imported, &replaced);
+    return kSuccess;
+}
+
+// The rows follow the stock's records, which are read under the lock: until then they wait
+// in a spool.
+int import_adding(const std::string& stock_path, const std::string& csv_path) {
     RecordSpool spool;
     long long records = 0;
     if (const int status = check_rows(stock_path, csv_path, spool, records); status != kSuccess) {
         return status;
     }
-    long long replaced = 0;
     const StockReplacement replacement = replace_stock(
         stock_path, WhenAbsent::create, [&](StockFile& current, StockFile& new_stock) {
-            if (replace) {
-                std::int64_t size = 0;
-                if (const std::error_code error = current.size(size)) {
-                    return StockError{StockStep::reading_stock, error};
-                }
-                replaced = size / static_cast<std::int64_t>(kBookSize);
-            } else if (StockError failure = copy_current(stock_path, current, new_stock)) {
+            if (StockError failure = copy_current(stock_path, current, new_stock)) {
                 return failure;
             }
             return spool.copy_to(new_stock);
@@ -203,8 +213,14 @@ int import_csv(const std::string& stock_path, const std::string& csv_path, bool 
     if (report_replacement(stock_path, replacement)) {
         return kCannotWork;
     }
-    report_imported(records, replace ? &replaced : nullptr);
+    report_imported(records, nullptr);
     return kSuccess;
+}
+
+}  // namespace
+
+int import_csv(const std::string& stock_path, const std::string& csv_path, bool replace) {
+    return replace ? import_replacing(stock_path, csv_path) : import_adding(stock_path, csv_path);
 }
 
 }  // namespace bookshop::stock_tool

@@ -4,15 +4,15 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "records/file_system.h"
 
 namespace bookshop::stock_tool {
 
-OutputFile::OutputFile() {
-    buffer_.reserve(kBufferSize + 4096);
-}
+OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile() {
     if (owns_fd_) {
@@ -50,12 +50,21 @@ MaybeError OutputFile::open(const std::string& path) {
     return std::nullopt;
 }
 
+void OutputFile::write(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t size = std::min(text.size(), kRoomMost);
+        std::memcpy(room(size), text.data(), size);
+        added(size);
+        text.remove_prefix(size);
+    }
+}
+
 void OutputFile::write_out() {
     if (!write_error_) {
-        write_error_ = write_all(
-            fd_, std::span(reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size()));
+        write_error_ =
+            write_all(fd_, std::span(reinterpret_cast<const std::uint8_t*>(buffer_.data()), used_));
     }
-    buffer_.clear();
+    used_ = 0;
 }
 
 MaybeError OutputFile::put_in_place() {

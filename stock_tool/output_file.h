@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/safe_write.h"
 #include "stock_tool/file_error.h"
@@ -28,15 +29,21 @@ class OutputFile {
     [[nodiscard]] MaybeError open(const std::string& path);
 
     // Buffered; a failure shows at commit().
-    void write(std::string_view text) {
-        buffer_.append(text);
-        if (buffer_.size() >= kBufferSize) {
+    void write(std::string_view text);
+    // Room for `size` bytes (at most kRoomMost) at the end of the buffer, for text formatted
+    // in place; added() then keeps the first bytes of it.
+    char* room(std::size_t size) {
+        if (buffer_.size() - used_ < size) {
             write_out();
         }
+        return buffer_.data() + used_;
     }
+    void added(std::size_t size) { used_ += size; }
     // Everything written out; a new file is also flushed to disk, given its permissions
     // and renamed into place, and its folder flushed.
     [[nodiscard]] MaybeError commit();
+
+    static constexpr std::size_t kRoomMost = 4096;
 
   private:
     static constexpr std::size_t kBufferSize = 256 * 1024;
@@ -50,7 +57,8 @@ class OutputFile {
     SafeWrite new_file_;  // begun for a regular file
     struct stat existing_ {};
     bool replaces_existing_ = false;
-    std::string buffer_;
+    std::vector<char> buffer_ = std::vector<char>(kBufferSize);
+    std::size_t used_ = 0;         // the bytes of buffer_ not yet written out
     std::error_code write_error_;  // the first failed write's reason
 };
 

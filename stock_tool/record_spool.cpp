@@ -1,8 +1,6 @@
 // The spool is a scratch file with one handle to write it and one to read it back.
 #include "stock_tool/record_spool.h"
 
-#include <span>
-
 #include "records/file_system.h"
 #include "records/record_copy.h"
 
@@ -22,22 +20,11 @@ StockError RecordSpool::open(const std::string& stock_path) {
             return {StockStep::creating_new_file, handle->last_error()};
         }
     }
-    pending_.reserve(kBlockSize + kBookSize);
     return {};
 }
 
-std::error_code RecordSpool::write_pending() {
-    if (pending_.empty()) {
-        return {};
-    }
-    const std::span<const std::uint8_t> block(pending_);
-    const std::error_code error = writer_.write_stored(std::span(&block, 1));
-    pending_.clear();
-    return error;
-}
-
 std::error_code RecordSpool::finish_adding() {
-    if (const std::error_code error = write_pending()) {
+    if (const std::error_code error = records_.flush()) {
         return error;
     }
     return writer_.flush();

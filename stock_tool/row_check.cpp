@@ -127,6 +127,34 @@ std::optional<std::int16_t> to_copies(std::string_view text, std::string& proble
     return static_cast<std::int16_t>(copies);
 }
 
+// A plain row's field holds no byte that a title or an author may not: only its length
+// is left to look at.
+bool is_plain_word(std::string_view text) {
+    return !text.empty() && text.size() <= kLongestText;
+}
+
+// Copies of at most five digits after an optional minus sign, in range.
+bool plain_copies(std::string_view text, std::int16_t& copies) {
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 5) {
+        return false;
+    }
+    int value = 0;
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9') {
+            return false;
+        }
+        value = value * 10 + (digit - '0');
+    }
+    value = negative ? -value : value;
+    if (value < -32768 || value > 32767) {
+        return false;
+    }
+    copies = static_cast<std::int16_t>(value);
+    return true;
+}
+
 }  // namespace
 
 std::string read_header(const CsvRow& header, CsvColumns& columns) {
@@ -181,6 +209,22 @@ std::string check_row(const CsvRow& row, const CsvColumns& columns, book& record
         record.a = *copies;
     }
     return problems;
+}
+
+bool take_plain_row(const PlainCsvRow& row, const CsvColumns& columns,
+                    std::span<std::uint8_t, kBookSize> stored) {
+    if (row.field_count != kColumnNames.size()) {
+        return false;
+    }
+    const std::string_view title = row.fields[columns.title];
+    const std::string_view author = row.fields[columns.author];
+    std::int16_t copies = 0;
+    if (!is_plain_word(title) || !is_plain_word(author) ||
+        !plain_copies(row.fields[columns.copies], copies)) {
+        return false;
+    }
+    store_record(title, author, copies, stored);
+    return true;
 }
 
 }  // namespace bookshop::stock_tool

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "records/book.h"
@@ -25,5 +27,12 @@ struct CsvColumns {
 // blank or control character, as the program can type them; copies are a decimal number from -32768
 // to 32767. Returns every problem, joined by "; ", or an empty string.
 [[nodiscard]] std::string check_row(const CsvRow& row, const CsvColumns& columns, book& record);
+
+// The quick look at a plain row, for the common case: when the row is a good record, stores
+// it in `stored` (as the stock file holds it, zero bytes after the strings) and returns true.
+// False says nothing but that check_row must decide (the row may still be good, such as
+// copies "00007"); `stored` is then of no use.
+[[nodiscard]] bool take_plain_row(const PlainCsvRow& row, const CsvColumns& columns,
+                                  std::span<std::uint8_t, kBookSize> stored);
 
 }  // namespace bookshop::stock_tool

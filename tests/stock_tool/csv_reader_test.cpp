@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,17 +30,43 @@ void PrintTo(const ReadRow& row, std::ostream* out) {
     *out << "] " << row.problem;
 }
 
-std::vector<ReadRow> read_all(const std::string& input, std::size_t chunk_size) {
+// Takes the rows as a reader hands them over; with `plain_rows` false it leaves every plain
+// row, so that all of them are read the general way.
+struct RowTaker {
+    bool plain_rows = true;
     std::vector<ReadRow> rows;
-    CsvReader reader([&rows](const CsvRow& row) {
+    long long plain_rows_taken = 0;
+
+    bool plain_row(const PlainCsvRow& row) {
+        if (!plain_rows) {
+            return false;
+        }
+        ++plain_rows_taken;
+        rows.push_back({{row.fields.begin(), row.fields.begin() + row.field_count}, row.line});
+        return true;
+    }
+    void row(const CsvRow& row) {
         EXPECT_EQ(row.field_count, row.fields.size());
         rows.push_back({row.fields, row.line, row.problem});
-    });
-    for (std::size_t at = 0; at < input.size(); at += chunk_size) {
-        reader.feed(std::string_view(input).substr(at, chunk_size));
     }
-    reader.finish();
-    return rows;
+};
+
+RowTaker read_all(std::string_view input, std::size_t chunk_size, bool plain_rows) {
+    RowTaker taker;
+    taker.plain_rows = plain_rows;
+    CsvReader reader;
+    for (std::size_t at = 0; at < input.size(); at += chunk_size) {
+        reader.feed(input.substr(at, chunk_size), taker);
+    }
+    reader.finish(taker);
+    return taker;
+}
+
+std::vector<ReadRow> read_all(std::string_view input, std::size_t chunk_size) {
+    const RowTaker general = read_all(input, chunk_size, false);
+    const RowTaker both = read_all(input, chunk_size, true);
+    EXPECT_EQ(both.rows, general.rows) << "plain rows taken, chunks of " << chunk_size;
+    return general.rows;
 }
 
 struct CsvCase {
@@ -53,7 +81,8 @@ class CsvReading : public ::testing::TestWithParam<CsvCase> {};
 // a time where it does not.
 constexpr std::size_t kChunkSizes[] = {std::size_t{1} << 20, 13, 7, 1};
 
-// Whole, in chunks of 13 and 7 bytes and a byte at a time: a row may straddle any read.
+// Whole, in chunks of 13 and 7 bytes and a byte at a time: a row may straddle any read. Every
+// row is read the general way, and then again with plain rows taken as they are offered.
 TEST_P(CsvReading, GivesTheRowsWithTheLinesTheyStartOnInChunksOfAnySize) {
     for (const std::size_t chunk : kChunkSizes) {
         EXPECT_EQ(read_all(GetParam().input, chunk), GetParam().rows) << "chunks of " << chunk;
@@ -113,15 +142,95 @@ TEST(CsvReadingLongFields, EndsEachFieldAtItsSeparatorWhereverItFalls) {
 
 TEST(CsvReadingLimits, KeepsBoundedFieldsAndCountsEveryField) {
     const std::string long_field(10 * CsvReader::kLongestFieldKept, 'x');
-    std::string many_fields(3 * CsvReader::kMostFieldsKept, ',');
-    std::vector<CsvRow> rows;
-    CsvReader reader([&rows](const CsvRow& row) { rows.push_back(row); });
-    reader.feed(long_field + "\n" + many_fields + "\n");
-    reader.finish();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].fields.at(0).size(), CsvReader::kLongestFieldKept);
-    EXPECT_EQ(rows[1].fields.size(), CsvReader::kMostFieldsKept);
-    EXPECT_EQ(rows[1].field_count, 3 * CsvReader::kMostFieldsKept + 1);
+    const std::string many_fields(3 * CsvReader::kMostFieldsKept, ',');
+    struct {
+        std::vector<CsvRow> rows;
+        bool plain_row(const PlainCsvRow&) { return false; }
+        void row(const CsvRow& row) { rows.push_back(row); }
+    } taker;
+    CsvReader reader;
+    reader.feed(long_field + "\n" + many_fields + "\n", taker);
+    reader.finish(taker);
+    ASSERT_EQ(taker.rows.size(), 2u);
+    EXPECT_EQ(taker.rows[0].fields.at(0).size(), CsvReader::kLongestFieldKept);
+    EXPECT_EQ(taker.rows[1].fields.size(), CsvReader::kMostFieldsKept);
+    EXPECT_EQ(taker.rows[1].field_count, 3 * CsvReader::kMostFieldsKept + 1);
+}
+
+struct PlainCase {
+    const char* name;
+    std::string line;
+    bool plain;  // offered as a plain row
+};
+
+class PlainRows : public ::testing::TestWithParam<PlainCase> {};
+
+// A row is offered as a plain one only when nothing in it needs the general reading.
+TEST_P(PlainRows, AreOfferedOnlyWhenNothingInThemNeedsTheGeneralReading) {
+    const std::string input = "title,author,copies\n" + GetParam().line + "end,row,1\n";
+    for (const std::size_t chunk : kChunkSizes) {
+        const RowTaker taker = read_all(input, chunk, true);
+        if (chunk == kChunkSizes[0]) {
+            EXPECT_EQ(taker.plain_rows_taken, GetParam().plain ? 3 : 2);
+        }
+        EXPECT_EQ(taker.rows, read_all(input, chunk, false).rows) << "chunks of " << chunk;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PlainRows,
+    ::testing::Values(
+        PlainCase{"lf", "ab,cd,5\n", true}, PlainCase{"crlf", "ab,cd,-5\r\n", true},
+        PlainCase{"empty_fields", ",,\n", true},
+        PlainCase{"every_printable_byte", "!#$%&'()*+-./09:;<=>?@AZ[\\]^_`az{|}~\n", true},
+        PlainCase{"four_fields", "a,b,c,d\n", true}, PlainCase{"five_fields", "a,b,c,d,e\n", false},
+        PlainCase{"quoted", "\"ab\",cd,5\n", false},
+        PlainCase{"quote_inside", "a\"b,cd,5\n", false}, PlainCase{"blank", "a b,cd,5\n", false},
+        PlainCase{"tab", "ab,c\td,5\n", false},
+        PlainCase{"control_byte", std::string("ab,c\0d,5\n", 9), false},
+        PlainCase{"delete_byte",
+                  "ab,c\x7F"
+                  "d,5\n",
+                  false},
+        PlainCase{"utf8", "caf\xC3\xA9,cd,5\n", false},
+        PlainCase{"cr_inside", "ab,c\rd,5\n", false},
+        PlainCase{"cr_before_the_field_end", "ab,cd\r,5\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Random bytes, mostly the ones CSV gives a meaning to, in random chunks: the plain rows
+// taken give the same rows as the general reading, wherever the chunks split them.
+TEST(CsvReadingBothWays, GivesTheSameRowsForAnyInput) {
+    const std::string alphabet[] = {"a",
+                                    "Z",
+                                    "5",
+                                    "-",
+                                    ",",
+                                    ",",
+                                    "\"",
+                                    "\r",
+                                    "\n",
+                                    "\n",
+                                    "\r\n",
+                                    " ",
+                                    "\t",
+                                    std::string(1, '\0'),
+                                    "\x7F",
+                                    "\xC3\xA9",
+                                    "\xEF\xBB\xBF",
+                                    "\xEF",
+                                    "\"\""};
+    std::mt19937 random(2024);
+    for (int input_number = 0; input_number < 3000; ++input_number) {
+        std::string input;
+        const int pieces = std::uniform_int_distribution(0, 60)(random);
+        for (int piece = 0; piece < pieces; ++piece) {
+            input += alphabet[std::uniform_int_distribution<std::size_t>(
+                0, std::size(alphabet) - 1)(random)];
+        }
+        const std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 70)(random);
+        EXPECT_EQ(read_all(input, chunk, true).rows, read_all(input, chunk, false).rows)
+            << "input #" << input_number << " in chunks of " << chunk;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +146,26 @@ TEST(ImportReplace, MakesTheStockExactlyTheRowsFromStandardInput) {
     EXPECT_EQ(read_bytes(dir / "book"), record_bytes("ab", "cd", 5));
 }
 
+// The rows go into the new stock file as they are read: a bad row after a block of good
+// ones has been written drops that file, and the stock stays as it was.
+TEST(ImportReplace, ABadRowAfterManyGoodOnesLeavesTheStockAndNoFile) {
+    ScratchDir dir;
+    write_bytes(dir / "book", kOldRecord);
+    std::string csv = kHeader;
+    for (int i = 0; i < 40000; ++i) {
+        csv += "t" + std::to_string(i) + ",au," + std::to_string(i % 100) + "\r\n";
+    }
+    csv += "bad row,au,1\r\n";
+    write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
+    const RunResult run = run_stock(dir.path(), {"import", "--replace", "in.csv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "in.csv:40002: title has a blank (the program reads single words)\n"
+              "bookshop-stock: in.csv: 1 bad row; nothing imported\n");
+    EXPECT_EQ(read_bytes(dir / "book"), kOldRecord);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "in.csv"}));
+}
+
 TEST(ImportIntoNoStock, CreatesTheStock) {
     ScratchDir dir;
     const RunResult run = run_stock(dir.path(), {"--file", "shop/stock", "import", "-"},
@@ -174,6 +195,7 @@ TEST(ImportAfterACutRecord, DropsTheFragmentSoThatNewRecordsStayAligned) {
 // The stock as it was, and nothing left beside it, whatever stops the write.
 struct FailureCase {
     const char* name;
+    bool replace;
     const char* file_size_limit;  // empty: the directory is read-only instead
     const char* error;
 };
@@ -189,12 +211,15 @@ TEST_P(ImportFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
         csv += "t" + std::to_string(i) + ",au," + std::to_string(i) + "\n";
     }
     write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
+    const std::vector<std::string> args =
+        GetParam().replace ? std::vector<std::string>{"import", "--replace", "in.csv"}
+                           : std::vector<std::string>{"import", "in.csv"};
     RunResult run;
     if (*GetParam().file_size_limit != '\0') {
-        run = run_stock(dir.path(), {"import", "in.csv"}, "", GetParam().file_size_limit);
+        run = run_stock(dir.path(), args, "", GetParam().file_size_limit);
     } else {
         ::chmod(dir.path().c_str(), 0555);
-        run = run_stock_unprivileged(dir.path(), {"import", "in.csv"});
+        run = run_stock_unprivileged(dir.path(), args);
         ::chmod(dir.path().c_str(), 0700);
     }
     EXPECT_EQ(run.status, 2);
@@ -207,14 +232,18 @@ TEST_P(ImportFailure, LeavesTheStockByteForByteAndNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(
     Writes, ImportFailure,
     ::testing::Values(
-        FailureCase{"file_size_limit_at_the_new_stock", "4300",
+        FailureCase{"file_size_limit_at_the_new_stock", false, "4300",
                     "bookshop-stock: book: writing the new stock file: File too large"},
-        FailureCase{"file_size_limit_at_the_checked_rows", "3000",
+        FailureCase{"file_size_limit_at_the_checked_rows", false, "3000",
                     "bookshop-stock: book: keeping the checked rows beside it: "
                     "File too large"},
-        FailureCase{"read_only_directory", "",
+        FailureCase{"read_only_directory", false, "",
                     "bookshop-stock: book: making room for the checked rows beside "
-                    "it: Permission denied"}),
+                    "it: Permission denied"},
+        FailureCase{"replace_file_size_limit_at_the_new_stock", true, "3000",
+                    "bookshop-stock: book: writing the new stock file: File too large"},
+        FailureCase{"replace_read_only_directory", true, "",
+                    "bookshop-stock: book: creating the new stock file: Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program holds the stock's lock while it changes the stock: import waits for it and
@@ -243,6 +272,41 @@ TEST(ImportLocking, WaitsForTheLockThatTheProgramsChangesHold) {
               stock_of({kOldRecord, second, record_bytes("ab", "cd", 5)}));
 }
 
+// With --replace the rows are read and checked while another change holds the lock; only
+// the commit waits for it, and then replaces the stock as it is at that moment, keeping
+// its permissions.
+TEST(ImportLocking, ReplaceReadsWithoutTheLockAndCommitsUnderIt) {
+    ScratchDir dir;
+    write_bytes(dir / "book", kOldRecord);
+    ::chmod((dir / "book").c_str(), 0604);
+    StockLock lock;
+    ASSERT_FALSE(lock.acquire((dir / "book").string(), WhenAbsent::fail));
+    const auto import_in_background = [&dir](const std::string& csv) {
+        return std::async(std::launch::async, [&dir, csv] {
+            return run_stock(dir.path(), {"import", "--replace", "-"}, csv);
+        });
+    };
+    // A bad row is found and said at once: no lock is needed for it.
+    std::future<RunResult> bad = import_in_background("title,author,copies\na b,cd,1\n");
+    const bool bad_finished = bad.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(bad_finished) << "the rows waited for the lock";
+    std::future<RunResult> good = import_in_background("title,author,copies\nab,cd,5\n");
+    EXPECT_EQ(good.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    const Bytes second = record_bytes("mid", "way", 2);
+    ASSERT_EQ(::pwrite(lock.descriptor(), second.data(), second.size(), kBookSize),
+              static_cast<ssize_t>(kBookSize));
+    lock.release();
+    EXPECT_EQ(bad.get().status, 1);
+    const RunResult run = good.get();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "imported 1 record, replacing 2\n");
+    EXPECT_EQ(read_bytes(dir / "book"), record_bytes("ab", "cd", 5));
+    struct stat status {};
+    ASSERT_EQ(::stat((dir / "book").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"book"});
+}
+
 TEST(ImportInput, AMissingOrUnreadableFileIsStatusTwo) {
     ScratchDir dir;
     write_bytes(dir / "book", kOldRecord);
@@ -266,22 +330,27 @@ TEST(ImportKilled, LeavesTheStockWholeAndNoFiles) {
         csv += "t" + std::to_string(i) + ",au," + std::to_string(i % 30000) + "\n";
     }
     write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
-    for (const int delay_ms : {1, 5, 20, 60, 120, 250}) {
-        SCOPED_TRACE(delay_ms);
-        write_bytes(dir / "book", old);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::chdir(dir.path().c_str());
-            ::execl(BOOKSHOP_STOCK_BINARY, BOOKSHOP_STOCK_BINARY, "import", "in.csv", nullptr);
-            ::_exit(127);
+    // With --replace the rows go into the new stock file while they are read.
+    for (const bool replace : {false, true}) {
+        const std::size_t imported = (replace ? 0 : old.size()) + 300'000 * kBookSize;
+        for (const int delay_ms : {1, 5, 20, 60, 120, 250}) {
+            SCOPED_TRACE(std::string(replace ? "--replace, " : "") + std::to_string(delay_ms));
+            write_bytes(dir / "book", old);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::chdir(dir.path().c_str());
+                ::execl(BOOKSHOP_STOCK_BINARY, BOOKSHOP_STOCK_BINARY, "import",
+                        replace ? "--replace" : "in.csv", replace ? "in.csv" : nullptr, nullptr);
+                ::_exit(127);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "in.csv"}));
+            const std::size_t size = read_bytes(dir / "book").size();
+            EXPECT_TRUE(size == old.size() || size == imported) << size;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "in.csv"}));
-        const std::size_t size = read_bytes(dir / "book").size();
-        EXPECT_TRUE(size == old.size() || size == old.size() + 300'000 * kBookSize) << size;
     }
 }
 

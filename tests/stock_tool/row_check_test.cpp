@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "tests/support/named_row.h"
@@ -64,6 +66,24 @@ struct RowCase {
 
 class RowChecking : public ::testing::TestWithParam<RowCase> {};
 
+// The row as the reader offers it when it is a plain one (every byte printable ASCII but a
+// blank, a comma and a quote), as views of `fields`.
+std::optional<PlainCsvRow> plain_of(const std::vector<std::string>& fields) {
+    PlainCsvRow plain;
+    for (const std::string& field : fields) {
+        const bool plain_bytes = std::all_of(field.begin(), field.end(), [](char byte) {
+            return byte > ' ' && byte < 0x7F && byte != ',' && byte != '"';
+        });
+        if (!plain_bytes || plain.field_count == PlainCsvRow::kMostFields) {
+            return std::nullopt;
+        }
+        plain.fields[plain.field_count++] = field;
+    }
+    return plain;
+}
+
+// Every row the general way; a plain one also by the quick look, which takes only good rows
+// and then stores what the general way gives.
 TEST_P(RowChecking, GivesTheRecordOrEveryProblem) {
     const RowCase& row = GetParam();
     book record;
@@ -75,6 +95,27 @@ TEST_P(RowChecking, GivesTheRecordOrEveryProblem) {
         EXPECT_EQ(record.a, row.copies);
         EXPECT_EQ(to_bytes(record)[kFieldSize - 1], 0);
     }
+    BookBytes stored;
+    stored.fill(0xEE);
+    if (const std::optional<PlainCsvRow> plain = plain_of(row.fields);
+        plain && take_plain_row(*plain, {0, 1, 2}, stored)) {
+        EXPECT_EQ(row.problem, "");
+        EXPECT_EQ(stored, to_bytes(record));
+    }
+}
+
+// The common good rows are taken by the quick look, in any order of the columns.
+TEST(PlainRowChecking, TakesTheCommonGoodRow) {
+    const std::vector<std::string> fields = {"-12", std::string(19, 'T'), "Au"};
+    const std::optional<PlainCsvRow> plain = plain_of(fields);
+    ASSERT_TRUE(plain);
+    BookBytes stored;
+    ASSERT_TRUE(take_plain_row(*plain, {1, 2, 0}, stored));
+    book record;
+    set_field(record.name, std::string(19, 'T'));
+    set_field(record.author, "Au");
+    record.a = -12;
+    EXPECT_EQ(stored, to_bytes(record));
 }
 
 std::string repeat(std::string_view text, int times) {
@@ -117,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "title is longer than 19 bytes in code page 437"},
         RowCase{"copies_32767", {"ab", "cd", "32767"}, "", "ab", "cd", 32767},
         RowCase{"copies_minus_32768", {"ab", "cd", "-32768"}, "", "ab", "cd", -32768},
+        RowCase{"copies_with_leading_zeros", {"ab", "cd", "000007"}, "", "ab", "cd", 7},
         RowCase{"copies_32768", {"ab", "cd", "32768"}, "copies 32768 is outside -32768 to 32767"},
         RowCase{"copies_minus_32769",
                 {"ab", "cd", "-32769"},
