@@ -74,6 +74,12 @@ test('two tabs deleting different titles: both deletions hold', async () => {
     await typeInto(first, '\n');
     await typeInto(second, '\n');
     assert.deepEqual(await storedStock(), record('cc', 'zz', 3));
+    // The first tab, which deleted before the second, reads the stock as it is now.
+    await typeInto(first, ' 2\n');
+    assertSamePixels('show-all-after-both', await canvasScreen(first, scratch, 'show-all-after-both'),
+                     headlessScreen(nativeBookshop, scratch, 'show-all-after-both', '  2\n',
+                                    record('cc', 'zz', 3)));
+    await typeInto(first, '\ny\n');
 });
 
 // The headless display's screen of a Modify whose record another program deletes while the
