@@ -1,4 +1,4 @@
-// The browser side of records/file_calls_browser.cpp: the stock directory kept in IndexedDB,
+// The browser side of records/file_system_browser.cpp: the stock directory kept in IndexedDB,
 // shared by every tab of the page, and the Web Lock that they take turns under.
 //
 // The program works on its stock files in memory (Emscripten's file system at /stock). Before
