@@ -42,12 +42,13 @@ WEB_PORT ?= 8642
 
 web: build
 	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release $(WERROR_SETTING) \
-		-DBOOKSHOP_PREPARE_FONTS=$(CURDIR)/build/bookshop-prepare-fonts
+		-DBOOKSHOP_PREPARE_FONTS=$(CURDIR)/build/bookshop-prepare-fonts \
+		-DBOOKSHOP_MAKE_ICON=$(CURDIR)/build/desktop/make_icon
 	$(WEB_ENV) cmake --build build-web -j $(JOBS)
 
 run-web: web
-	@echo "bookshop: open http://127.0.0.1:$(WEB_PORT)/bookshop.html (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web
+	@echo "bookshop: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web/site
 
 tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund

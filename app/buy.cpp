@@ -19,7 +19,7 @@ namespace {
     if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::create)) {
         return {StockStep::opening_stock, error};
     }
-    return append_record(lock, record);
+    return release_after_write(lock, append_record(lock, record));
 }
 
 }  // namespace
@@ -36,7 +36,6 @@ ContinueAnswer buy(Screen& screen, book& b1) {
     if (const std::string message = record_store_message(store(b1)); !message.empty()) {
         print_notice(console, "\n\t\t" + message);
     }
-    screen.display.stock_changed();
 
     screen.keyboard.getch();
     return continue_prompt(screen, AnswerChannel::character);

@@ -19,7 +19,6 @@ void delete_title(Screen& screen, book& b1) {
     const std::string name = keyboard.read_word();
 
     const TitleRemoval result = remove_title(".", name, b1);
-    screen.display.stock_changed();
     for (const std::string& kept : result.kept_leftovers) {
         // Records found nowhere in the stock: kept for the shop to look at, never dropped.
         print_notice(console, "\n\tA leftover of an earlier change was kept as " + kept);

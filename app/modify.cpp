@@ -31,7 +31,7 @@ std::int16_t ask_copies(Console& console, Keyboard& keyboard) {
     if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::fail)) {
         return {StockStep::opening_stock, error};
     }
-    return overwrite_record(lock, start, shown, record);
+    return release_after_write(lock, overwrite_record(lock, start, shown, record));
 }
 
 }  // namespace
@@ -81,7 +81,6 @@ ContinueAnswer modify(Screen& screen) {
         if (const std::string message = record_store_message(failure); !message.empty()) {
             print_notice(console, "\n\t\t" + message);
         }
-        screen.display.stock_changed();
         // Only the first record with the title is changed.
         break;
     }

@@ -48,6 +48,8 @@ const char* step_text(StockStep step) {
             return "flushing the directory";
         case StockStep::syncing_record:
             return "flushing book to disk";
+        case StockStep::keeping_stock:
+            return "keeping book in the browser";
     }
     return "";
 }

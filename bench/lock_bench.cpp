@@ -86,7 +86,9 @@ void buy_unflushed(benchmark::State& state) {
             ::pwrite(lock.descriptor(), bytes.data(), bytes.size(), kRecords * 42) != 42) {
             state.SkipWithError("write failed");
         }
-        lock.release();
+        if (lock.release()) {
+            state.SkipWithError("release failed");
+        }
         state.PauseTiming();
         cut_back(path);
         state.ResumeTiming();
@@ -101,7 +103,9 @@ void buy_under_the_lock(benchmark::State& state) {
         if (lock.acquire(path, WhenAbsent::fail) || append_record(lock, record)) {
             state.SkipWithError("Buy failed");
         }
-        lock.release();
+        if (lock.release()) {
+            state.SkipWithError("Buy failed");
+        }
         state.PauseTiming();
         cut_back(path);
         state.ResumeTiming();

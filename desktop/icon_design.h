@@ -19,6 +19,11 @@ inline constexpr int kSquareTop = (kScreenHeight - kIconSquare) / 2;
 inline constexpr int kDiscCentre = kIconSquare / 2;
 inline constexpr int kDiscRadius = kIconSquare / 2 - 10;
 
+// The disc on black, or the whole square in the disc's colour: the form an app icon takes when
+// the system cuts its own shape (a circle, a rounded square) out of it. The title lies within
+// the middle 80 % circle that every such shape keeps.
+enum class IconShape { disc, full_square };
+
 // The title's look: script font at its largest, black on cyan, in the program's palette.
 inline constexpr int kTitleFont = 7;
 inline constexpr int kTitleSize = 10;

@@ -28,17 +28,19 @@ std::string number(double value) {
     return text;
 }
 
-std::string drawing(const StrokedFont& font) {
+std::string drawing(const StrokedFont& font, IconShape shape) {
     const std::string size = std::to_string(kIconSquare);
     std::string svg =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
         size + "\" height=\"" + size + "\" viewBox=\"0 0 " + size + " " + size + "\">\n";
-    svg += "<rect width=\"" + size + "\" height=\"" + size + "\" fill=\"" + colour_of(kBlack) +
-           "\"/>\n";
-    svg += "<circle cx=\"" + std::to_string(kDiscCentre) + "\" cy=\"" +
-           std::to_string(kDiscCentre) + "\" r=\"" + std::to_string(kDiscRadius) + "\" fill=\"" +
-           colour_of(kCyan) + "\"/>\n";
+    svg += "<rect width=\"" + size + "\" height=\"" + size + "\" fill=\"" +
+           colour_of(shape == IconShape::disc ? kBlack : kCyan) + "\"/>\n";
+    if (shape == IconShape::disc) {
+        svg += "<circle cx=\"" + std::to_string(kDiscCentre) + "\" cy=\"" +
+               std::to_string(kDiscCentre) + "\" r=\"" + std::to_string(kDiscRadius) +
+               "\" fill=\"" + colour_of(kCyan) + "\"/>\n";
+    }
     svg += "<g fill=\"none\" stroke=\"" + colour_of(kBlack) + "\" stroke-width=\"" +
            number(kTitleStrokeWidth) + "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
     for (const TitleWord& word : kTitleWords) {
@@ -62,13 +64,13 @@ std::string drawing(const StrokedFont& font) {
 
 }  // namespace
 
-std::error_code write_icon_svg(const std::string& path, std::string& error) {
+std::error_code write_icon_svg(const std::string& path, IconShape shape, std::string& error) {
     FontLibrary fonts;
     const StrokedFont* title_font = find_title_font(fonts, error);
     if (title_font == nullptr) {
         return std::make_error_code(std::errc::no_such_file_or_directory);
     }
-    const std::string svg = drawing(*title_font);
+    const std::string svg = drawing(*title_font, shape);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         const int reason = errno;

@@ -1,5 +1,7 @@
 // Writes the program's icon at one size as a PNG file, scalable as an SVG file, or as the C++
 // source of the window's icon; run by the build for each icon it installs and for the window.
+// "maskable" writes the SVG with the whole square in the disc's colour, from which the browser
+// page's app icons are drawn.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -80,16 +82,17 @@ int write_window_icon_source(const char* path) {
 int main(int argc, char** argv) {
     using namespace bookshop::desktop;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_icon SIZE|scalable|window FILE\n");
+        std::fprintf(stderr, "usage: make_icon SIZE|scalable|maskable|window FILE\n");
         return 2;
     }
     const std::string_view size_text = argv[1];
     if (size_text == "window") {
         return write_window_icon_source(argv[2]);
     }
-    if (size_text == "scalable") {
+    if (size_text == "scalable" || size_text == "maskable") {
+        const IconShape shape = size_text == "scalable" ? IconShape::disc : IconShape::full_square;
         std::string error;
-        if (write_icon_svg(argv[2], error)) {
+        if (write_icon_svg(argv[2], shape, error)) {
             std::fprintf(stderr, "make_icon: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
@@ -101,7 +104,8 @@ int main(int argc, char** argv) {
     if (parse_error != std::errc{} || end != size_text.data() + size_text.size() || size < 1 ||
         size > kIconSquare) {
         std::fprintf(stderr,
-                     "make_icon: SIZE must be 1 to %d, \"scalable\" or \"window\", not \"%s\"\n",
+                     "make_icon: SIZE must be 1 to %d, \"scalable\", \"maskable\" or "
+                     "\"window\", not \"%s\"\n",
                      kIconSquare, argv[1]);
         return 2;
     }

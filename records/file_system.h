@@ -2,8 +2,9 @@
 // files, each retried through interruptions, each failure an error code.
 //
 // The calls that Linux and the browser make differently (locks, a rename that refuses to
-// replace, unnamed files, write-back) are implemented twice: file_system_linux.cpp and
-// file_system_browser.cpp; each build links one. Everything else is file_system.cpp.
+// replace, unnamed files, write-back, the stock kept outside the program's files) are
+// implemented twice: file_system_linux.cpp and file_system_browser.cpp; each build links one.
+// Everything else is file_system.cpp.
 //
 // Tests can make any call fail, or come up short, through the seam (set_file_call_seam): the
 // way every error path of a change of the stock is run without a failing disk.
@@ -110,6 +111,22 @@ mode_t new_file_mode();
 // The same without waiting, a read lock for `fd` opened only for reading: `taken` is false
 // when another open file description holds a lock that keeps it out.
 [[nodiscard]] std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken);
+
+// --- The stock kept outside the program's files --------------------------------------------
+//
+// On Linux the stock lives in its files alone: these do nothing. In the browser the program's
+// files are in memory and the stock is kept in the browser's storage, shared by every tab of
+// the page (records/stock_storage.js).
+
+// Brings the stock in as it is kept now, so that a read sees what other tabs changed. While
+// this program holds the kept stock's lock, does nothing: its own files are the stock then.
+[[nodiscard]] std::error_code bring_in_kept_stock();
+// Takes the lock that every tab's changes take, waiting while another holds it, and brings
+// the stock in. Taken before the stock file is opened and locked (StockLock).
+[[nodiscard]] std::error_code lock_kept_stock();
+// Writes the stock back where it is kept, in one durable step, then gives the lock back, even
+// when the write fails: the kept stock is then as it was, and the failure is returned.
+[[nodiscard]] std::error_code keep_stock_and_unlock();
 
 // --- The test seam -------------------------------------------------------------------------
 

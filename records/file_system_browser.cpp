@@ -1,12 +1,30 @@
-// The calls of records/file_system.h in the browser, where the file system is the page's own
-// and this program its only user: no locks, no unnamed files, no write-back.
+// The calls of records/file_system.h in the browser, where the file system is the page's own,
+// in memory, and the stock is kept in the browser's storage: no file locks (the kept stock's
+// lock, shared by the page's tabs, stands for them), no unnamed files, no write-back.
 #include <cerrno>
 #include <cstdio>
 
 #include "records/file_system.h"
+#include "records/stock_errors.h"
+
+// Implemented in stock_storage.js; each waits (Asyncify) and returns 0, or 1 on a failure.
+extern "C" {
+int bookshop_stock_bring_in();
+int bookshop_stock_lock();
+int bookshop_stock_unlock();
+}
 
 namespace bookshop {
 
+namespace {
+
+std::error_code storage_result(int failed) {
+    return failed != 0 ? make_error_code(StockErrc::browser_storage_failed) : std::error_code();
+}
+
+}  // namespace
+
+// Every change holds the kept stock's lock (lock_kept_stock) before it opens the stock.
 std::error_code lock_whole_file(int) {
     return {};
 }
@@ -16,7 +34,7 @@ std::error_code try_lock_whole_file(int, bool, bool& taken) {
     return {};
 }
 
-// With one program on the file system, a look before the rename cannot be raced.
+// With every change under the kept stock's lock, a look before the rename cannot be raced.
 std::error_code rename_without_replacing(const std::string& from, const std::string& to) {
     struct stat existing {};
     if (!name_status(to, existing)) {
@@ -36,6 +54,18 @@ std::error_code name_unnamed_file(int, const std::string&) {
 
 void start_write_back(int, std::int64_t, std::int64_t) {
     // The final sync does all of the work.
+}
+
+std::error_code bring_in_kept_stock() {
+    return storage_result(bookshop_stock_bring_in());
+}
+
+std::error_code lock_kept_stock() {
+    return storage_result(bookshop_stock_lock());
+}
+
+std::error_code keep_stock_and_unlock() {
+    return storage_result(bookshop_stock_unlock());
 }
 
 }  // namespace bookshop

@@ -104,4 +104,17 @@ void start_write_back(int fd, std::int64_t offset, std::int64_t length) {
                                         SYNC_FILE_RANGE_WRITE));
 }
 
+// The stock lives in its files alone: every program reads and locks those.
+std::error_code bring_in_kept_stock() {
+    return {};
+}
+
+std::error_code lock_kept_stock() {
+    return {};
+}
+
+std::error_code keep_stock_and_unlock() {
+    return {};
+}
+
 }  // namespace bookshop

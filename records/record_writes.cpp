@@ -83,4 +83,12 @@ StockError overwrite_record(const StockLock& lock, std::int64_t position, const 
     return synced(fd);
 }
 
+StockError release_after_write(StockLock& lock, StockError written) {
+    const std::error_code kept = lock.release();
+    if (written || !kept) {
+        return written;
+    }
+    return {StockStep::keeping_stock, kept};
+}
+
 }  // namespace bookshop

@@ -26,4 +26,9 @@ namespace bookshop {
 [[nodiscard]] StockError overwrite_record(const StockLock& lock, std::int64_t position,
                                           const BookBytes& shown, const book& replacement);
 
+// Gives the lock back once `written` (one of the writes above) is done. Where the stock is kept
+// outside its files (records/file_system.h) that is when the write is kept; a failure there
+// (StockStep::keeping_stock) means the record is not stored.
+[[nodiscard]] StockError release_after_write(StockLock& lock, StockError written);
+
 }  // namespace bookshop

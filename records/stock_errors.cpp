@@ -24,6 +24,8 @@ class StockCategory final : public std::error_category {
                 return "the new file was removed or replaced by another program";
             case StockErrc::stock_changed:
                 return "the stock was changed by another program";
+            case StockErrc::browser_storage_failed:
+                return "the browser's storage failed";
         }
         return "unknown stock error";
     }

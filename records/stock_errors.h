@@ -22,6 +22,8 @@ enum class StockErrc {
     new_file_taken,
     // The stock is no longer byte for byte what a change read from it before it took the lock.
     stock_changed,
+    // The browser's storage, where the browser build keeps the stock, failed to read or write.
+    browser_storage_failed,
 };
 
 const std::error_category& stock_category();
@@ -51,6 +53,7 @@ enum class StockStep {
     syncing_folder,
     writing_record,  // Buy's and Modify's one record
     syncing_record,
+    keeping_stock,  // where the stock is kept outside its files: writing it back there
 };
 
 struct [[nodiscard]] StockError {

@@ -63,6 +63,13 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
         fail(std::make_error_code(std::errc::device_or_resource_busy));
         return false;
     }
+    // A read sees the stock as it is now, with what other programs that keep it changed.
+    if (mode != OpenMode::write_at_end) {
+        if (const std::error_code error = bring_in_kept_stock()) {
+            fail(error);
+            return false;
+        }
+    }
     // O_NONBLOCK keeps the open itself from waiting on a FIFO, which is then refused.
     int fd = -1;
     if (const std::error_code error = open_file(path, open_flags(mode) | O_NONBLOCK, 0666, fd)) {

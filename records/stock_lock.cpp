@@ -76,10 +76,14 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
 
 std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_absent) {
     assert(!held() && "one lock per change");
+    if (const std::error_code error = lock_kept_stock()) {
+        return error;
+    }
     while (true) {
         int fd = -1;
         bool created = false;
         if (const std::error_code error = lock_named(path, when_absent, fd, created)) {
+            static_cast<void>(keep_stock_and_unlock());
             return error;
         }
         if (fd >= 0) {
@@ -91,12 +95,14 @@ std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_abse
     }
 }
 
-void StockLock::release() {
-    if (fd_ >= 0) {
-        // Closing the last descriptor of the open file description drops its lock.
-        static_cast<void>(close_file(fd_));
-    }
+std::error_code StockLock::release() {
     created_ = false;
+    if (fd_ < 0) {
+        return {};
+    }
+    // Closing the last descriptor of the open file description drops its lock.
+    static_cast<void>(close_file(fd_));
+    return keep_stock_and_unlock();
 }
 
 int StockLock::descriptor() const {

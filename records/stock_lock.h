@@ -15,10 +15,14 @@ enum class WhenAbsent { fail, create };
 // and network file systems carry it to every machine that shares the stock. Every change
 // (Buy, Modify, Delete, the stock tool) holds it for that change alone, never while the
 // program waits for a key, so another program waits no longer than one change takes.
+//
+// Where the stock is kept outside its files (the browser's storage), the lock is also that
+// keeping's own lock (records/file_system.h): taken first, and given back only once the
+// stock is written back there.
 class StockLock {
   public:
     StockLock() = default;
-    ~StockLock() { release(); }
+    ~StockLock() { static_cast<void>(release()); }
     StockLock(const StockLock&) = delete;
     StockLock& operator=(const StockLock&) = delete;
 
@@ -29,7 +33,9 @@ class StockLock {
     // opened for long enough to block) and for one this user may not write. An absent file
     // fails unless `when_absent` is `create` (0666 less the umask, as any new stock).
     [[nodiscard]] std::error_code acquire(const std::string& path, WhenAbsent when_absent);
-    void release();
+    // Gives the lock back; harmless when not held. Fails only where the stock is kept outside
+    // its files and could not be written back there: the change is then lost, as if never made.
+    [[nodiscard]] std::error_code release();
 
     bool held() const { return fd_ >= 0; }
     // The locked file, open for reading and writing. Only while held.

@@ -88,6 +88,11 @@ StockReplacement replace_stock(const std::string& stock_path, WhenAbsent when_ab
         new_stock.abandon();
         remove_if_made_here(lock);
     }
+    if (const std::error_code kept = lock.release(); kept && !result.error) {
+        // Where the stock is kept outside its files (the browser's storage), it is the old one.
+        result.replaced = false;
+        result.error = {StockStep::keeping_stock, kept};
+    }
     return result;
 }
 

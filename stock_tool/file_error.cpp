@@ -52,6 +52,8 @@ const char* step_text(StockStep step) {
             return "flushing its directory";
         case StockStep::syncing_record:
             return "flushing it to disk";
+        case StockStep::keeping_stock:
+            return "keeping it";
     }
     return "";
 }

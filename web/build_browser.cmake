@@ -1,8 +1,13 @@
-# The browser build's page: bookshop.html, .js, .wasm and .data (the prepared fonts).
-set(BOOKSHOP_PREPARE_FONTS "" CACHE FILEPATH "bookshop-prepare-fonts of the Linux build")
-if(NOT BOOKSHOP_PREPARE_FONTS)
-  message(FATAL_ERROR "BOOKSHOP_PREPARE_FONTS must name the Linux build's bookshop-prepare-fonts")
-endif()
+# The browser build: the program as bookshop.js, .wasm and .data (the prepared fonts), its app
+# icons, and the site folder (site/) with exactly the files to serve.
+foreach(tool BOOKSHOP_PREPARE_FONTS BOOKSHOP_MAKE_ICON)
+  set(${tool} "" CACHE FILEPATH "${tool} of the Linux build")
+  if(NOT ${tool})
+    message(FATAL_ERROR "${tool} must name the Linux build's program")
+  endif()
+endforeach()
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(prepared_fonts ${CMAKE_BINARY_DIR}/fonts)
 add_custom_command(
@@ -14,16 +19,46 @@ add_custom_command(
 add_custom_target(bookshop_prepared_fonts DEPENDS ${prepared_fonts}/stamp)
 add_dependencies(bookshop bookshop_prepared_fonts)
 
-# The page is plain HTML that loads bookshop.js, copied beside it.
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/bookshop.html ${CMAKE_BINARY_DIR}/bookshop.html COPYONLY)
 set_target_properties(bookshop PROPERTIES SUFFIX ".js" LINK_DEPENDS
-                      "${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js;${prepared_fonts}/stamp")
+  "${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js;${PROJECT_SOURCE_DIR}/records/stock_storage.js;${prepared_fonts}/stamp")
 target_link_options(bookshop PRIVATE
   -sASYNCIFY
-  "-sASYNCIFY_IMPORTS=['bookshop_web_next_key','bookshop_web_keep_stock']"
+  "-sASYNCIFY_IMPORTS=['bookshop_web_next_key','bookshop_stock_bring_in','bookshop_stock_lock','bookshop_stock_unlock']"
   -sALLOW_MEMORY_GROWTH
   -sFORCE_FILESYSTEM
-  -lidbfs.js
-  --js-library ${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js
-  --exclude-file ${prepared_fonts}/stamp
-  --preload-file ${prepared_fonts}@/usr/share)
+  "SHELL:--js-library ${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js"
+  "SHELL:--js-library ${PROJECT_SOURCE_DIR}/records/stock_storage.js"
+  "SHELL:--exclude-file ${prepared_fonts}/stamp"
+  "SHELL:--preload-file ${prepared_fonts}@/usr/share")
+
+# The app icons, drawn by the desktop icon's own code: the small one as the desktop's pixel
+# icons are, the large ones from its scalable drawing (plain, and the maskable form).
+set(icons ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/icon-512.png
+    ${CMAKE_BINARY_DIR}/icon-maskable-512.png)
+add_custom_command(OUTPUT ${icons}
+  COMMAND ${BOOKSHOP_MAKE_ICON} 192 icon-192.png
+  COMMAND ${BOOKSHOP_MAKE_ICON} scalable icon.svg
+  COMMAND ${RSVG_CONVERT} -w 512 -h 512 icon.svg -o icon-512.png
+  COMMAND ${BOOKSHOP_MAKE_ICON} maskable icon-maskable.svg
+  COMMAND ${RSVG_CONVERT} -w 512 -h 512 icon-maskable.svg -o icon-maskable-512.png
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DEPENDS ${BOOKSHOP_MAKE_ICON}
+  COMMENT "Drawing the app icons")
+
+# The program's own licence goes into the notices once the tree has one.
+set(license_file "")
+if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+  set(license_file ${PROJECT_SOURCE_DIR}/LICENSE)
+endif()
+set(site_sources index.html page.js manifest.webmanifest service-worker.js make_site.py)
+list(TRANSFORM site_sources PREPEND ${PROJECT_SOURCE_DIR}/web/)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/make_site.py ${PROJECT_SOURCE_DIR}/web
+          ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/site ${license_file}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
+  DEPENDS bookshop ${icons} ${site_sources} ${license_file}
+          /usr/share/doc/hershey-fonts-data/copyright
+          /usr/share/doc/console-setup-linux/copyright
+          /usr/share/doc/console-setup-linux/copyright.fonts.gz
+  COMMENT "Putting the site together in site/")
+add_custom_target(site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)

@@ -18,11 +18,6 @@ namespace bookshop {
 class Display : public Terminal, public PictureOutput {
   public:
     virtual std::uint64_t now_ms() = 0;
-
-    // Called after the program changed the stock file (Buy, Modify, Delete). A platform
-    // that keeps files outside the process (the browser's storage) writes them back here,
-    // before the program goes on; elsewhere the file system already holds them.
-    virtual void stock_changed() {}
 };
 
 }  // namespace bookshop

@@ -7,25 +7,30 @@
 #include <cmath>
 #include <memory>
 
+#include "screen/console/pc_keys.h"
 #include "screen/display/window_display.h"
 #include "screen/surface/frame.h"
 #include "screen/text/code_page_437.h"
 
 // Implemented in window_display_browser.js.
 extern "C" {
-void bookshop_web_open(const char32_t* code_page_437_high_half);  // bytes 0x80 to 0xFF
-void bookshop_web_present(const std::uint32_t* rgba);             // 640 x 480, bytes R G B A
+// Code page 437's bytes 0x80 to 0xFF as characters; Alt's scan codes for A to Z and 0 to 9.
+void bookshop_web_open(const char32_t* code_page_437_high_half,
+                       const std::uint8_t* alt_letter_scan_codes,
+                       const std::uint8_t* alt_digit_scan_codes);
+void bookshop_web_present(const std::uint32_t* rgba);  // 640 x 480, bytes R G B A
 void bookshop_web_close();
-int bookshop_web_next_key();    // waits (Asyncify) until the page has a key
-int bookshop_web_keep_stock();  // waits (Asyncify) until the stock is in the storage
+int bookshop_web_next_key();  // waits (Asyncify) until the page has a key
 }
 
 namespace bookshop {
 
 bool WebDisplay::open() {
     if (!open_) {
-        // Typed characters become the same code page 437 bytes as in the window.
-        bookshop_web_open(code_page_437_characters().data() + 0x80);
+        // Typed characters become the same code page 437 bytes as in the window, and Alt
+        // with a letter or digit the same scan codes.
+        bookshop_web_open(code_page_437_characters().data() + 0x80, kAltLetterScanCodes.data(),
+                          kAltDigitScanCodes.data());
         open_ = true;
     }
     return true;
@@ -82,11 +87,6 @@ void WebDisplay::sleep_ms(int milliseconds) {
 
 std::uint64_t WebDisplay::now_ms() {
     return static_cast<std::uint64_t>(emscripten_get_now());
-}
-
-void WebDisplay::stock_changed() {
-    // A failure is shown on the page by the page itself; the program goes on either way.
-    static_cast<void>(bookshop_web_keep_stock());
 }
 
 // The page downloads its screenshots: there is no folder to choose.

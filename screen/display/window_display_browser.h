@@ -11,9 +11,8 @@ namespace bookshop {
 
 // Built only into the browser build. Its page side is window_display_browser.js: the canvas, the
 // key translation (characters as code page 437 bytes, other keys as 0 and the PC scan code; Ctrl+F5
-// downloads a PNG of the screen and never reaches the program) and the stock directory, kept in the
-// browser's IndexedDB storage. Waits give control back to the browser (Asyncify), so the page stays
-// live while the program waits or delays.
+// downloads a PNG of the screen and never reaches the program). Waits give control back to the
+// browser (Asyncify), so the page stays live while the program waits or delays.
 class WebDisplay : public Display {
   public:
     [[nodiscard]] bool open() override;
@@ -24,7 +23,6 @@ class WebDisplay : public Display {
     std::uint8_t next_key() override;
     void sleep_ms(int milliseconds) override;
     std::uint64_t now_ms() override;
-    void stock_changed() override;
 
   private:
     bool open_ = false;

@@ -1,13 +1,17 @@
-// The page side of the browser display (screen/display/window_display_browser.cpp): the canvas, the
-// keyboard as PC key codes, full screen, the PNG download, and the stock directory in IndexedDB.
+// The page side of the browser display (screen/display/window_display_browser.cpp): the picture
+// canvas, keys as PC key codes (from the hardware keyboard and the page's own), the key waits,
+// full screen and the PNG download.
 mergeInto(LibraryManager.library, {
     $BookshopWeb: {
         keys: [],
         keyWaiter: null,
+        keysTaken: 0,
         screenshotCount: 0,
         canvas: null,
         context: null,
         characterBytes: null,  // Unicode character -> code page 437 byte, for bytes 0x80..0xFF
+        altLetterScanCodes: null,  // A to Z, from screen/display/pc_keys.h
+        altDigitScanCodes: null,   // 0 to 9
 
         // Keys that reach the program as 0 followed by their PC scan code. The keypad without
         // Num Lock reports these names too, as it does on the PC.
@@ -37,15 +41,30 @@ mergeInto(LibraryManager.library, {
         },
         controlKeys: {Enter: 13, Backspace: 8, Escape: 27, Tab: 9},
 
-        // The PC key bytes of a key press, or null when it reaches nothing.
+        // The PC key bytes of a key press, or null when it reaches nothing. `event` is a
+        // keydown event, or a key of the page's own keyboard in the same form (key, code and
+        // the modifier flags).
         keyBytes: function(event) {
+            const altGraph = Boolean(event.getModifierState && event.getModifierState('AltGraph'));
+            const place = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code || '');
+            if (event.altKey && !event.ctrlKey && !event.metaKey && !altGraph && place) {
+                // Alt names a key by its place, as the PC's scan codes do, whatever the layout.
+                return [0, place[1] ? BookshopWeb.altLetterScanCodes[place[1].charCodeAt(0) - 65]
+                                    : BookshopWeb.altDigitScanCodes[Number(place[2])]];
+            }
+            if (event.ctrlKey && !event.altKey && !event.metaKey && !altGraph) {
+                // Ctrl with a letter gives its control code, 1 for A to 26 for Z.
+                const letter = /^[a-z]$/i.test(event.key) ? event.key.toUpperCase()
+                                                          : place && place[1];
+                if (letter)
+                    return [letter.charCodeAt(0) - 64];
+            }
             if (event.key in BookshopWeb.controlKeys)
                 return [BookshopWeb.controlKeys[event.key]];
             if (event.key in BookshopWeb.scanCodes)
                 return [0, BookshopWeb.scanCodes[event.key]];
             const characters = Array.from(event.key);
-            const shortcut =
-                (event.ctrlKey || event.metaKey) && !event.getModifierState('AltGraph');
+            const shortcut = (event.ctrlKey || event.metaKey) && !altGraph;
             if (characters.length !== 1 || shortcut)
                 return null;
             const code = characters[0].codePointAt(0);
@@ -66,24 +85,30 @@ mergeInto(LibraryManager.library, {
                 BookshopWeb.toggleFullScreen();
                 return;
             }
+            if (BookshopWeb.typeKey(event))
+                event.preventDefault();
+        },
+
+        // Hands the program the bytes of a key press (a keydown event or a key of the page's
+        // own keyboard); false when the key reaches nothing.
+        typeKey: function(event) {
             const bytes = BookshopWeb.keyBytes(event);
             if (bytes === null)
-                return;
-            event.preventDefault();
+                return false;
+            BookshopWeb.deliver(bytes);
+            return true;
+        },
+
+        deliver: function(bytes) {
             BookshopWeb.keys.push(...bytes);
             if (BookshopWeb.keyWaiter)
                 BookshopWeb.keyWaiter();
         },
 
-        // The canvas alone fills the screen; the page keeps its whole-factor scale there.
+        // The page decides what goes to full screen and how it is laid out there.
         toggleFullScreen: function() {
-            if (document.fullscreenElement) {
-                document.exitFullscreen();
-            } else if (BookshopWeb.canvas.requestFullscreen) {
-                BookshopWeb.canvas.requestFullscreen().catch(function(error) {
-                    console.error('bookshop: no full screen: ' + error.message);
-                });
-            }
+            if (Module['toggleFullScreen'])
+                Module['toggleFullScreen']();
         },
 
         downloadScreenshot: function() {
@@ -105,7 +130,9 @@ mergeInto(LibraryManager.library, {
     },
 
     bookshop_web_open__deps: ['$BookshopWeb'],
-    bookshop_web_open: function(highHalf) {
+    bookshop_web_open: function(highHalf, altLetters, altDigits) {
+        BookshopWeb.altLetterScanCodes = Array.from(HEAPU8.subarray(altLetters, altLetters + 26));
+        BookshopWeb.altDigitScanCodes = Array.from(HEAPU8.subarray(altDigits, altDigits + 10));
         BookshopWeb.characterBytes = new Map();
         for (let i = 0; i < 128; ++i) {
             const character = HEAPU32[(highHalf >> 2) + i];
@@ -138,31 +165,26 @@ mergeInto(LibraryManager.library, {
     bookshop_web_next_key__deps: ['$BookshopWeb'],
     bookshop_web_next_key: function() {
         return Asyncify.handleSleep(function(wakeUp) {
-            if (BookshopWeb.keys.length > 0) {
+            const take = function() {
+                ++BookshopWeb.keysTaken;
+                if (Module['onKeyTaken'])
+                    Module['onKeyTaken'](BookshopWeb.keysTaken);
                 wakeUp(BookshopWeb.keys.shift());
+            };
+            if (BookshopWeb.keys.length > 0) {
+                take();
                 return;
             }
-            // Seen by the page's tests: the program waits and every typed key is taken.
+            // Seen by the page (which says what the program waits for) and its tests: the
+            // program waits, with every typed key taken.
             Module['waitingForKey'] = true;
             if (Module['onKeyWait'])
-                Module['onKeyWait']();
+                Module['onKeyWait'](BookshopWeb.keysTaken);
             BookshopWeb.keyWaiter = function() {
                 BookshopWeb.keyWaiter = null;
                 Module['waitingForKey'] = false;
-                wakeUp(BookshopWeb.keys.shift());
+                take();
             };
-        });
-    },
-
-    // Writes the stock directory back to IndexedDB; 1 when it is kept, 0 when it failed.
-    bookshop_web_keep_stock__deps: ['$BookshopWeb', '$FS'],
-    bookshop_web_keep_stock: function() {
-        return Asyncify.handleSleep(function(wakeUp) {
-            FS.syncfs(false, function(error) {
-                if (Module['onStockKept'])
-                    Module['onStockKept'](error);
-                wakeUp(error ? 0 : 1);
-            });
         });
     },
 });

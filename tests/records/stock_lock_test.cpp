@@ -96,7 +96,7 @@ TEST_F(StockLockTest, ASecondProgramWaitsUntilTheFirstReleases) {
     EXPECT_TRUE(locked_by_someone(stock()));
     WaitingLocker second(stock(), first);
     EXPECT_FALSE(second.reported_within(100)) << "both held the lock at once";
-    first.release();
+    ASSERT_FALSE(first.release());
     EXPECT_TRUE(second.reported_within(5000));
     EXPECT_EQ(second.locked_inode(), inode_of(stock()));
 }
@@ -111,7 +111,7 @@ TEST_F(StockLockTest, ClosingAnotherHandleOnTheFileKeepsTheLock) {
         EXPECT_FALSE(scan.close());
     }
     EXPECT_TRUE(locked_by_someone(stock()));
-    lock.release();
+    ASSERT_FALSE(lock.release());
     EXPECT_FALSE(locked_by_someone(stock()));
 }
 
@@ -124,7 +124,7 @@ TEST_F(StockLockTest, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
     ASSERT_FALSE(second.reported_within(50));
     write_bytes(dir / "book.new", numbered_stock(2));
     std::filesystem::rename(dir / "book.new", stock());
-    first.release();
+    ASSERT_FALSE(first.release());
     ASSERT_TRUE(second.reported_within(5000));
     EXPECT_EQ(second.locked_inode(), inode_of(stock()));
 }

@@ -265,7 +265,7 @@ TEST(ImportLocking, WaitsForTheLockThatTheProgramsChangesHold) {
     const Bytes second = record_bytes("mid", "way", 2);
     ASSERT_EQ(::pwrite(lock.descriptor(), second.data(), second.size(), kBookSize),
               static_cast<ssize_t>(kBookSize));
-    lock.release();
+    ASSERT_FALSE(lock.release());
     import.join();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_bytes(dir / "book"),
@@ -295,7 +295,7 @@ TEST(ImportLocking, ReplaceReadsWithoutTheLockAndCommitsUnderIt) {
     const Bytes second = record_bytes("mid", "way", 2);
     ASSERT_EQ(::pwrite(lock.descriptor(), second.data(), second.size(), kBookSize),
               static_cast<ssize_t>(kBookSize));
-    lock.release();
+    ASSERT_FALSE(lock.release());
     EXPECT_EQ(bad.get().status, 1);
     const RunResult run = good.get();
     EXPECT_EQ(run.status, 0) << run.err;

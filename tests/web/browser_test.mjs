@@ -1,113 +1,41 @@
-// The browser build in headless Chromium: screen, full screen, stock in the browser, the ends.
+// The browser build in headless Chromium: screen, keys, full screen, stock in the browser, the ends.
 //
-// Usage: node browser_test.mjs BUILD_WEB_DIR NATIVE_BOOKSHOP
-// Serves BUILD_WEB_DIR on 127.0.0.1, types into the page and compares its canvas pixel for
+// Usage: node browser_test.mjs SITE_DIR NATIVE_BOOKSHOP
+// Serves the site folder on 127.0.0.1, types into the page and compares its screen pixel for
 // pixel with the headless display's screenshot after the same keys (NATIVE_BOOKSHOP).
 import assert from 'node:assert/strict';
-import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import puppeteer from 'puppeteer-core';
+import {assertSamePixels, canvasScreen, headlessScreen, kHeight, kWidth, openPage as openSite,
+        pngPixels, programWaits, record, screenPlace, siteSuite, stockInPage,
+        type as typeInto} from './support.mjs';
 
-const [buildWeb, nativeBookshop] = process.argv.slice(2).map((given) => path.resolve(given));
-assert.ok(buildWeb && nativeBookshop, 'usage: browser_test.mjs BUILD_WEB_DIR NATIVE_BOOKSHOP');
-assert.ok(fs.existsSync(path.join(buildWeb, 'bookshop.html')),
-          `${buildWeb}/bookshop.html is missing: run "make web" first`);
+let page;
 
-const kRecordSize = 42;
-const kWidth = 640;
-const kHeight = 480;
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'bookshop-web-test-'));
+const suite = siteSuite('browser_test', async () => {
+    page = await suite.browser.newPage();
+    await page.setViewport({width: 1400, height: 1100});
+    page.on('pageerror', (error) => console.error('page error:', error.message));
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+});
+const {nativeBookshop, scratch} = suite;
 const downloads = path.join(scratch, 'downloads');
 fs.mkdirSync(downloads);
-const kTypes = {
-    '.html': 'text/html',
-    '.js': 'text/javascript',
-    '.wasm': 'application/wasm',
-    '.data': 'application/octet-stream',
-};
-
-let server;
-let browser;
-let page;
-let pageUrl;
-
-// The 42 bytes of a record: title and author as 20 zero-padded bytes, copies little-endian.
-function record(title, author, copies) {
-    const bytes = Buffer.alloc(kRecordSize);
-    bytes.write(title, 0, 'latin1');
-    bytes.write(author, 20, 'latin1');
-    bytes.writeInt16LE(copies, 40);
-    return bytes;
-}
-
-// The headless display's screen after `keys` (the program then ends for want of keys), as
-// RGBA bytes. `stock` is the "book" file it starts with, if any.
-function headlessScreen(name, keys, stock) {
-    const directory = fs.mkdtempSync(path.join(scratch, 'headless-'));
-    if (stock) fs.writeFileSync(path.join(directory, 'book'), stock);
-    const screenshot = path.join(scratch, `${name}-headless.png`);
-    const run = spawnSync(nativeBookshop, [], {
-        cwd: directory,
-        input: Buffer.from(keys, 'latin1'),  // one byte a key, as the headless display reads
-        env: {...process.env, BOOKSHOP_DISPLAY: 'headless', BOOKSHOP_SCREENSHOT: screenshot},
-    });
-    assert.equal(run.status, 3, `headless run "${name}": ${run.stderr}`);
-    return execFileSync('convert', [screenshot, '-depth', '8', 'rgba:-'], {maxBuffer: 1 << 24});
-}
-
-// The canvas as RGBA bytes, once the program waits for a key and has taken every typed one.
-async function canvasScreen(name) {
-    await page.waitForFunction(() => Module.waitingForKey && BookshopWeb.keys.length === 0);
-    await page.screenshot({path: path.join(scratch, `${name}-page.png`)});
-    const base64 = await page.evaluate(() => {
-        const canvas = document.getElementById('screen');
-        const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        let text = '';
-        for (let at = 0; at < pixels.length; at += 0x8000) {
-            text += String.fromCharCode.apply(null, pixels.subarray(at, at + 0x8000));
-        }
-        return btoa(text);
-    });
-    return Buffer.from(base64, 'base64');
-}
 
 async function assertSameScreen(name, keysSoFar, stock) {
-    const expected = headlessScreen(name, keysSoFar, stock);
-    const shown = await canvasScreen(name);
-    assert.equal(shown.length, kWidth * kHeight * 4);
-    if (!shown.equals(expected)) {
-        let differing = 0;
-        for (let i = 0; i < shown.length; ++i) differing += shown[i] !== expected[i] ? 1 : 0;
-        assert.fail(`${name}: ${differing} bytes differ from the headless screenshot`);
-    }
+    const expected = headlessScreen(nativeBookshop, scratch, name, keysSoFar, stock);
+    assertSamePixels(name, await canvasScreen(page, scratch, name), expected);
 }
 
-// Types keys as the headless display reads them: "\n" is Enter, other bytes are characters.
 async function type(keys) {
-    for (const key of keys) {
-        await page.keyboard.press(key === '\n' ? 'Enter' : key);
-    }
+    await typeInto(page, keys);
 }
 
 async function openPage() {
-    await page.goto(pageUrl);
-    await page.waitForFunction(() => Module.firstFrameMs !== undefined, {timeout: 30000});
-    await page.waitForFunction(() => Module.waitingForKey, {timeout: 30000});
-    const [firstFrameMs, titleMs] =
-        await page.evaluate(() => [Module.firstFrameMs, Module.firstKeyWaitMs]);
-    return {loadToFirstFrameMs: firstFrameMs, openingMs: titleMs - firstFrameMs};
-}
-
-async function stockInPage() {
-    return Buffer.from(await page.evaluate(() => {
-        const stock = '/stock/book';
-        return FS.analyzePath(stock).exists ? Array.from(FS.readFile(stock)) : [];
-    }));
+    return openSite(page, suite.server.url);
 }
 
 // The path of the downloaded file `name`, once it is there (at most 5 s).
@@ -135,73 +63,11 @@ async function uploadRefused(name, bytes) {
     return page.$eval('#message', (element) => element.textContent);
 }
 
-// Where the screen's pixels are on the page (the canvas's content box), the page's size, and
-// the id of the element in full screen, if any.
-async function screenPlace() {
-    return page.evaluate(() => {
-        const canvas = document.getElementById('screen');
-        const box = canvas.getBoundingClientRect();
-        const style = getComputedStyle(canvas);
-        const padding = (side) => parseFloat(style.getPropertyValue(`padding-${side}`));
-        return {
-            left: box.left + padding('left'),
-            top: box.top + padding('top'),
-            width: box.width - padding('left') - padding('right'),
-            height: box.height - padding('top') - padding('bottom'),
-            pageWidth: window.innerWidth,
-            pageHeight: window.innerHeight,
-            fullScreen: document.fullscreenElement ? document.fullscreenElement.id : null,
-        };
-    });
+async function pressWith(modifier, key) {
+    await page.keyboard.down(modifier);
+    await page.keyboard.press(key);
+    await page.keyboard.up(modifier);
 }
-
-async function pressAltEnter() {
-    await page.keyboard.down('Alt');
-    await page.keyboard.press('Enter');
-    await page.keyboard.up('Alt');
-}
-
-before(async () => {
-    server = http.createServer((request, response) => {
-        const name = path.basename(new URL(request.url, 'http://127.0.0.1').pathname);
-        const file = path.join(buildWeb, name);
-        if (!(path.extname(name) in kTypes) || !fs.existsSync(file)) {
-            response.writeHead(404).end();
-            return;
-        }
-        response.writeHead(200, {'Content-Type': kTypes[path.extname(name)]});
-        fs.createReadStream(file).pipe(response);
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    pageUrl = `http://127.0.0.1:${server.address().port}/bookshop.html`;
-
-    const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                   '--disable-background-networking', '--disable-component-update',
-                   '--disable-sync', '--window-size=1400,1100'];
-    if (process.getuid() === 0) flags.push('--no-sandbox');
-    browser = await puppeteer.launch({
-        executablePath: '/usr/bin/chromium',
-        headless: true,
-        userDataDir: path.join(scratch, 'profile'),
-        args: flags,
-    });
-    page = await browser.newPage();
-    await page.setViewport({width: 1400, height: 1100});
-    page.on('pageerror', (error) => console.error('page error:', error.message));
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-});
-
-after(async () => {
-    if (browser) await browser.close();
-    if (server) server.close();
-    // The page's screenshots stay for a look when something failed.
-    if (process.exitCode) {
-        console.log(`page and headless screenshots in ${scratch}`);
-    } else if (!process.env.BOOKSHOP_KEEP_SCREENS) {
-        fs.rmSync(scratch, {recursive: true, force: true});
-    }
-});
 
 test('the opening, credits and menu appear as the headless display shows them', async () => {
     const times = await openPage();
@@ -223,8 +89,8 @@ test('the opening, credits and menu appear as the headless display shows them', 
 test('a bought record is kept across a reload and listed by Show all', async () => {
     // Go on from the Buy screen above: copies, a key, "y" back to the menu.
     await type(' 5\n y\n');
-    await page.waitForFunction(() => Module.waitingForKey && BookshopWeb.keys.length === 0);
-    assert.deepEqual(await stockInPage(), record('ab\x82', 'cd', 5));
+    await programWaits(page);
+    assert.deepEqual(await stockInPage(page), record('ab\x82', 'cd', 5));
     await openPage();
     await type('  2\n');
     await assertSameScreen('show-all', '  2\n', record('ab\x82', 'cd', 5));
@@ -239,7 +105,7 @@ test('Download stock gives the stock file; an upload of a partial record is refu
     assert.deepEqual(await downloadStock(), record('ab\x82', 'cd', 5));
     const refusal = await uploadRefused('hundred-bytes', Buffer.alloc(100, 0x41));
     assert.match(refusal, /not a whole number of 42-byte records\. The stock is unchanged\./);
-    assert.deepEqual(await stockInPage(), record('ab\x82', 'cd', 5));
+    assert.deepEqual(await stockInPage(page), record('ab\x82', 'cd', 5));
     assert.deepEqual(await downloadStock(), record('ab\x82', 'cd', 5));
 
     // A whole number of records replaces the stock after the confirmation, and the program
@@ -256,18 +122,18 @@ test('Download stock gives the stock file; an upload of a partial record is refu
     await Promise.all([page.waitForNavigation(), chooser.accept([file])]);
     assert.match(question, /the 2 records of "two-records"/);
     await page.waitForFunction(() => Module.waitingForKey, {timeout: 30000});
-    assert.deepEqual(await stockInPage(), replacement);
+    assert.deepEqual(await stockInPage(page), replacement);
 });
 
 test('Modify and Delete are kept across a reload', async () => {
     await openPage();
-    assert.deepEqual(await stockInPage(),
+    assert.deepEqual(await stockInPage(page),
                      Buffer.concat([record('ef', 'gh', 1), record('ij', 'kl', -2)]));
     await type('  4\nij\n\nmn op 3\ny\n');
     await type('5\nef\n ');
-    await page.waitForFunction(() => Module.waitingForKey && BookshopWeb.keys.length === 0);
+    await programWaits(page);
     await openPage();
-    assert.deepEqual(await stockInPage(), record('mn', 'op', 3));
+    assert.deepEqual(await stockInPage(page), record('mn', 'op', 3));
     assert.deepEqual(await page.evaluate(() => FS.readdir('/stock')), ['.', '..', 'book']);
 });
 
@@ -276,12 +142,10 @@ test('Exit shows the ended line, and the restart button brings the opening back'
     await assertSameScreen('exit-question', '  6\n');
     // Ctrl+F5 downloads the screen as a PNG and never reaches the program (had it, the
     // question would have taken its 0 and the next screen would differ).
-    await page.keyboard.down('Control');
-    await page.keyboard.press('F5');
-    await page.keyboard.up('Control');
+    await pressWith('Control', 'F5');
     const screenshot = await downloaded('bookshop-0001.png');
-    assert.ok(execFileSync('convert', [screenshot, '-depth', '8', 'rgba:-'], {maxBuffer: 1 << 24})
-                  .equals(headlessScreen('exit-question', '  6\n')));
+    assert.ok(pngPixels(screenshot).equals(
+        headlessScreen(nativeBookshop, scratch, 'exit-question', '  6\n')));
     // A cursor key (0 and its scan code) abandons the exit: back to the menu.
     await page.keyboard.press('ArrowUp');
     await assertSameScreen('exit-abandoned', '  6\n\0H');
@@ -295,24 +159,66 @@ test('Exit shows the ended line, and the restart button brings the opening back'
     await assertSameScreen('title-again', '');
 });
 
-test('Alt+Enter toggles full screen at a whole scale and never reaches the program', async () => {
+// The screen's place once it stops moving (a layout follows each resize of the page).
+async function settledScreenPlace() {
+    let place = await screenPlace(page);
+    for (let tries = 0; tries < 50; ++tries) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        const now = await screenPlace(page);
+        if (JSON.stringify(now) === JSON.stringify(place)) return now;
+        place = now;
+    }
+    return place;
+}
+
+test('Alt+Enter toggles full screen, the screen as large as fits, and never reaches the program',
+     async () => {
     // Go on from the title above: had Enter reached the program, the credits would show.
-    const inWindow = await screenPlace();
-    await pressAltEnter();
+    const inWindow = await settledScreenPlace();
+    await pressWith('Alt', 'Enter');
     await page.waitForFunction(() => document.fullscreenElement !== null);
-    const full = await screenPlace();
-    assert.equal(full.fullScreen, 'screen');
-    const scale = full.width / kWidth;
-    assert.ok(Number.isInteger(scale) && scale >= 1, `full screen scale ${scale}`);
-    assert.equal(full.height, kHeight * scale);
-    assert.ok(kWidth * (scale + 1) > full.pageWidth || kHeight * (scale + 1) > full.pageHeight,
-              `scale ${scale} is not the largest that fits ${full.pageWidth}x${full.pageHeight}`);
+    const full = await settledScreenPlace();
+    assert.equal(full.fullScreen, 'stage');
+    assert.ok(Math.abs(full.width * kHeight - full.height * kWidth) < kWidth, 'not 4:3');
+    assert.ok(full.width >= 0.85 * full.pageWidth || full.height >= 0.85 * full.pageHeight,
+              `${full.width}x${full.height} fills too little of ${full.pageWidth}x${full.pageHeight}`);
     assert.ok(Math.abs(full.left - (full.pageWidth - full.width) / 2) <= 0.5, 'not centred');
     assert.ok(Math.abs(full.top - (full.pageHeight - full.height) / 2) <= 0.5, 'not centred');
     await assertSameScreen('title-full-screen', '');
 
-    await pressAltEnter();
+    await pressWith('Alt', 'Enter');
     await page.waitForFunction(() => document.fullscreenElement === null);
-    assert.deepEqual(await screenPlace(), inWindow);
+    // Back where it was on the page, though leaving full screen may scroll the page.
+    const onPage = (place) => ({...place, left: place.left + place.scrollX,
+                                top: place.top + place.scrollY, scrollX: 0, scrollY: 0});
+    assert.deepEqual(onPage(await settledScreenPlace()), onPage(inWindow));
     await assertSameScreen('title-window-again', '');
+});
+
+test('Alt with a letter or digit gives 0 and its scan code, Ctrl with a letter its control code',
+     async () => {
+    // Keys pressed here are caught before they reach the program, whose state stays as it is.
+    await page.evaluate(() => {
+        window.caughtKeys = [];
+        window.passKey = BookshopWeb.deliver;
+        BookshopWeb.deliver = (bytes) => window.caughtKeys.push(bytes);
+    });
+    const cases = [
+        ['Alt', 'a', [0, 30]], ['Alt', 'q', [0, 16]], ['Alt', 'm', [0, 50]],
+        ['Alt', 'z', [0, 44]], ['Alt', '1', [0, 120]], ['Alt', '9', [0, 128]],
+        ['Alt', '0', [0, 129]], ['Control', 'a', [1]], ['Control', 'c', [3]],
+        ['Control', 'z', [26]], ['Alt', 'ArrowUp', [0, 72]], ['Control', 'Enter', [13]],
+    ];
+    for (const [modifier, key] of cases) await pressWith(modifier, key);
+    const caught = await page.evaluate(() => {
+        BookshopWeb.deliver = window.passKey;
+        return window.caughtKeys;
+    });
+    assert.deepEqual(caught, cases.map(([, , bytes]) => bytes));
+
+    // As the program takes them: Alt+X at the exit question is an extended key, which leads
+    // back to the menu, as the headless display's 0 and 45 do.
+    await type('  6\n');
+    await pressWith('Alt', 'x');
+    await assertSameScreen('exit-alt-x', '  6\n\0-');
 });

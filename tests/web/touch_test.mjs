@@ -1,0 +1,98 @@
+// The page on touch screens alone: its own keyboard shows by itself and taps on it type as keys.
+//
+// Usage: node touch_test.mjs SITE_DIR NATIVE_BOOKSHOP
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import {test} from 'node:test';
+
+import {assertSamePixels, canvasScreen, devices, headlessScreen, openPage, programWaits, record,
+        siteSuite, stockInPage} from './support.mjs';
+
+const suite = siteSuite('touch_test');
+const {nativeBookshop, scratch} = suite;
+
+// A page on `device`, in a context of its own (empty storage), at the title.
+async function devicePage(device) {
+    const context = await suite.browser.createBrowserContext();
+    const page = await context.newPage();
+    page.on('pageerror', (error) => console.error('page error:', error.message));
+    await page.emulate(devices[device]);
+    await openPage(page, suite.server.url);
+    return page;
+}
+
+// The key of the page's keyboard whose name (its label, or its aria-label) is `name`.
+async function key(page, name) {
+    const keyboard = await page.$('#keyboard');
+    const found = await keyboard.$(`::-p-aria([name="${name}"][role="button"])`);
+    assert.ok(found, `no key named "${name}" on the page's keyboard`);
+    return found;
+}
+
+// Taps the keys that type `text` ("\n" is Enter, a capital or a shifted sign takes Shift first).
+async function tapText(page, text) {
+    for (const character of text) {
+        const shifted = /[A-Z!@#$%^&*()_+{}|:"<>?~]/.test(character);
+        if (shifted) await (await key(page, 'Shift')).tap();
+        const name = {'\n': 'Enter', ' ': 'Space'}[character] ?? character;
+        await (await key(page, name)).tap();
+    }
+}
+
+for (const device of ['iPad Pro 11', 'iPhone 13']) {
+    test(`on ${device}, taps alone pass the title and credits, buy, show and leave`, async () => {
+        const page = await devicePage(device);
+        assert.equal(await page.$eval('#keyboard', (element) => element.hidden), false,
+                     'the keyboard does not show by itself on a touch screen');
+        const steps = [
+            ['credits', ' '],
+            ['menu', ' '],
+            ['buy-typing', '1\nDune! Herbert'],
+            ['show-all', ' 3\n y\n2\n'],
+        ];
+        let typed = '';
+        for (const [name, taps] of steps) {
+            await tapText(page, taps);
+            typed += taps;
+            const screen = `${device}-${name}`;
+            assertSamePixels(screen, await canvasScreen(page, scratch, screen),
+                             headlessScreen(nativeBookshop, scratch, screen, typed));
+        }
+        assert.deepEqual(await stockInPage(page), record('Dune!', 'Herbert', 3));
+        // A "no" at Show all's continue prompt ends the program.
+        await tapText(page, 'n\n');
+        await page.waitForSelector('#restart', {visible: true});
+        await page.browserContext().close();
+    });
+}
+
+test('every key of the page\'s keyboard, plain and shifted, types what the same key types',
+     async () => {
+    const page = await devicePage('iPhone 13');
+    await programWaits(page);
+    // What reaches the program is caught, so that it stays at its title.
+    await page.evaluate(() => {
+        window.caughtKeys = [];
+        BookshopWeb.deliver = (bytes) => window.caughtKeys.push(bytes);
+    });
+    const caught = () => page.evaluate(() => window.caughtKeys.splice(0));
+    const buttons = await page.$$('#keyboard button[data-key]');
+    const tapped = [];  // [the hardware key for the same character or key, bytes of the tap]
+    for (const shifted of [false, true]) {
+        for (const button of buttons) {
+            const dataKey = await button.evaluate((element) => element.dataset.key);
+            if (dataKey === 'Shift' || dataKey === 'CapsLock') continue;
+            if (shifted) await (await key(page, 'Shift')).tap();
+            const label = await button.evaluate((element) => element.textContent);
+            await button.tap();
+            const hardware = dataKey === ' ' ? 'Space' : dataKey.length === 1 ? label : dataKey;
+            tapped.push([hardware, (await caught())[0]]);
+        }
+    }
+    assert.ok(tapped.some(([hardware]) => hardware === '~'), 'no shifted keys were tapped');
+    for (const [hardware, bytes] of tapped) {
+        await page.keyboard.press(hardware);
+        assert.deepEqual(bytes, (await caught())[0], `the key "${hardware}"`);
+    }
+    await page.browserContext().close();
+});
