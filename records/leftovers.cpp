@@ -69,10 +69,8 @@ bool only_copies_stock_records(int leftover_fd, int stock_fd) {
                                       const std::string& target_path,
                                       std::vector<std::string>& kept) {
     struct stat held {};
-    struct stat named {};
     // Locked only now: it must still be the file under that name, with that name alone.
-    if (file_status(fd, held) || name_status(path, named) || held.st_ino != named.st_ino ||
-        held.st_dev != named.st_dev || held.st_nlink != 1) {
+    if (file_status(fd, held) || !names_file(path, held) || held.st_nlink != 1) {
         return {};
     }
     if (only_copies_stock_records(fd, lock.descriptor())) {
@@ -89,7 +87,7 @@ bool only_copies_stock_records(int leftover_fd, int stock_fd) {
                                std::vector<std::string>& kept) {
     struct stat status {};
     if (name_status(path, status) || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-        (status.st_dev == own.st_dev && status.st_ino == own.st_ino)) {
+        same_file(status, own)) {
         return {};
     }
     int fd = -1;

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <array>
 #include <random>
 
 #include "records/file_system.h"
@@ -32,16 +31,6 @@ std::string new_file_name(const std::string& folder, const std::string& target_n
     return folder == "." ? name : folder + "/" + name;
 }
 
-bool same_file(const struct stat& one, const struct stat& other) {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-// Whether `path` still names the file `made`.
-bool names_file(const std::string& path, const struct stat& made) {
-    struct stat named {};
-    return !name_status(path, named) && same_file(named, made);
-}
-
 class FolderHandle {
   public:
     explicit FolderHandle(const std::string& folder)
@@ -63,6 +52,15 @@ class FolderHandle {
 };
 
 }  // namespace
+
+bool same_file(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+bool names_file(const std::string& path, const struct stat& file) {
+    struct stat named {};
+    return !name_status(path, named) && same_file(named, file);
+}
 
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');

@@ -79,6 +79,11 @@ bool is_new_file_name(std::string_view name, std::string_view target_name);
 // last one may not exist yet. The result is in `final_path`.
 [[nodiscard]] StockError follow_links(const std::string& path, std::string& final_path);
 
+// Whether two statuses are of one file: the same device and inode.
+bool same_file(const struct stat& one, const struct stat& other);
+// Whether `path` itself (not a link's target) names the file `file`.
+bool names_file(const std::string& path, const struct stat& file);
+
 // The folder of `path` ("." for a name alone) and its last component.
 std::string folder_of(const std::string& path);
 std::string name_of(const std::string& path);

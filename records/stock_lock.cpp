@@ -12,10 +12,6 @@ namespace bookshop {
 
 namespace {
 
-bool same_file(const struct stat& one, const struct stat& other) {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // Opens the stock, creating it when absent and `create` (through a symbolic link, its
 // target): `created` says whether this open made it. O_NONBLOCK only keeps the open itself
 // from waiting on a FIFO.

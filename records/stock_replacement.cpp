@@ -17,10 +17,8 @@ void remove_if_made_here(const StockLock& lock) {
     }
     std::string target;
     struct stat locked {};
-    struct stat named {};
     if (follow_links(lock.path(), target) || file_status(lock.descriptor(), locked) ||
-        locked.st_size != 0 || name_status(target, named) || named.st_ino != locked.st_ino ||
-        named.st_dev != locked.st_dev) {
+        locked.st_size != 0 || !names_file(target, locked)) {
         return;
     }
     static_cast<void>(remove_file(target));
