@@ -117,11 +117,7 @@ StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
         if (!is_new_file_name(name, target_name)) {
             continue;
         }
-        std::string path = name;
-        if (folder != ".") {
-            path.insert(0, folder + "/");
-        }
-        if (StockError failure = judge(path, lock, target_path, own, kept)) {
+        if (StockError failure = judge(path_in(folder, name), lock, target_path, own, kept)) {
             return failure;
         }
     }

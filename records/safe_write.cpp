@@ -28,7 +28,7 @@ std::string new_file_name(const std::string& folder, const std::string& target_n
     for (std::size_t i = 0; i < kRandomLength; ++i) {
         name += kRandomLetters[letter(random)];
     }
-    return folder == "." ? name : folder + "/" + name;
+    return path_in(folder, name);
 }
 
 class FolderHandle {
@@ -75,6 +75,13 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string path_in(const std::string& directory, const std::string& name) {
+    if (directory.empty() || directory == ".") {
+        return name;
+    }
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
 bool is_new_file_name(std::string_view name, std::string_view target_name) {
     const std::size_t prefix = 1 + target_name.size() + kNewFileMark.size();
     if (name.size() != prefix + kRandomLength || name.front() != '.' ||
@@ -106,11 +113,7 @@ StockError follow_links(const std::string& path, std::string& final_path) {
         if (const std::error_code error = read_link(current, link)) {
             return {StockStep::finding_target, error};
         }
-        const std::string folder = folder_of(current);
-        if (link.front() != '/' && folder != ".") {
-            link.insert(0, folder + "/");
-        }
-        current = link;
+        current = link.front() == '/' ? link : path_in(folder_of(current), link);
     }
     return {StockStep::finding_target,
             std::make_error_code(std::errc::too_many_symbolic_link_levels)};

@@ -87,5 +87,8 @@ bool names_file(const std::string& path, const struct stat& file);
 // The folder of `path` ("." for a name alone) and its last component.
 std::string folder_of(const std::string& path);
 std::string name_of(const std::string& path);
+// `name` in `directory`; a name alone for the current directory ("" or "."), as the user
+// knows the files there.
+std::string path_in(const std::string& directory, const std::string& name);
 
 }  // namespace bookshop

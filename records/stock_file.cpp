@@ -396,11 +396,4 @@ std::error_code StockFile::close() {
     return error;
 }
 
-std::string path_in(const std::string& directory, const std::string& name) {
-    if (directory.empty() || directory == ".") {
-        return name;
-    }
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
 }  // namespace bookshop

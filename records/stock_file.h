@@ -136,8 +136,4 @@ class StockFile {
     std::int64_t write_buffer_offset_ = 0;
 };
 
-// `name` in `directory`; a name alone for the current directory ("" or "."), as the user
-// knows the files there.
-std::string path_in(const std::string& directory, const std::string& name);
-
 }  // namespace bookshop

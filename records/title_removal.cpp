@@ -2,6 +2,7 @@
 #include "records/title_removal.h"
 
 #include "records/record_copy.h"
+#include "records/safe_write.h"
 #include "records/stock_file.h"
 #include "records/stock_replacement.h"
 #include "records/title_match.h"
