@@ -26,22 +26,6 @@ std::error_code code_of(int error) {
     return {error, std::generic_category()};
 }
 
-// The seam's refusal of this call, or empty to go ahead.
-std::error_code seam_refusal(FileCall call, int fd, std::string_view path = {}) {
-    const SeamAnswer answer = ask_seam(call, fd, path);
-    return answer.error != 0 ? code_of(answer.error) : std::error_code{};
-}
-
-// Runs `call` (a system call returning -1 with errno on failure) until it is not interrupted.
-template <typename Call>
-auto retried(Call call) {
-    auto result = call();
-    while (result < 0 && errno == EINTR) {
-        result = call();
-    }
-    return result;
-}
-
 }  // namespace
 
 SeamAnswer ask_seam(FileCall call, int fd, std::string_view path) {
@@ -141,23 +125,8 @@ std::error_code read_at(int fd, std::span<std::uint8_t> buffer, std::int64_t off
 }
 
 std::error_code write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const SeamAnswer answer = ask_seam(FileCall::write, fd);
-        if (answer.error != 0) {
-            return code_of(answer.error);
-        }
-        const std::size_t asked = std::min(bytes.size() - written, answer.most_bytes);
-        const ssize_t put = retried([&] { return ::write(fd, bytes.data() + written, asked); });
-        if (put < 0) {
-            return errno_code();
-        }
-        if (put == 0) {
-            return std::make_error_code(std::errc::no_space_on_device);
-        }
-        written += static_cast<std::size_t>(put);
-    }
-    return {};
+    iovec whole{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+    return write_pieces(fd, std::span(&whole, 1), 0, true);
 }
 
 std::error_code write_at(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset) {
@@ -202,7 +171,8 @@ int pieces_within(std::span<iovec> pieces, std::size_t most_bytes, iovec& cut_la
 
 }  // namespace
 
-std::error_code write_pieces(int fd, std::span<iovec> pieces, std::int64_t offset, bool at_end) {
+std::error_code write_pieces(int fd, std::span<iovec> pieces, std::int64_t offset,
+                             bool at_position) {
     use_up(pieces, 0);
     while (!pieces.empty()) {
         const SeamAnswer answer = ask_seam(FileCall::write, fd);
@@ -214,8 +184,8 @@ std::error_code write_pieces(int fd, std::span<iovec> pieces, std::int64_t offse
         const iovec kept_last = pieces[count - 1];
         pieces[count - 1] = last;
         const ssize_t put = retried([&] {
-            return at_end ? ::writev(fd, pieces.data(), count)
-                          : ::pwritev(fd, pieces.data(), count, static_cast<off_t>(offset));
+            return at_position ? ::writev(fd, pieces.data(), count)
+                               : ::pwritev(fd, pieces.data(), count, static_cast<off_t>(offset));
         });
         pieces[count - 1] = kept_last;
         if (put < 0) {
@@ -232,47 +202,30 @@ std::error_code write_pieces(int fd, std::span<iovec> pieces, std::int64_t offse
 }
 
 std::error_code truncate_file(int fd, std::int64_t size) {
-    if (const std::error_code refusal = seam_refusal(FileCall::truncate, fd)) {
-        return refusal;
-    }
-    return retried([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }) == 0
-               ? std::error_code{}
-               : errno_code();
+    return call_through_seam(FileCall::truncate, fd, {},
+                             [&] { return ::ftruncate(fd, static_cast<off_t>(size)); });
 }
 
 std::error_code sync_file(int fd) {
-    if (const std::error_code refusal = seam_refusal(FileCall::sync, fd)) {
-        return refusal;
-    }
-    return retried([&] { return ::fsync(fd); }) == 0 ? std::error_code{} : errno_code();
+    return call_through_seam(FileCall::sync, fd, {}, [&] { return ::fsync(fd); });
 }
 
 std::error_code sync_data(int fd) {
-    if (const std::error_code refusal = seam_refusal(FileCall::sync, fd)) {
-        return refusal;
-    }
-    return retried([&] { return ::fdatasync(fd); }) == 0 ? std::error_code{} : errno_code();
+    return call_through_seam(FileCall::sync, fd, {}, [&] { return ::fdatasync(fd); });
 }
 
 std::error_code file_status(int fd, struct stat& status) {
-    if (const std::error_code refusal = seam_refusal(FileCall::status, fd)) {
-        return refusal;
-    }
-    return ::fstat(fd, &status) == 0 ? std::error_code{} : errno_code();
+    return call_through_seam(FileCall::status, fd, {}, [&] { return ::fstat(fd, &status); });
 }
 
 std::error_code name_status(const std::string& path, struct stat& status) {
-    if (const std::error_code refusal = seam_refusal(FileCall::status, -1, path)) {
-        return refusal;
-    }
-    return ::lstat(path.c_str(), &status) == 0 ? std::error_code{} : errno_code();
+    return call_through_seam(FileCall::status, -1, path,
+                             [&] { return ::lstat(path.c_str(), &status); });
 }
 
 std::error_code followed_status(const std::string& path, struct stat& status) {
-    if (const std::error_code refusal = seam_refusal(FileCall::status, -1, path)) {
-        return refusal;
-    }
-    return ::stat(path.c_str(), &status) == 0 ? std::error_code{} : errno_code();
+    return call_through_seam(FileCall::status, -1, path,
+                             [&] { return ::stat(path.c_str(), &status); });
 }
 
 std::error_code read_link(const std::string& path, std::string& target) {
@@ -293,11 +246,8 @@ std::error_code read_link(const std::string& path, std::string& target) {
 }
 
 std::error_code check_write_access(const std::string& path) {
-    if (const std::error_code refusal = seam_refusal(FileCall::status, -1, path)) {
-        return refusal;
-    }
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? std::error_code{}
-                                                                      : errno_code();
+    return call_through_seam(FileCall::status, -1, path,
+                             [&] { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS); });
 }
 
 std::error_code list_folder(const std::string& directory, std::vector<std::string>& names) {
@@ -322,31 +272,21 @@ std::error_code list_folder(const std::string& directory, std::vector<std::strin
 }
 
 std::error_code rename_file(const std::string& from, const std::string& to) {
-    if (const std::error_code refusal = seam_refusal(FileCall::rename, -1, to)) {
-        return refusal;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : errno_code();
+    return call_through_seam(FileCall::rename, -1, to,
+                             [&] { return ::rename(from.c_str(), to.c_str()); });
 }
 
 std::error_code remove_file(const std::string& path) {
-    if (const std::error_code refusal = seam_refusal(FileCall::remove, -1, path)) {
-        return refusal;
-    }
-    return ::unlink(path.c_str()) == 0 ? std::error_code{} : errno_code();
+    return call_through_seam(FileCall::remove, -1, path, [&] { return ::unlink(path.c_str()); });
 }
 
 std::error_code change_owner(int fd, uid_t owner, gid_t group) {
-    if (const std::error_code refusal = seam_refusal(FileCall::change_owner, fd)) {
-        return refusal;
-    }
-    return ::fchown(fd, owner, group) == 0 ? std::error_code{} : errno_code();
+    return call_through_seam(FileCall::change_owner, fd, {},
+                             [&] { return ::fchown(fd, owner, group); });
 }
 
 std::error_code change_mode(int fd, mode_t mode) {
-    if (const std::error_code refusal = seam_refusal(FileCall::change_mode, fd)) {
-        return refusal;
-    }
-    return ::fchmod(fd, mode) == 0 ? std::error_code{} : errno_code();
+    return call_through_seam(FileCall::change_mode, fd, {}, [&] { return ::fchmod(fd, mode); });
 }
 
 std::error_code make_unique_file(std::string& path_template, int suffix_length, int& fd) {

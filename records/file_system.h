@@ -52,10 +52,11 @@ namespace bookshop {
 // Writes all of `bytes` at `offset`; a write that puts nothing out is a full disk.
 [[nodiscard]] std::error_code write_at(int fd, std::span<const std::uint8_t> bytes,
                                        std::int64_t offset);
-// Writes all of `pieces` in one call where it can, at `offset`, or at the end when
-// `at_end` (a descriptor opened with O_APPEND). The pieces are used up as they go out.
+// Writes all of `pieces` in one call where it can, at `offset`, or at the descriptor's
+// position when `at_position` (the end, for a descriptor opened with O_APPEND). The pieces
+// are used up as they go out.
 [[nodiscard]] std::error_code write_pieces(int fd, std::span<iovec> pieces, std::int64_t offset,
-                                           bool at_end);
+                                           bool at_position);
 [[nodiscard]] std::error_code truncate_file(int fd, std::int64_t size);
 
 // --- To the disk ---------------------------------------------------------------------------

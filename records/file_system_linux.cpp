@@ -14,12 +14,6 @@ namespace bookshop {
 
 namespace {
 
-std::error_code seam_refusal(FileCall call, int fd, std::string_view path = {}) {
-    const SeamAnswer answer = ask_seam(call, fd, path);
-    return answer.error != 0 ? std::error_code(answer.error, std::generic_category())
-                             : std::error_code{};
-}
-
 flock whole_file(short type) {
     flock whole{};
     whole.l_type = type;
@@ -32,16 +26,9 @@ flock whole_file(short type) {
 }  // namespace
 
 std::error_code lock_whole_file(int fd) {
-    if (const std::error_code refusal = seam_refusal(FileCall::lock, fd)) {
-        return refusal;
-    }
     flock whole = whole_file(F_WRLCK);
-    while (::fcntl(fd, F_OFD_SETLKW, &whole) != 0) {
-        if (errno != EINTR) {
-            return errno_code();
-        }
-    }
-    return {};
+    return call_through_seam(FileCall::lock, fd, {},
+                             [&] { return ::fcntl(fd, F_OFD_SETLKW, &whole); });
 }
 
 std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken) {
@@ -58,12 +45,9 @@ std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken) {
 }
 
 std::error_code rename_without_replacing(const std::string& from, const std::string& to) {
-    if (const std::error_code refusal = seam_refusal(FileCall::rename, -1, to)) {
-        return refusal;
-    }
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0
-               ? std::error_code{}
-               : errno_code();
+    return call_through_seam(FileCall::rename, -1, to, [&] {
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    });
 }
 
 std::error_code open_unnamed_file(const std::string& directory, int& fd) {
