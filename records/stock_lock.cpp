@@ -35,8 +35,9 @@ namespace {
 
 }  // namespace
 
-std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_absent, int& fd,
-                                      bool& created) {
+std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_absent) {
+    int fd = -1;
+    bool created = false;
     if (const std::error_code error =
             open_stock(path, when_absent == WhenAbsent::create, fd, created)) {
         return error;
@@ -66,6 +67,8 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
         static_cast<void>(close_file(fd));
         return {};
     }
+    fd_ = fd;
+    created_ = created;
     status_ = locked;
     return {};
 }
@@ -75,20 +78,14 @@ std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_abse
     if (const std::error_code error = lock_kept_stock()) {
         return error;
     }
-    while (true) {
-        int fd = -1;
-        bool created = false;
-        if (const std::error_code error = lock_named(path, when_absent, fd, created)) {
+    while (!held()) {
+        if (const std::error_code error = lock_named(path, when_absent)) {
             static_cast<void>(keep_stock_and_unlock());
             return error;
         }
-        if (fd >= 0) {
-            fd_ = fd;
-            created_ = created;
-            path_ = path;
-            return {};
-        }
     }
+    path_ = path;
+    return {};
 }
 
 std::error_code StockLock::release() {

@@ -48,10 +48,9 @@ class StockLock {
     bool created() const { return created_; }
 
   private:
-    // One open and lock of what `path` names now; `fd` stays -1 when the name no longer
-    // names the file locked (another program's rewrite replaced it meanwhile).
-    [[nodiscard]] std::error_code lock_named(const std::string& path, WhenAbsent when_absent,
-                                             int& fd, bool& created);
+    // One open and lock of what `path` names now, held once it is taken; not held when the
+    // name no longer names the file locked (another program's rewrite replaced it meanwhile).
+    [[nodiscard]] std::error_code lock_named(const std::string& path, WhenAbsent when_absent);
 
     int fd_ = -1;
     bool created_ = false;
