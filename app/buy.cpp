@@ -6,7 +6,6 @@
 #include "app/stock_messages.h"
 #include "records/record_writes.h"
 #include "records/stock_file.h"
-#include "records/stock_lock.h"
 
 namespace bookshop {
 
@@ -15,11 +14,8 @@ namespace {
 // The stock is opened and locked only once the record is typed: the file it names now is
 // the one written, whatever another program replaced it with while the user typed.
 [[nodiscard]] StockError store(const book& record) {
-    StockLock lock;
-    if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::create)) {
-        return {StockStep::opening_stock, error};
-    }
-    return release_after_write(lock, append_record(lock, record));
+    return write_under_lock(kStockFileName, WhenAbsent::create,
+                            [&](const StockLock& lock) { return append_record(lock, record); });
 }
 
 }  // namespace

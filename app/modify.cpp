@@ -8,7 +8,6 @@
 #include "app/stock_messages.h"
 #include "records/record_writes.h"
 #include "records/stock_file.h"
-#include "records/stock_lock.h"
 #include "records/title_match.h"
 
 namespace bookshop {
@@ -27,11 +26,9 @@ std::int16_t ask_copies(Console& console, Keyboard& keyboard) {
 // Overwrites the record shown, found again under the lock: another program may have moved
 // or changed it since it was read.
 [[nodiscard]] StockError store(std::int64_t start, const BookBytes& shown, const book& record) {
-    StockLock lock;
-    if (const std::error_code error = lock.acquire(kStockFileName, WhenAbsent::fail)) {
-        return {StockStep::opening_stock, error};
-    }
-    return release_after_write(lock, overwrite_record(lock, start, shown, record));
+    return write_under_lock(kStockFileName, WhenAbsent::fail, [&](const StockLock& lock) {
+        return overwrite_record(lock, start, shown, record);
+    });
 }
 
 }  // namespace

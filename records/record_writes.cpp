@@ -83,7 +83,13 @@ StockError overwrite_record(const StockLock& lock, std::int64_t position, const 
     return synced(fd);
 }
 
-StockError release_after_write(StockLock& lock, StockError written) {
+StockError write_under_lock(const std::string& stock_path, WhenAbsent when_absent,
+                            const RecordWrite& write) {
+    StockLock lock;
+    if (const std::error_code error = lock.acquire(stock_path, when_absent)) {
+        return {StockStep::opening_stock, error};
+    }
+    const StockError written = write(lock);
     const std::error_code kept = lock.release();
     if (written || !kept) {
         return written;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "records/book.h"
 #include "records/stock_errors.h"
@@ -26,9 +28,14 @@ namespace bookshop {
 [[nodiscard]] StockError overwrite_record(const StockLock& lock, std::int64_t position,
                                           const BookBytes& shown, const book& replacement);
 
-// Gives the lock back once `written` (one of the writes above) is done. Where the stock is kept
-// outside its files (records/file_system.h) that is when the write is kept; a failure there
+// One of the writes above, made with the lock it is given.
+using RecordWrite = std::function<StockError(const StockLock& lock)>;
+
+// Takes the stock's lock on `stock_path` (StockStep::opening_stock when it cannot), makes
+// `write` and gives the lock back. Where the stock is kept outside its files
+// (records/file_system.h) that is when the write is kept; a failure there
 // (StockStep::keeping_stock) means the record is not stored.
-[[nodiscard]] StockError release_after_write(StockLock& lock, StockError written);
+[[nodiscard]] StockError write_under_lock(const std::string& stock_path, WhenAbsent when_absent,
+                                          const RecordWrite& write);
 
 }  // namespace bookshop
