@@ -54,8 +54,7 @@ const char* step_text(StockStep step) {
     return "";
 }
 
-}  // namespace
-
+// What a change of the stock was doing when it failed, and why.
 std::string step_words(const StockError& failure) {
     if (failure.error == StockErrc::several_names) {
         return "book has " + std::to_string(failure.names) +
@@ -63,6 +62,8 @@ std::string step_words(const StockError& failure) {
     }
     return std::string(step_text(failure.step)) + ": " + failure.error.message();
 }
+
+}  // namespace
 
 std::string record_store_message(const StockError& failure) {
     if (!failure) {

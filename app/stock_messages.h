@@ -17,7 +17,4 @@ std::string record_store_message(const StockError& failure);
 // went well.
 std::string removal_message(const StockError& failure, bool replaced);
 
-// What a change of the stock was doing when it failed, in the console's words.
-std::string step_words(const StockError& failure);
-
 }  // namespace bookshop
