@@ -8,6 +8,7 @@
 
 #include "tests/app/operation_fixture.h"
 #include "tests/records/file_call_seam.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
@@ -25,13 +26,7 @@ struct StoreCase {
 std::vector<StoreCase> store_cases() {
     const Bytes old = record_bytes("ab", "cd", 5);
     return {
-        {"Buy", old, "new by 3\r n\r", false,
-         [&] {
-             Bytes both = old;
-             const Bytes added = record_bytes("new", "by", 3);
-             both.insert(both.end(), added.begin(), added.end());
-             return both;
-         }()},
+        {"Buy", old, "new by 3\r n\r", false, joined({old, record_bytes("new", "by", 3)})},
         {"Modify", old, "ab\r\rnew by 3\rn\r", true, record_bytes("new", "by", 3)},
     };
 }

@@ -7,19 +7,12 @@
 
 #include "tests/app/operation_fixture.h"
 #include "tests/support/fault_table.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes joined(const std::vector<Bytes>& parts) {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 const Bytes kA = record_bytes("a", "au", 1);
 const Bytes kX = record_bytes("x", "au", 2);

@@ -17,6 +17,7 @@
 
 #include "tests/support/named_row.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
@@ -28,14 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kDaemon = 1;
 constexpr gid_t kShopGroup = 4242;  // a group only the shop's files and users have
-
-Bytes joined(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 const Bytes kFirst = record_bytes("first", "au", 1);
 const Bytes kGone = record_bytes("x", "au", 2);

@@ -12,20 +12,13 @@
 #include "records/stock_file.h"
 #include "tests/records/child_process.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes joined(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 book record_of(std::string_view title, std::int16_t copies) {
     book record;

@@ -15,6 +15,7 @@
 #include "records/stock_errors.h"
 #include "tests/records/child_process.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
@@ -28,14 +29,6 @@ book make_record(std::string_view name, std::int16_t copies = 1) {
     set_field(record.author, "au");
     record.a = copies;
     return record;
-}
-
-Bytes concatenated(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
 }
 
 struct Scan {
@@ -89,19 +82,19 @@ TEST_F(StockFileTest, ScansReadWholeRecordsAndNeverAFragment) {
     const std::vector<ScanCase> cases = {
         {"empty", {}, OpenMode::read_only, -1, {}, 0},
         {"empty, appending", {}, OpenMode::read_write_append, 0, {}, 0},
-        {"100 bytes", concatenated({two, fragment}), OpenMode::read_only, -1, {"t1", "t2"}, 100},
+        {"100 bytes", joined({two, fragment}), OpenMode::read_only, -1, {"t1", "t2"}, 100},
         {"41 bytes", Bytes(41, 'x'), OpenMode::read_only, -1, {}, 41},
         {"exactly two", two, OpenMode::read_only, -1, {"t1", "t2"}, 84},
         {"from the second record", numbered_stock(3), OpenMode::read_only, 42, {"t2", "t3"}, 126},
         {"at end", two, OpenMode::read_only_at_end, -1, {}, 84},
         {"at end, sought to 0",
-         concatenated({two, fragment}),
+         joined({two, fragment}),
          OpenMode::read_only_at_end,
          0,
          {"t1", "t2"},
          100},
         {"appending, sought to 0",
-         concatenated({two, fragment}),
+         joined({two, fragment}),
          OpenMode::read_write_append,
          0,
          {"t1", "t2"},
@@ -232,8 +225,8 @@ TEST_F(StockFileTest, WriteAtEndCreatesNeverTruncatesAndWritesAtTheSoughtPositio
     EXPECT_FALSE(file.close());
     const Bytes records = numbered_stock(4);
     const Bytes expected =
-        concatenated({Bytes(records.begin(), records.begin() + 42), record_bytes("new", "au", 9),
-                      Bytes(records.begin() + 84, records.end())});
+        joined({Bytes(records.begin(), records.begin() + 42), record_bytes("new", "au", 9),
+                Bytes(records.begin() + 84, records.end())});
     EXPECT_EQ(stock(), expected);
 }
 
@@ -418,7 +411,7 @@ Bytes stock_with_x_at(const std::vector<int>& indices, int count) {
 
 TEST_F(StockFileTest, AMatchingScanStopsAtEachMatchWhereAReadWouldHave) {
     const Bytes fragment(16, 'x');
-    write_stock(concatenated({stock_with_x_at(kMatchedIndices, 20'000), fragment}));
+    write_stock(joined({stock_with_x_at(kMatchedIndices, 20'000), fragment}));
     StockFile file;
     ASSERT_TRUE(file.open(path(), OpenMode::read_only));
     const TitleMatch x("x");
@@ -457,7 +450,7 @@ TEST_F(StockFileTest, AMatchingScanStopsAtEachMatchWhereAReadWouldHave) {
 
 TEST_F(StockFileTest, StoredRecordsComeWholeAndInOrderAcrossReadBuffers) {
     const Bytes records = numbered_stock(20'000);
-    write_stock(concatenated({records, Bytes(41, 'q')}));
+    write_stock(joined({records, Bytes(41, 'q')}));
     StockFile file;
     ASSERT_TRUE(file.open(path(), OpenMode::read_only));
     Bytes read;
@@ -514,7 +507,7 @@ TEST_F(StockFileTest, StoredRunsAreWrittenByteForByteWhereWritesGo) {
         EXPECT_FALSE(file.close());
         const Bytes head =
             mode == OpenMode::write_at_end ? Bytes(two.begin(), two.begin() + 42) : two;
-        EXPECT_EQ(stock(), concatenated({head, first, all}));
+        EXPECT_EQ(stock(), joined({head, first, all}));
     }
 }
 

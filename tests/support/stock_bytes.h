@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,15 @@ inline std::vector<std::uint8_t> record_bytes(std::string_view name, std::string
     record.a = copies;
     const BookBytes bytes = to_bytes(record);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// `parts` one after the other: a stock file's bytes from records and fragments.
+inline std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> all;
+    for (const std::vector<std::uint8_t>& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
 }
 
 // A stock file's bytes with `count` records titled t1, t2, ... by "au", i copies each.
