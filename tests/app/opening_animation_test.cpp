@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "screen/screen.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scripted_display.h"
+#include "tests/support/trace_reading.h"
 
 namespace bookshop {
 namespace {
@@ -19,22 +18,13 @@ namespace {
 using testing::ScratchDir;
 using testing::ScriptedDisplay;
 
-std::vector<std::string> read_lines(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // One run of the animation, from initgraph to graph's return, with `keys` typed before it.
 struct AnimationRun {
     explicit AnimationRun(const std::string& keys) : display(keys) {
         EXPECT_TRUE(trace.open((scratch / "trace").string()));
         screen.graphics.initgraph(nullptr, nullptr, "\\tc\\bgi");
         graph(screen);
-        lines = read_lines(scratch / "trace");
+        lines = testing::read_trace(scratch / "trace");
     }
 
     int count(const std::string& line) const {

@@ -4,12 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,11 +56,7 @@ class OperationFixture : public ::testing::Test {
 
     // What the operation printed on the console.
     std::string printed() const {
-        std::ifstream file(dir / "trace.txt", std::ios::binary);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) {
-            lines.push_back(line);
-        }
+        const TraceLines lines = read_trace(dir / "trace.txt");
         return printed_text(lines, 0, lines.size());
     }
 

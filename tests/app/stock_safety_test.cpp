@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -389,11 +388,7 @@ INSTANTIATE_TEST_SUITE_P(FifoAndLongWords, StockSafety, ::testing::ValuesIn(fifo
 
 // The printed text of a run whose trace went to its standard output.
 std::string printed_by(const RunResult& run) {
-    std::istringstream stream(run.out);
-    TraceLines lines;
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
+    const TraceLines lines = lines_of(run.out);
     return printed_text(lines, 0, lines.size());
 }
 

@@ -18,6 +18,7 @@
 #include "screen/surface/frame.h"
 #include "screen/trace/trace.h"
 #include "tests/support/scripted_display.h"
+#include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 
@@ -41,14 +42,7 @@ class ConsoleFixture : public ::testing::Test {
     }
 
     // The trace written so far, a line each.
-    std::vector<std::string> trace_lines() const {
-        std::istringstream text(trace_text());
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(text, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> trace_lines() const { return lines_of(trace_text()); }
 
     // The characters of the written cells of one screen row, '.' for unwritten ones.
     std::string row_text(int row, int first_column = 1,

@@ -18,8 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <stdexcept>
+
+#include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
 
@@ -37,12 +38,7 @@ ScratchDir::~ScratchDir() {
 }
 
 std::vector<std::string> RunResult::trace_lines() const {
-    std::vector<std::string> lines;
-    std::istringstream stream(trace);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return lines_of(trace);
 }
 
 namespace {

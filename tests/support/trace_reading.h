@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,24 @@
 namespace bookshop::testing {
 
 using TraceLines = std::vector<std::string>;
+
+// The lines of `text`, each without its line end: a trace's text as TraceLines.
+inline TraceLines lines_of(const std::string& text) {
+    std::istringstream stream(text);
+    TraceLines lines;
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The trace written to the file `path`, a line each.
+inline TraceLines read_trace(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return lines_of(text.str());
+}
 
 // The menu as the trace shows it, up to the cursor placed for the choice.
 inline TraceLines menu_trace() {
