@@ -23,7 +23,7 @@ void delete_title(Screen& screen, book& b1) {
         // Records found nowhere in the stock: kept for the shop to look at, never dropped.
         print_notice(console, "\n\tA leftover of an earlier change was kept as " + kept);
     }
-    if (const std::string message = removal_message(result.error, result.stock_replaced);
+    if (const std::string message = removal_message(result.error, result.replaced);
         !message.empty()) {
         print_notice(console, "\n\t" + message);
     }

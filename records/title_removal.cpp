@@ -4,7 +4,6 @@
 #include "records/record_copy.h"
 #include "records/safe_write.h"
 #include "records/stock_file.h"
-#include "records/stock_replacement.h"
 #include "records/title_match.h"
 
 namespace bookshop {
@@ -12,7 +11,8 @@ namespace bookshop {
 TitleRemoval remove_title(const std::string& directory, std::string_view title, book& buffer) {
     TitleRemoval result;
     const TitleMatch dropped(title);
-    StockReplacement replacement = replace_stock(
+    // The counts are set by the copy as it runs; the rest is the replacement's outcome.
+    static_cast<StockReplacement&>(result) = replace_stock(
         path_in(directory, kStockFileName), WhenAbsent::create,
         [&](StockFile& current, StockFile& new_stock) -> StockError {
             const RecordCopy copy = copy_records_without(current, new_stock, dropped, buffer);
@@ -26,9 +26,6 @@ TitleRemoval remove_title(const std::string& directory, std::string_view title, 
             }
             return {};
         });
-    result.error = replacement.error;
-    result.stock_replaced = replacement.replaced;
-    result.kept_leftovers = std::move(replacement.kept_leftovers);
     return result;
 }
 

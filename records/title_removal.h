@@ -3,20 +3,14 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "records/book.h"
-#include "records/stock_errors.h"
+#include "records/stock_replacement.h"
 
 namespace bookshop {
 
-struct TitleRemoval {
-    StockError error;  // empty when the new stock is in place and on the disk
-    // True once the new stock replaced the old. Only a failed flush of the folder is an
-    // error after that: the new stock is then in place but may not survive a power cut.
-    bool stock_replaced = false;
-    // Where leftovers that held records found nowhere in the stock were kept.
-    std::vector<std::string> kept_leftovers;
+// The replacement's outcome, and how many records the new stock kept and dropped.
+struct TitleRemoval : StockReplacement {
     long long records_kept = 0;
     long long records_dropped = 0;
 };

@@ -86,7 +86,7 @@ TEST_F(TitleRemovalTest, KeepsEveryOtherRecordInOrderAndDropsTheFragment) {
         write_bytes(stock_path(), each.stock);
         const TitleRemoval result = rewrite(each.title);
         EXPECT_FALSE(result.error) << result.error.error.message();
-        EXPECT_TRUE(result.stock_replaced);
+        EXPECT_TRUE(result.replaced);
         EXPECT_EQ(read_bytes(stock_path()), each.expected);
         EXPECT_EQ(result.records_kept, each.kept);
         EXPECT_EQ(result.records_dropped, each.dropped);
@@ -152,7 +152,7 @@ TEST_F(TitleRemovalTest, AFailedWriteLeavesTheStockAsItWasAndNothingBesideIt) {
     write_bytes(stock_path(), before);
     const int status = run_with_file_size_limit(20'000, [&] {
         const TitleRemoval result = rewrite("t7");
-        if (result.stock_replaced) {
+        if (result.replaced) {
             return 1;
         }
         if (result.error.error != std::errc::file_too_large) {
