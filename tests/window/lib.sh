@@ -129,6 +129,11 @@ trace_has_line() {
     grep -qxF -- "$1" "$SCRATCH/trace" 2>/dev/null
 }
 
+# Whether the trace holds the line `$2` exactly `$1` times.
+trace_line_count_is() {
+    [ "$(grep -cxF -- "$2" "$SCRATCH/trace" 2>/dev/null)" -eq "$1" ]
+}
+
 wait_for_trace_line() {
     wait_until 60 trace_has_line "$1" || fail "the trace never showed: $1"
 }
@@ -166,7 +171,8 @@ start_to_menu() {
     read_window_geometry
     pass_title_and_credits
     wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
-    wait_until 20 screen_pixel_is 30 240 00AA00 || fail "the menu never showed"
+    wait_until 20 screen_pixel_is 30 240 00AA00 ||
+        fail "the menu never showed: (30, 240) is $(pixel_at 30 240), not its green 00AA00"
 }
 
 # From the menu: choice 6, a key at the question, a key at the farewell; the program must
