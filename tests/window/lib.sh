@@ -163,12 +163,16 @@ pass_title_and_credits() {
     type_keys " "
 }
 
-# Our own X server, the program in it, past the title and the credits, until its menu shows
-# on green.
-start_to_menu() {
+# Our own X server and the program in it, its window focused and measured.
+start_window() {
     start_xvfb
     start_bookshop
     read_window_geometry
+}
+
+# The program in its window, past the title and the credits, until its menu shows on green.
+start_to_menu() {
+    start_window
     pass_title_and_credits
     wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
     wait_until 20 screen_pixel_is 30 240 00AA00 ||

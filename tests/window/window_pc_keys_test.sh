@@ -3,9 +3,7 @@
 # the exit question goes back to the menu, drawn in blue), Ctrl+letter its control code.
 source "$(dirname "$0")/lib.sh"
 
-start_xvfb
-start_bookshop
-read_window_geometry
+start_window
 
 # Alt+X at the title: its key wait takes the 0, the credits' wait the scan code of X, 45.
 wait_for_trace_line 'outtextxy 115 200 "B O O K - S H O P"'
