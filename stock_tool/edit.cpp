@@ -188,11 +188,9 @@ StockReplacement import_if_unchanged(const std::string& stock_path, const Snapsh
             if (!same_bytes(current.descriptor(), exported_stock.descriptor())) {
                 return StockError{StockStep::reading_stock, StockErrc::stock_changed};
             }
-            std::int64_t size = 0;
-            if (const std::error_code error = current.size(size)) {
-                return StockError{StockStep::reading_stock, error};
+            if (StockError failure = count_records(current, rows.replaced)) {
+                return failure;
             }
-            rows.replaced = size / static_cast<std::int64_t>(kBookSize);
             return rows.spool.copy_to(new_stock);
         });
 }
