@@ -50,9 +50,13 @@ void said_nothing_wrong(const RunningProgram& program) {
     EXPECT_EQ(program.trace().find("leftover"), std::string::npos);
 }
 
+// No change's new file outlives it, and no leftover was kept.
 void no_temporary_files(const fs::path& dir) {
-    EXPECT_FALSE(fs::exists(dir / "book2"));
-    EXPECT_FALSE(fs::exists(dir / "book2.1"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.starts_with(".book.new-")) << name;
+        EXPECT_FALSE(name.starts_with("book.leftover-")) << name;
+    }
 }
 
 TEST(TwoPrograms, ABuyTypedAcrossTheOthersDeleteIsKept) {
