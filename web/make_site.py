@@ -83,12 +83,14 @@ def main(arguments):
     contents.update({name: (built / name).read_bytes() for name in BUILT_FILES})
     contents[NOTICES] = notices_page(license_file).encode("utf-8")
 
-    # The page is hashed before its build's name is written into it.
-    listing = "".join("{} {}\n".format(name, sha256(contents[name])) for name in sorted(contents))
+    # The build is named by the page as it is before its build's name is written into it;
+    # the service worker then checks the page as it is served.
+    hashes = {name: sha256(data) for name, data in sorted(contents.items())}
+    listing = "".join("{} {}\n".format(name, digest) for name, digest in hashes.items())
     build = sha256(listing.encode("utf-8"))[:16]
     contents["index.html"] = contents["index.html"].replace(
         BUILD_MARK.encode(), build.encode())
-    hashes = {name: sha256(data) for name, data in sorted(contents.items())}
+    hashes["index.html"] = sha256(contents["index.html"])
     worker = (source / SERVICE_WORKER).read_text(encoding="utf-8")
     contents[SERVICE_WORKER] = (worker.replace(BUILD_MARK, build)
                                 .replace(FILES_MARK, json.dumps(hashes, indent=4))
