@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Build step of the browser build: the site folder, exactly the files to serve.
 
-Usage: make_site.py WEB_SOURCE_DIR BUILT_DIR SITE_DIR [LICENSE_FILE]
+Usage: make_site.py WEB_SOURCE_DIR BUILT_DIR SITE_DIR LICENSE_FILE
 
 Copies the page (WEB_SOURCE_DIR), the program and its data and the icons (BUILT_DIR) into
-SITE_DIR, which is emptied first; writes the notices page from the Debian packages' copyright
-files of the fonts the data carries (and the program's own licence, when given); names the
+SITE_DIR, which is emptied first; writes the notices page from the program's licence
+(LICENSE_FILE) and the Debian packages' copyright files of the fonts the data carries; names the
 build by a hash of all its files and writes that name into the page and the service worker,
 which also gets every file's hash.
 """
@@ -45,10 +45,7 @@ def read_text(path):
 
 
 def notices_page(license_file):
-    sections = []
-    if license_file:
-        sections.append(("Book Shop", str(license_file)))
-    sections.extend(FONT_NOTICES)
+    sections = [("Book Shop", license_file)] + FONT_NOTICES
     body = "".join(
         "<h2>{}</h2>\n<p class=\"from\">{}</p>\n<pre>{}</pre>\n".format(
             html.escape(title), html.escape(path.removesuffix(".gz")),
@@ -74,10 +71,10 @@ def sha256(data):
 
 
 def main(arguments):
-    if len(arguments) not in (3, 4):
-        sys.exit("usage: make_site.py WEB_SOURCE_DIR BUILT_DIR SITE_DIR [LICENSE_FILE]")
+    if len(arguments) != 4:
+        sys.exit("usage: make_site.py WEB_SOURCE_DIR BUILT_DIR SITE_DIR LICENSE_FILE")
     source, built, site = (pathlib.Path(argument) for argument in arguments[:3])
-    license_file = arguments[3] if len(arguments) == 4 else None
+    license_file = arguments[3]
 
     contents = {name: (source / name).read_bytes() for name in PAGE_FILES}
     contents.update({name: (built / name).read_bytes() for name in BUILT_FILES})
