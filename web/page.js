@@ -119,11 +119,10 @@ function tapKey(key) {
         showShiftState();
         return;
     }
-    const typed = key.length === 1 ? typedCharacter(key) : key;
-    // The same path as a key of the device's keyboard, so that the bytes are the same.
+    // The same path as a key of the device's keyboard, so that the bytes are the same. The
+    // program's script may still be loading when the first key is tapped.
     if (typeof BookshopWeb !== 'undefined') {
-        BookshopWeb.typeKey({key: typed, code: '', altKey: false, ctrlKey: false,
-                             metaKey: false, shiftKey: shift});
+        BookshopWeb.typeKey({key: key.length === 1 ? typedCharacter(key) : key});
     }
     if (shift) {
         shift = false;

@@ -42,8 +42,8 @@ mergeInto(LibraryManager.library, {
         controlKeys: {Enter: 13, Backspace: 8, Escape: 27, Tab: 9},
 
         // The PC key bytes of a key press, or null when it reaches nothing. `event` is a
-        // keydown event, or a key of the page's own keyboard in the same form (key, code and
-        // the modifier flags).
+        // keydown event, or a key of the page's own keyboard as {key} alone: it has no
+        // modifier keys, and Shift is in the key it gives.
         keyBytes: function(event) {
             const altGraph = Boolean(event.getModifierState && event.getModifierState('AltGraph'));
             const place = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code || '');
