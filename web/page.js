@@ -276,7 +276,7 @@ onClick(document.getElementById('full-screen'), toggleFullScreen);
 onClick(document.getElementById('download-stock'), async () => {
     let stored;
     try {
-        stored = (await BookshopStock.readStored()).get(kStockPath);
+        stored = (await BookshopStock.readStored()).files.get(kStockPath);
     } catch (error) {
         say('The stored stock could not be read: ' + error);
         return;

@@ -222,3 +222,27 @@ test('Alt with a letter or digit gives 0 and its scan code, Ctrl with a letter i
     await pressWith('Alt', 'x');
     await assertSameScreen('exit-alt-x', '  6\n\0-');
 });
+
+test('a Buy that the browser\'s storage refuses leaves the kept stock, which the next read shows',
+     async () => {
+    // Go on from the menu above. The storage refuses the Buy's write back.
+    const said = [];
+    page.on('console', (message) => said.push(message.text()));
+    await page.evaluate(() => {
+        const transaction = IDBDatabase.prototype.transaction;
+        IDBDatabase.prototype.transaction = function(stores, mode, options) {
+            if (mode !== 'readwrite') return transaction.call(this, stores, mode, options);
+            IDBDatabase.prototype.transaction = transaction;
+            throw new DOMException('refused by the test', 'QuotaExceededError');
+        };
+    });
+    await type('1\nqq rr 7\n');
+    await programWaits(page);
+    assert.ok(said.some((text) => text.includes('refused by the test')), said.join('\n'));
+    assert.deepEqual(await stockInPage(page),
+                     Buffer.concat([record('mn', 'op', 3), record('qq', 'rr', 7)]));
+    // The record the program added in memory goes as the menu reads the stock again.
+    await type(' y\n');
+    await programWaits(page);
+    assert.deepEqual(await stockInPage(page), record('mn', 'op', 3));
+});
