@@ -8,16 +8,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {assertSamePixels, canvasScreen, headlessScreen, kHeight, kWidth, openPage as openSite,
-        pngPixels, programWaits, record, screenPlace, siteSuite, stockInPage,
-        type as typeInto} from './support.mjs';
+import {headlessScreen, kHeight, kWidth, newPage, openPage as openSite, pngPixels, programWaits,
+        record, screenPlace, siteSuite, stockInPage, type as typeInto} from './support.mjs';
 
 let page;
 
 const suite = siteSuite('browser_test', async () => {
-    page = await suite.browser.newPage();
+    page = await newPage(suite.browser);
     await page.setViewport({width: 1400, height: 1100});
-    page.on('pageerror', (error) => console.error('page error:', error.message));
     const session = await page.createCDPSession();
     await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
 });
@@ -26,8 +24,7 @@ const downloads = path.join(scratch, 'downloads');
 fs.mkdirSync(downloads);
 
 async function assertSameScreen(name, keysSoFar, stock) {
-    const expected = headlessScreen(nativeBookshop, scratch, name, keysSoFar, stock);
-    assertSamePixels(name, await canvasScreen(page, scratch, name), expected);
+    await suite.assertSameScreen(page, name, keysSoFar, stock);
 }
 
 async function type(keys) {

@@ -8,13 +8,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {openPage, programWaits, record, siteSuite, stockInPage, type} from './support.mjs';
+import {newPage, openPage, programWaits, record, siteSuite, stockInPage, type} from './support.mjs';
 
 let page;
 
 const suite = siteSuite('offline_test', async () => {
-    page = await suite.browser.newPage();
-    page.on('pageerror', (error) => console.error('page error:', error.message));
+    page = await newPage(suite.browser);
 });
 const {site, scratch} = suite;
 const repository = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
