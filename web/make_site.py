@@ -45,12 +45,14 @@ def read_text(path):
 
 
 def notices_page(license_file):
-    sections = [("Book Shop", license_file)] + FONT_NOTICES
+    # The program's licence is named as in its source tree: where the tree lies on the building
+    # machine is no part of the site (and would change the build's name).
+    sections = [("Book Shop", license_file, pathlib.Path(license_file).name)]
+    sections.extend((title, path, path.removesuffix(".gz")) for title, path in FONT_NOTICES)
     body = "".join(
         "<h2>{}</h2>\n<p class=\"from\">{}</p>\n<pre>{}</pre>\n".format(
-            html.escape(title), html.escape(path.removesuffix(".gz")),
-            html.escape(read_text(path)))
-        for title, path in sections)
+            html.escape(title), html.escape(shown), html.escape(read_text(path)))
+        for title, path, shown in sections)
     return ("<!doctype html>\n"
             "<!-- The notices of what the page carries: written by web/make_site.py. -->\n"
             "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
