@@ -20,8 +20,7 @@ if(DEFINED DIRECTORIES AND EXISTS "${DIRECTORIES}")
   # A directory sorts after its parent: in reverse order, children come first.
   list(SORT made_directories)
   list(REVERSE made_directories)
-  foreach(directory ${made_directories})
-    set(made "${directory}")
+  foreach(made ${made_directories})
     if(IS_DIRECTORY "${made}" AND NOT IS_SYMLINK "${made}")
       # rmdir removes only an empty directory.
       execute_process(COMMAND rmdir "${made}" RESULT_VARIABLE not_empty OUTPUT_QUIET ERROR_QUIET)

@@ -91,15 +91,12 @@ std::optional<char> key_place_character(SDL_Scancode place) {
 }
 
 // The letter the layout gives the key, for Ctrl's control code; a key without a Latin letter
-// (another script's layout) counts as the letter of its place.
+// (another script's layout) counts as the character of its place (a digit has no control code).
 std::optional<char> key_letter(SDL_Keycode symbol, SDL_Scancode place) {
     if (symbol >= SDLK_a && symbol <= SDLK_z) {
         return static_cast<char>(symbol);
     }
-    if (place >= SDL_SCANCODE_A && place <= SDL_SCANCODE_Z) {
-        return static_cast<char>('a' + (place - SDL_SCANCODE_A));
-    }
-    return std::nullopt;
+    return key_place_character(place);
 }
 
 // Alt+letter or Alt+digit: kExtendedKey, then the scan code; Ctrl+letter: its control code.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,7 +39,7 @@ class SdlDisplay : public Display {
     void set_icon();
     void handle_key_down(int key_symbol, int key_place, int modifiers);
     // Queues Alt+letter, Alt+digit and Ctrl+letter as a PC keyboard gives them
-    // (screen/display/pc_keys.h). False for any other key.
+    // (screen/console/pc_keys.h). False for any other key.
     bool queue_alt_or_ctrl_key(int key_symbol, int key_place, int modifiers);
     void queue_text(std::string_view utf8);
     void toggle_full_screen();

@@ -3,52 +3,14 @@
 
 #include <cstdint>
 
+#include "screen/text/code_page_437.h"
+
 namespace bookshop {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t sequence_length(std::string_view text) {
-    const auto lead = static_cast<std::uint8_t>(text[0]);
-    std::size_t length = 0;
-    std::uint32_t lowest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        lowest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    std::uint32_t code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<std::uint8_t>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
-}
-
-std::uint32_t code_point(std::string_view sequence) {
-    std::uint32_t code = static_cast<std::uint8_t>(sequence[0]) & (0x7F >> sequence.size());
-    for (std::size_t i = 1; i < sequence.size(); ++i) {
-        code = (code << 6) | (static_cast<std::uint8_t>(sequence[i]) & 0x3F);
-    }
-    return code;
-}
-
 // Characters that show nothing or change how the rest of the line shows.
-bool invisible(std::uint32_t code) {
+bool invisible(char32_t code) {
     return (code >= 0x80 && code <= 0x9F) || code == 0x061C || (code >= 0x200B && code <= 0x200F) ||
            (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x2069) ||
            code == 0xFEFF;
@@ -75,18 +37,17 @@ bool append_escaped(std::string_view text, bool quoting, std::string& out) {
             text.remove_prefix(1);
             continue;
         }
-        const std::size_t length = byte >= 0x80 ? sequence_length(text) : 0;
-        if (length > 0 && !invisible(code_point(text.substr(0, length)))) {
+        std::size_t length = 0;
+        char32_t character = 0;
+        if (byte >= 0x80 && decode_utf8(text, length, character) && !invisible(character)) {
             out.append(text.substr(0, length));
             text.remove_prefix(length);
             continue;
         }
-        // One byte at a time: an invisible character's bytes all go, a stray byte alone.
-        const std::size_t count = length > 0 ? length : 1;
-        for (std::size_t i = 0; i < count; ++i) {
-            append_octal(static_cast<std::uint8_t>(text[i]), out);
-        }
-        text.remove_prefix(count);
+        // One byte at a time. The rest of an invisible character's bytes follow it here, as
+        // no continuation byte starts a character.
+        append_octal(byte, out);
+        text.remove_prefix(1);
         escaped = true;
     }
     return escaped;

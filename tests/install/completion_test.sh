@@ -1,14 +1,7 @@
 #!/usr/bin/env bash
 # The installed bash completion of bookshop-stock, run as bash runs it on a Tab: commands,
 # options, --format's values and files, and every command the installed program has.
-# $3 is 1 when the build has bookshop-stock.
 source "$(dirname "$0")/lib.sh"
-HAS_STOCK_TOOL=$3
-
-if [ "$HAS_STOCK_TOOL" != 1 ]; then
-    echo "SKIP: this build has no bookshop-stock"
-    exit 77
-fi
 
 install_into_destdir
 root=$DESTDIR_PATH$PREFIX

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # make install into a DESTDIR: the right files, an installed program that works from any
 # directory, a valid desktop entry and metainfo, icons of their sizes, clean manual pages; then
-# uninstall removes exactly those files and the directories the install made, once empty. $3 is 1 when the build has bookshop-stock.
+# uninstall removes exactly those files and the directories the install made, once empty.
 source "$(dirname "$0")/lib.sh"
-HAS_STOCK_TOOL=$3
 
 # Something already in a shared directory, which uninstall must leave alone, and a directory
 # that was there before, empty, which uninstall must not remove.
@@ -13,27 +12,11 @@ echo '[Desktop Entry]' >"$DESTDIR_PATH$PREFIX/share/applications/other.desktop"
 install_into_destdir
 root=$DESTDIR_PATH$PREFIX
 
-expected="bin/bookshop
-libexec/bookshop/bookshop-launcher
-share/applications/bookshop.desktop
-share/applications/other.desktop
-share/doc/bookshop/README.md
-share/icons/hicolor/128x128/apps/bookshop.png
-share/icons/hicolor/256x256/apps/bookshop.png
-share/icons/hicolor/32x32/apps/bookshop.png
-share/icons/hicolor/64x64/apps/bookshop.png
-share/icons/hicolor/scalable/apps/bookshop.svg
-share/man/man1/bookshop.1.gz
-share/metainfo/example.c_seed_2f221743.bookshop.metainfo.xml"
-if [ "$HAS_STOCK_TOOL" = 1 ]; then
-    expected=$(printf '%s\nbin/bookshop-stock\nshare/man/man1/bookshop-stock.1.gz\n%s' "$expected" \
-        share/bash-completion/completions/bookshop-stock |
-        LC_ALL=C sort)
-fi
+expected=$( (installed_files; echo share/applications/other.desktop) | LC_ALL=C sort)
 installed=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-[ "$installed" = "$(LC_ALL=C sort <<<"$expected")" ] ||
+[ "$installed" = "$expected" ] ||
     fail "installed files differ from the expected ones:
-$(diff <(LC_ALL=C sort <<<"$expected") <(echo "$installed"))"
+$(diff <(echo "$expected") <(echo "$installed"))"
 [ -x "$root/bin/bookshop" ] || fail "bin/bookshop is not executable"
 [ -x "$root/libexec/bookshop/bookshop-launcher" ] || fail "the launcher is not executable"
 

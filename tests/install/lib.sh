@@ -16,6 +16,26 @@ fail() {
     exit 1
 }
 
+# The files an install puts under its prefix, one a line, sorted.
+installed_files() {
+    LC_ALL=C sort <<'FILES'
+bin/bookshop
+bin/bookshop-stock
+libexec/bookshop/bookshop-launcher
+share/applications/bookshop.desktop
+share/bash-completion/completions/bookshop-stock
+share/doc/bookshop/README.md
+share/icons/hicolor/32x32/apps/bookshop.png
+share/icons/hicolor/64x64/apps/bookshop.png
+share/icons/hicolor/128x128/apps/bookshop.png
+share/icons/hicolor/256x256/apps/bookshop.png
+share/icons/hicolor/scalable/apps/bookshop.svg
+share/man/man1/bookshop.1.gz
+share/man/man1/bookshop-stock.1.gz
+share/metainfo/example.c_seed_2f221743.bookshop.metainfo.xml
+FILES
+}
+
 # Installs as make install does. All the install rules are in the one default component;
 # naming it makes the install write install_manifest_Unspecified.txt and its record of the
 # directories made beside it, so a test never overwrites those of a real make install, which

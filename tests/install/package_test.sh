@@ -2,11 +2,10 @@
 # make package: a Debian package named bookshop, of the project's version with a Debian
 # revision, holding the installed files under /usr with its programs hardened and stripped,
 # depending on its libraries and on the fonts read at run time, its debugging information in
-# bookshop-dbgsym, and clean for lintian, pedantic tags included. $3 is 1 when the build has bookshop-stock, $4 1 when it is
+# bookshop-dbgsym, and clean for lintian, pedantic tags included. $3 is 1 when the build is
 # sanitized.
 source "$(dirname "$0")/lib.sh"
-HAS_STOCK_TOOL=$3
-SANITIZED=$4
+SANITIZED=$3
 
 # A package of sanitized programs would be shipped to no one, and the plain build already
 # checks how the package is made.
@@ -41,27 +40,13 @@ done
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' |
     LC_ALL=C sort)
-expected="usr/bin/bookshop
-usr/libexec/bookshop/bookshop-launcher
-usr/share/applications/bookshop.desktop
-usr/share/doc/bookshop/README.md.gz
-usr/share/doc/bookshop/changelog.Debian.gz
-usr/share/doc/bookshop/copyright
-usr/share/icons/hicolor/128x128/apps/bookshop.png
-usr/share/icons/hicolor/256x256/apps/bookshop.png
-usr/share/icons/hicolor/32x32/apps/bookshop.png
-usr/share/icons/hicolor/64x64/apps/bookshop.png
-usr/share/icons/hicolor/scalable/apps/bookshop.svg
-usr/share/lintian/overrides/bookshop
-usr/share/man/man1/bookshop.1.gz
-usr/share/metainfo/example.c_seed_2f221743.bookshop.metainfo.xml"
-if [ "$HAS_STOCK_TOOL" = 1 ]; then
-    expected=$(printf '%s\nusr/bin/bookshop-stock\nusr/share/man/man1/bookshop-stock.1.gz\n%s' \
-        "$expected" usr/share/bash-completion/completions/bookshop-stock)
-fi
-[ "$contents" = "$(LC_ALL=C sort <<<"$expected")" ] ||
+# What make install puts down, under /usr, with the README compressed and Debian's own files.
+expected=$( (installed_files | sed 's|/README\.md$|/README.md.gz|; s|^|usr/|'
+    printf '%s\n' usr/share/doc/bookshop/changelog.Debian.gz usr/share/doc/bookshop/copyright \
+        usr/share/lintian/overrides/bookshop) | LC_ALL=C sort)
+[ "$contents" = "$expected" ] ||
     fail "the package's files differ from the expected ones:
-$(diff <(LC_ALL=C sort <<<"$expected") <(echo "$contents"))"
+$(diff <(echo "$expected") <(echo "$contents"))"
 
 # The entry points at the launcher where the package puts it, whatever this build's prefix.
 mkdir "$SCRATCH/unpacked"
@@ -78,8 +63,7 @@ run_buy_and_exit "$SCRATCH/shop" XDG_DATA_HOME="$SCRATCH/data" \
 check_bought_record "$SCRATCH/data/bookshop/book"
 
 # Hardened as Debian builds its packages: BIND_NOW, the stack protector, fortified calls.
-programs=$SCRATCH/unpacked/usr/bin/bookshop
-[ "$HAS_STOCK_TOOL" = 1 ] && programs="$programs $SCRATCH/unpacked/usr/bin/bookshop-stock"
+programs="$SCRATCH/unpacked/usr/bin/bookshop $SCRATCH/unpacked/usr/bin/bookshop-stock"
 for program in $programs; do
     readelf -d "$program" | grep -q 'FLAGS.*BIND_NOW' || fail "$program is not linked with BIND_NOW"
     readelf -lW "$program" | grep -q GNU_RELRO || fail "$program has no relro segment"

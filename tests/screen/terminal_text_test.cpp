@@ -40,6 +40,8 @@ TEST(TerminalText, EscapesWhatATerminalWouldActOnAndKeepsTheRest) {
          "b\xC3",
          "a\\377b\\303", "\"a\\377b\\303\""},
         {"overlong form", "\xC0\xAF", "\\300\\257", "\"\\300\\257\""},
+        {"four-byte character", "\xF0\x9F\x93\x9A", "\xF0\x9F\x93\x9A", "\xF0\x9F\x93\x9A"},
+        {"encoded surrogate", "\xED\xA0\x80", "\\355\\240\\200", "\"\\355\\240\\200\""},
         // As git quotes a name: one with a quote or a backslash is quoted too, so that
         // what is shown unquoted is always the name itself.
         {"quotes and backslashes", "a\"b\\c", "a\"b\\c", "\"a\\\"b\\\\c\""},

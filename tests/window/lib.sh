@@ -129,6 +129,11 @@ trace_has_line() {
     grep -qxF -- "$1" "$SCRATCH/trace" 2>/dev/null
 }
 
+# Whether the trace holds the line `$2` exactly `$1` times.
+trace_line_count_is() {
+    [ "$(grep -cxF -- "$2" "$SCRATCH/trace" 2>/dev/null)" -eq "$1" ]
+}
+
 wait_for_trace_line() {
     wait_until 60 trace_has_line "$1" || fail "the trace never showed: $1"
 }
@@ -158,15 +163,20 @@ pass_title_and_credits() {
     type_keys " "
 }
 
-# Our own X server, the program in it, past the title and the credits, until its menu shows
-# on green.
-start_to_menu() {
+# Our own X server and the program in it, its window focused and measured.
+start_window() {
     start_xvfb
     start_bookshop
     read_window_geometry
+}
+
+# The program in its window, past the title and the credits, until its menu shows on green.
+start_to_menu() {
+    start_window
     pass_title_and_credits
     wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
-    wait_until 20 screen_pixel_is 30 240 00AA00 || fail "the menu never showed"
+    wait_until 20 screen_pixel_is 30 240 00AA00 ||
+        fail "the menu never showed: (30, 240) is $(pixel_at 30 240), not its green 00AA00"
 }
 
 # From the menu: choice 6, a key at the question, a key at the farewell; the program must

@@ -2,11 +2,7 @@
 # Closing the window ends the program at once with status 0, and a half-typed record is not stored.
 source "$(dirname "$0")/lib.sh"
 
-start_xvfb
-start_bookshop
-read_window_geometry
-pass_title_and_credits
-wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
+start_to_menu
 
 type_keys "1"
 press_keys Return

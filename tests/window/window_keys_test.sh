@@ -36,7 +36,7 @@ second_line=$(grep '^readline ' "$SCRATCH/trace" | sed -n 2p)
     fail "the line typed after Alt+Enter was $second_line, not the choice 6"
 press_keys Up
 wait_for_trace_line 'getch 0'
-wait_until 20 eval '[ "$(grep -c "^outtextxy 20 400 \"ENTER UR CHOICE:\"$" "$SCRATCH/trace")" -eq 3 ]' ||
+wait_until 20 trace_line_count_is 3 'outtextxy 20 400 "ENTER UR CHOICE:"' ||
     fail "the menu was not drawn again after the cursor key"
 
 leave_through_exit

@@ -2,12 +2,7 @@
 # The real window: a typed choice is echoed at the console cursor; Buy stores what is typed.
 source "$(dirname "$0")/lib.sh"
 
-start_xvfb
-start_bookshop
-read_window_geometry
-
-pass_title_and_credits
-wait_for_trace_line 'outtextxy 20 400 "ENTER UR CHOICE:"'
+start_to_menu
 
 # The choice is read at column 55, row 25: the cell from (432, 384), 8 x 16 pixels.
 wait_until 20 screen_pixel_is 436 392 00AA00 ||
