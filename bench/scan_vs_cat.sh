@@ -60,15 +60,13 @@ for count in $counts; do
     make_database book
     cp book pristine
     cases="plain_read check_last modify_last sqlite_count"
-    reversed=$(printf '%s\n' $cases | tac | tr '\n' ' ')
     declare -A values=()
     program_kb=0 max_kb=0
     for ((round = 0; round < runs; ++round)); do
-        order=$cases
-        ((round % 2)) && order=$reversed
         declare -A ms=() cpu=()
         warm book book.db
-        for case in $order; do
+        # shellcheck disable=SC2086
+        for case in $(round_order "$round" $cases); do
             time_run alone "$case"
             alone_ms=$run_ms alone_cpu_ms=$run_cpu_ms
             max_kb=0

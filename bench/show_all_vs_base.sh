@@ -75,8 +75,7 @@ for count in $counts; do
     base_kb=0
     new_kb=0
     for ((round = 0; round < rounds; ++round)); do
-        # The order alternates so that neither build always runs on a warmer machine.
-        for side in $([ $((round % 2)) -eq 0 ] && echo "base new" || echo "new base"); do
+        for side in $(round_order "$round" base new); do
             program=$base
             [ "$side" = new ] && program=$new
             timed_show "$program" full_stock full_keys >>"${side}_full.txt"

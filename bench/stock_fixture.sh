@@ -166,6 +166,19 @@ time_run() {
     "$@"
 }
 
+# round_order ROUND CASE...: the cases in their order, and in the reverse order every other
+# round, so that no case always runs on a machine that the same case before it left warmer
+# or busier.
+round_order() {
+    local round=$1
+    shift
+    if ((round % 2)); then
+        printf '%s\n' "$@" | tac | tr '\n' ' '
+    else
+        echo "$*"
+    fi
+}
+
 # median VALUES...: the middle value (the mean of the middle two for an even count).
 median() {
     printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {

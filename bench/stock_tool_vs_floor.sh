@@ -46,7 +46,6 @@ median_of() {
 }
 
 cases="floor_import tool_import_replace tool_import_onto_empty floor_export tool_export"
-reversed=$(printf '%s\n' $cases | tac | tr '\n' ' ')
 printf '%-9s %6s | %9s %9s %6s %9s %6s | %9s %9s %6s | %8s %8s\n' records "CSV MB" \
     "floor ms" "replace" "ratio" "onto 0" "ratio" "floor ms" "export" "ratio" "imp RSS" "exp RSS"
 for count in $counts; do
@@ -55,11 +54,10 @@ for count in $counts; do
     cp book replaced
     declare -A values=() rss_kb=()
     for ((round = 0; round < runs; ++round)); do
-        order=$cases
-        ((round % 2)) && order=$reversed
         declare -A ms=()
         warm book data.csv
-        for case in $order; do
+        # shellcheck disable=SC2086
+        for case in $(round_order "$round" $cases); do
             max_kb=0
             time_run "$case"
             ms[$case]=$run_ms

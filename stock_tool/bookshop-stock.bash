@@ -11,6 +11,18 @@ _bookshop_stock_section() {
         inside { exit }' <<<"$help"
 }
 
+# The value the option NAME takes, as the labels of OPTIONS (an Options section) name it:
+# "csv|json", "FILE"; nothing for a flag or an option they do not have.
+_bookshop_stock_value() {
+    local options=$1 name=$2 label value
+    while IFS= read -r label; do
+        [[ " ${label//,/} " == *" $name "* ]] || continue
+        value=${label##* }
+        [[ $value == -* ]] || printf '%s\n' "$value"
+        return 0
+    done <<<"$options"
+}
+
 # Completes what the word at the cursor can be.
 _bookshop_stock() {
     local current=${COMP_WORDS[COMP_CWORD]}
@@ -24,12 +36,22 @@ _bookshop_stock() {
         [[ $previous == -* && $current != -* ]] || previous=
     fi
 
-    # The command is the first word that is neither an option nor an option's value.
+    local help options
+    help=$("${COMP_WORDS[0]}" --help 2>/dev/null) || return 0
+    options=$(_bookshop_stock_section "$help" Options)
+
+    # The command is the first word that is neither an option nor an option's value (the
+    # word after the option, or after its "=").
     local command= index
     for ((index = 1; index < COMP_CWORD; ++index)); do
         case ${COMP_WORDS[index]} in
-            --file) ((++index)) ;;
-            -* | =) ;;
+            -*)
+                if [ -n "$(_bookshop_stock_value "$options" "${COMP_WORDS[index]}")" ]; then
+                    [[ ${COMP_WORDS[index + 1]} == = ]] && ((++index))
+                    ((++index))
+                fi
+                ;;
+            =) ;;
             *)
                 command=${COMP_WORDS[index]}
                 break
@@ -37,23 +59,17 @@ _bookshop_stock() {
         esac
     done
 
-    local help
-    help=$("${COMP_WORDS[0]}" ${command:+"$command"} --help 2>/dev/null) || return 0
-    local options
-    options=$(_bookshop_stock_section "$help" Options)
-    # Also the tool's own options (--file), which may follow the command.
-    [ -z "$command" ] ||
-        options+=$'\n'$(_bookshop_stock_section "$("${COMP_WORDS[0]}" --help 2>/dev/null)" Options)
+    if [ -n "$command" ]; then
+        local tool_options=$options
+        help=$("${COMP_WORDS[0]}" "$command" --help 2>/dev/null) || return 0
+        # Also the tool's own options (--file), which may follow the command.
+        options=$(_bookshop_stock_section "$help" Options)$'\n'$tool_options
+    fi
 
     # The value of the option before the cursor: a choice of words, or a file.
     if [ -n "$previous" ]; then
-        local label value=
-        while IFS= read -r label; do
-            [[ " ${label//,/} " == *" $previous "* ]] || continue
-            value=${label##* }
-            [[ $value == -* ]] && value=
-            break
-        done <<<"$options"
+        local value
+        value=$(_bookshop_stock_value "$options" "$previous")
         if [[ $value == *"|"* ]]; then
             mapfile -t COMPREPLY < <(compgen -W "${value//|/ }" -- "$current")
             return 0

@@ -169,6 +169,31 @@ const CLI::Option* first_missing(const CLI::App& command) {
     return nullptr;
 }
 
+// The help of the tool or of one of its commands: usage, commands, arguments and options with
+// their values in plain text.
+class HelpFormatter : public CLI::FormatterBase {
+  public:
+    std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+        std::string text = "Usage: " + usage_line(*app) + "\n\n" + app->get_description() + ".\n";
+        text += section("Commands", command_rows(*app));
+        text += section("Arguments", argument_rows(*app));
+        text += section("Options", option_rows(*app));
+        if (app->get_parent() == nullptr) {
+            text += "\nEach command has its own help: " + app->get_name() + " COMMAND --help.\n";
+        }
+        return text;
+    }
+};
+
+// "list, export, import, edit, check, repair": the registered commands in their order.
+std::string command_names(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    return names;
+}
+
 }  // namespace
 
 void set_up_command_line(CLI::App& app, const std::string& version_line) {
@@ -195,25 +220,6 @@ CLI::Validator one_of(const std::vector<std::string>& words) {
             return "'" + value + "' is not " + choices;
         },
         std::string());
-}
-
-std::string HelpFormatter::make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const {
-    std::string text = "Usage: " + usage_line(*app) + "\n\n" + app->get_description() + ".\n";
-    text += section("Commands", command_rows(*app));
-    text += section("Arguments", argument_rows(*app));
-    text += section("Options", option_rows(*app));
-    if (app->get_parent() == nullptr) {
-        text += "\nEach command has its own help: " + app->get_name() + " COMMAND --help.\n";
-    }
-    return text;
-}
-
-std::string command_names(const CLI::App& app) {
-    std::string names;
-    for (const CLI::App* command : app.get_subcommands({})) {
-        names += (names.empty() ? "" : ", ") + command->get_name();
-    }
-    return names;
 }
 
 std::string command_line_refusal(const CLI::App& app) {

@@ -9,26 +9,16 @@
 
 namespace bookshop::stock_tool {
 
-// Gives `app` (before any command is added, so that every command inherits it) the help
-// below, the --help and --version flags, options that may also follow the command, and
-// arguments it does not know kept for command_line_refusal() rather than refused by the parser.
+// Gives `app` (before any command is added, so that every command inherits it) its help
+// (usage, commands, arguments and options with their values in plain text), the --help and
+// --version flags, options that may also follow the command, and arguments it does not know
+// kept for command_line_refusal() rather than refused by the parser.
 void set_up_command_line(CLI::App& app, const std::string& version_line);
 
 // Checks that an option's value is one of `words` ("'xml' is not csv or json"). An option's
 // value is named in the help by its type_name(): "csv|json" for a choice of words, a name in
 // capitals ("FILE") for a file; completion reads it there.
 CLI::Validator one_of(const std::vector<std::string>& words);
-
-// The help of the tool or of one of its commands: usage, commands, arguments and options with
-// their values in plain text.
-class HelpFormatter : public CLI::FormatterBase {
-  public:
-    std::string make_help(const CLI::App* app, std::string name,
-                          CLI::AppFormatMode mode) const override;
-};
-
-// "list, export, import, check, repair": the registered commands in their order.
-std::string command_names(const CLI::App& app);
 
 // What is wrong with a command line that the parser took: no command, an unknown command, an
 // option or argument that nothing takes. Empty when nothing is.

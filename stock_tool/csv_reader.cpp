@@ -266,19 +266,28 @@ bool CsvReader::take_line_end(char byte) {
     return false;
 }
 
-void CsvReader::take_after_quoted(char byte) {
+bool CsvReader::take_field_end(char byte) {
     if (byte == ',') {
         end_field();
         state_ = State::field_start;
-    } else if (byte == '\r') {
-        state_ = State::after_cr;
-    } else {
-        if (row_.problem.empty()) {
-            row_.problem = "text after the closing quote of a field";
-        }
-        add_to_field(byte);
-        state_ = State::unquoted;
+        return true;
     }
+    if (byte == '\r') {
+        state_ = State::after_cr;
+        return true;
+    }
+    return false;
+}
+
+void CsvReader::take_after_quoted(char byte) {
+    if (take_field_end(byte)) {
+        return;
+    }
+    if (row_.problem.empty()) {
+        row_.problem = "text after the closing quote of a field";
+    }
+    add_to_field(byte);
+    state_ = State::unquoted;
 }
 
 void CsvReader::take(char byte) {
@@ -302,17 +311,13 @@ void CsvReader::take(char byte) {
             }
             return;
         case State::unquoted:
-            if (byte == ',') {
-                end_field();
-                state_ = State::field_start;
-            } else if (byte == '\r') {
-                state_ = State::after_cr;
-            } else {
-                if (byte == '"' && row_.problem.empty()) {
-                    row_.problem = "a quote inside a field that is not quoted";
-                }
-                add_to_field(byte);
+            if (take_field_end(byte)) {
+                return;
             }
+            if (byte == '"' && row_.problem.empty()) {
+                row_.problem = "a quote inside a field that is not quoted";
+            }
+            add_to_field(byte);
             return;
         case State::quoted:
             if (byte == '"') {
@@ -327,9 +332,6 @@ void CsvReader::take(char byte) {
                 state_ = State::quoted;
                 return;
             }
-            take_after_quoted(byte);
-            return;
-        case State::after_quoted:
             take_after_quoted(byte);
             return;
         case State::after_cr:

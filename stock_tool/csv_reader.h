@@ -60,7 +60,7 @@ class CsvReader {
     }
 
   private:
-    enum class State { field_start, unquoted, quoted, quote_in_quoted, after_quoted, after_cr };
+    enum class State { field_start, unquoted, quoted, quote_in_quoted, after_cr };
 
     // Takes a byte-order mark at the very start; returns where the rows begin.
     [[nodiscard]] std::size_t take_byte_order_mark(std::string_view bytes);
@@ -88,6 +88,8 @@ class CsvReader {
     void take(char byte);
     // Line ends, and the byte after a carriage return; true when `byte` is used up.
     bool take_line_end(char byte);
+    // A comma or a carriage return after a field; true when `byte` is one.
+    bool take_field_end(char byte);
     // A byte after a quoted field's closing quote.
     void take_after_quoted(char byte);
     // The start of the input looked like a byte-order mark but is text after all.

@@ -73,22 +73,22 @@ std::string run_editor(const std::string& path) {
                              : "the editor was ended by signal " + std::to_string(WTERMSIG(status));
 }
 
-// Copies every byte of `from` (a file descriptor) to the start of `to`; `size` is how many.
-[[nodiscard]] std::error_code copy_bytes(int from, int to, std::int64_t& size) {
+// Copies every byte of `from` (a file descriptor) to the start of `to`.
+[[nodiscard]] std::error_code copy_bytes(int from, int to) {
     std::vector<std::uint8_t> chunk(kChunkSize);
-    size = 0;
+    std::int64_t offset = 0;
     for (;;) {
         std::size_t got = 0;
-        if (const std::error_code error = read_at(from, chunk, size, got)) {
+        if (const std::error_code error = read_at(from, chunk, offset, got)) {
             return error;
         }
         if (got == 0) {
             return {};
         }
-        if (const std::error_code error = write_at(to, std::span(chunk.data(), got), size)) {
+        if (const std::error_code error = write_at(to, std::span(chunk.data(), got), offset)) {
             return error;
         }
-        size += static_cast<std::int64_t>(got);
+        offset += static_cast<std::int64_t>(got);
     }
 }
 
@@ -111,13 +111,13 @@ bool same_bytes(int one, int other) {
     }
 }
 
-// A copy of a file's bytes with no name, beside `beside`, gone with the process.
+// A copy of a file's bytes with no name, beside the file, gone with the process.
 class Snapshot {
   public:
     // Copies the file `path`, of which an absent one is an empty one.
-    [[nodiscard]] MaybeError take(const std::string& path, const std::string& beside) {
-        if (const StockError failure = copy_.begin(beside, NewFileUse::scratch)) {
-            return file_error(beside, failure.error, "making room for a copy beside it");
+    [[nodiscard]] MaybeError take(const std::string& path) {
+        if (const StockError failure = copy_.begin(path, NewFileUse::scratch)) {
+            return file_error(path, failure.error, "making room for a copy beside it");
         }
         int fd = -1;
         const std::error_code opened = open_file(path, O_RDONLY | O_NONBLOCK, 0, fd);
@@ -126,8 +126,7 @@ class Snapshot {
         }
         std::error_code error = opened ? opened : refuse_unless_regular(fd);
         if (!error) {
-            std::int64_t size = 0;
-            error = copy_bytes(fd, copy_.descriptor(), size);
+            error = copy_bytes(fd, copy_.descriptor());
         }
         if (fd >= 0) {
             static_cast<void>(close_file(fd));
@@ -172,7 +171,7 @@ class Snapshot {
     if (MaybeError error = export_records(records, stock_path, ExportFormat::csv, out)) {
         return error;
     }
-    return exported.take(csv_path, csv_path);
+    return exported.take(csv_path);
 }
 
 struct EditedRows {
@@ -189,11 +188,9 @@ StockReplacement import_if_unchanged(const std::string& stock_path, const Snapsh
             if (!same_bytes(current.descriptor(), exported_stock.descriptor())) {
                 return StockError{StockStep::reading_stock, StockErrc::stock_changed};
             }
-            std::int64_t size = 0;
-            if (const std::error_code error = current.size(size)) {
-                return StockError{StockStep::reading_stock, error};
+            if (StockError failure = count_records(current, rows.replaced)) {
+                return failure;
             }
-            rows.replaced = size / static_cast<std::int64_t>(kBookSize);
             return rows.spool.copy_to(new_stock);
         });
 }
@@ -231,7 +228,7 @@ int take_back(const std::string& stock_path, const std::string& csv_path, const 
 
 int edit_stock(const std::string& stock_path) {
     Snapshot stock;
-    if (const MaybeError error = stock.take(stock_path, stock_path)) {
+    if (const MaybeError error = stock.take(stock_path)) {
         report(*error);
         return kCannotWork;
     }

@@ -145,6 +145,15 @@ int check_rows(const std::string& stock_path, const std::string& csv_path, Recor
     return kSuccess;
 }
 
+StockError count_records(const StockFile& current, long long& records) {
+    std::int64_t size = 0;
+    if (const std::error_code error = current.size(size)) {
+        return {StockStep::reading_stock, error};
+    }
+    records = size / static_cast<std::int64_t>(kBookSize);
+    return {};
+}
+
 void report_imported(long long records, const long long* replaced) {
     std::printf("imported %lld %s", records, records == 1 ? "record" : "records");
     if (replaced != nullptr) {
@@ -180,14 +189,8 @@ int import_replacing(const std::string& stock_path, const std::string& csv_path)
     }
     long long replaced = 0;
     const StockReplacement replacement = replace_stock(
-        stock_path, WhenAbsent::create, new_stock, [&replaced](StockFile& current, StockFile&) {
-            std::int64_t size = 0;
-            if (const std::error_code error = current.size(size)) {
-                return StockError{StockStep::reading_stock, error};
-            }
-            replaced = size / static_cast<std::int64_t>(kBookSize);
-            return StockError{};
-        });
+        stock_path, WhenAbsent::create, new_stock,
+        [&replaced](StockFile& current, StockFile&) { return count_records(current, replaced); });
     if (report_replacement(stock_path, replacement)) {
         return kCannotWork;
     }

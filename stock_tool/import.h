@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
 #include "stock_tool/record_spool.h"
 
 namespace bookshop::stock_tool {
@@ -21,6 +23,10 @@ namespace bookshop::stock_tool {
 // said what went wrong.
 [[nodiscard]] int check_rows(const std::string& stock_path, const std::string& csv_path,
                              RecordSpool& spool, long long& records);
+
+// The whole records the stock `current` holds (a cut record at its end is none): the M that
+// report_imported() says a replacement replaced.
+[[nodiscard]] StockError count_records(const StockFile& current, long long& records);
 
 // "imported N records", and ", replacing M" when the stock held M records before.
 void report_imported(long long records, const long long* replaced);

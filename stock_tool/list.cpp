@@ -1,8 +1,6 @@
 // The stock as a table: fixed columns, since a field never holds more than 20 characters.
 #include "stock_tool/list.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string_view>
 
@@ -55,10 +53,9 @@ int list_stock(const std::string& stock_path) {
         return kCannotWork;
     }
     // The number column fits the largest record number the file can hold now.
-    struct stat status {};
-    const long long most_records = ::stat(stock_path.c_str(), &status) == 0
-                                       ? status.st_size / static_cast<off_t>(kBookSize)
-                                       : 0;
+    std::int64_t size = 0;
+    const long long most_records =
+        stock.size(size) ? 0 : size / static_cast<std::int64_t>(kBookSize);
     const std::size_t number_column = std::max<std::size_t>(digits(most_records), 6);
 
     OutputFile out;

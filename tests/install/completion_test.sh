@@ -44,6 +44,7 @@ expect_offered 'stock.csv\nstock.json' bookshop-stock export --output st
 expect_offered 'stock.csv\nstock.json' bookshop-stock import --replace st
 expect_offered 'stock.csv\nstock.json' bookshop-stock --file st
 expect_offered 'list' bookshop-stock --file stock.csv li
+expect_offered 'list' bookshop-stock --file = stock.csv li
 expect_offered '--dry-run' bookshop-stock repair --d
 expect_offered '--file' bookshop-stock list --fi
 

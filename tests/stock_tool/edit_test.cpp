@@ -45,10 +45,6 @@ class Edit : public ::testing::Test {
         name.pop_back();  // the line end
         return name;
     }
-    std::string text_of(const fs::path& path) const {
-        const Bytes bytes = read_bytes(path);
-        return std::string(bytes.begin(), bytes.end());
-    }
     ScratchDir dir;
 };
 

@@ -11,11 +11,6 @@
 namespace bookshop::testing {
 namespace {
 
-std::string text_of(const std::filesystem::path& path) {
-    const Bytes bytes = read_bytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // A stock from elsewhere: text that needs quoting, code page 437 letters, a control byte,
 // stray bytes after a zero byte and a trailing fragment (never a record).
 Bytes hostile_stock() {

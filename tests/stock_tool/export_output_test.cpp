@@ -27,10 +27,6 @@ class ExportTo : public ::testing::Test {
     RunResult export_to(const std::string& name) {
         return run_stock(dir.path(), {"export", "--output", name});
     }
-    std::string text_of(const fs::path& path) const {
-        const Bytes bytes = read_bytes(path);
-        return std::string(bytes.begin(), bytes.end());
-    }
     unsigned mode_of(const fs::path& path) const {
         struct stat status {};
         EXPECT_EQ(::stat(path.c_str(), &status), 0);
@@ -61,13 +57,10 @@ TEST_F(ExportTo, AnExistingFileKeepsItsPermissionBitsAndGroup) {
 }
 
 TEST_F(ExportTo, ANewFileFollowsTheUmask) {
-    RunOptions options;
-    options.trace = false;
-    options.headless = false;
     const RunResult run = run_program(
         "/bin/sh",
         {"-c", "umask 077 && exec \"$0\" export --output new.csv", BOOKSHOP_STOCK_BINARY},
-        dir.path(), "", options);
+        dir.path(), "", stock_options());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(text_of(dir / "new.csv"), kCsv);
     EXPECT_EQ(mode_of(dir / "new.csv"), 0600u);

@@ -44,8 +44,7 @@ class CapturedErrors {
 
     std::string text() const {
         std::fflush(stderr);
-        const Bytes bytes = read_bytes(file_);
-        return std::string(bytes.begin(), bytes.end());
+        return text_of(file_);
     }
 
   private:

@@ -363,14 +363,11 @@ TEST(ImportFailure, AFailedImportCreatesNoStock) {
     bool failed_once = false;
     for (int handles = 4; handles <= 16; ++handles) {
         SCOPED_TRACE(handles);
-        RunOptions options;
-        options.trace = false;
-        options.headless = false;
         const RunResult run = run_program(
             "/bin/sh",
             {"-c", "ulimit -n " + std::to_string(handles) + " && exec \"$0\" import in.csv",
              BOOKSHOP_STOCK_BINARY},
-            dir.path(), "", options);
+            dir.path(), "", stock_options());
         if (run.status == 0) {
             EXPECT_EQ(read_bytes(dir / "book"), Bytes{});
             std::filesystem::remove(dir / "book");

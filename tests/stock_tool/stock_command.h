@@ -16,11 +16,17 @@ namespace bookshop::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline RunResult run_stock(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                           const std::string& input = "", const std::string& file_size_limit = "") {
+// How the tool runs: it has no screen, so neither a display nor a trace is set up.
+inline RunOptions stock_options() {
     RunOptions options;
     options.trace = false;
     options.headless = false;
+    return options;
+}
+
+inline RunResult run_stock(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                           const std::string& input = "", const std::string& file_size_limit = "") {
+    RunOptions options = stock_options();
     options.rlimit_fsize = file_size_limit;
     return run_program(BOOKSHOP_STOCK_BINARY, args, dir, input, options);
 }
@@ -30,9 +36,7 @@ inline RunResult run_stock_with(const std::filesystem::path& dir,
                                 const std::vector<std::string>& args,
                                 const std::map<std::string, std::string>& env,
                                 const std::string& input = "") {
-    RunOptions options;
-    options.trace = false;
-    options.headless = false;
+    RunOptions options = stock_options();
     options.env = env;
     return run_program(BOOKSHOP_STOCK_BINARY, args, dir, input, options);
 }
@@ -41,13 +45,17 @@ inline RunResult run_stock_with(const std::filesystem::path& dir,
 // tests run as root (who may write anywhere), else this user.
 inline RunResult run_stock_unprivileged(const std::filesystem::path& dir,
                                         const std::vector<std::string>& args) {
-    RunOptions options;
-    options.trace = false;
-    options.headless = false;
+    RunOptions options = stock_options();
     if (::geteuid() == 0) {
         options.run_as = RunAs{kNobody, kNoGroup, {}};
     }
     return run_program(BOOKSHOP_STOCK_BINARY, args, dir, "", options);
+}
+
+// A file's bytes as text.
+inline std::string text_of(const std::filesystem::path& path) {
+    const Bytes bytes = read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 inline Bytes stock_of(const std::vector<Bytes>& records) {
