@@ -1,5 +1,6 @@
 // The browser build's figures: page load to first frame, the opening's length, the service
-// worker's cost and a second visit's load from its cache, the files served.
+// worker's cost and a second visit's load from its cache, the kept stock's bring-in before each
+// read, the files served.
 //
 // Usage: node bench/web_figures.mjs [SITE_DIR]   (build-web/site; RUNS=5 by default)
 // Serves SITE_DIR at / on 127.0.0.1 and opens the page RUNS times in headless Chromium, each
@@ -8,19 +9,20 @@
 // the opening against the 2.81 s its delays add up to. Each first visit then waits for the
 // service worker to keep the build (its cost: the time from the title to the build kept, and
 // the bytes it fetched), and a second visit in the same context loads from that cache, shown
-// against the first. Needs the npm packages of tests/web (make tests/web/node_modules).
+// against the first. A last page keeps a stock of a million records and brings it in, as the
+// program does before every read, RUNS times with nothing changed since the last bring-in, shown
+// against a bring-in of the whole stock (as after another tab's change). Needs the npm packages
+// of tests/web (make tests/web/node_modules).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
-import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
 const repository = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
-const require = createRequire(path.join(repository, 'tests/web/package.json'));
-const puppeteer = require('puppeteer-core');
-const {kTypes} = await import(path.join(repository, 'tests/web/support.mjs'));
+const {kRecordSize, kTypes, launchBrowser} =
+    await import(path.join(repository, 'tests/web/support.mjs'));
 
 const buildWeb = path.resolve(process.argv[2] ?? path.join(repository, 'build-web/site'));
 const runs = Number(process.env.RUNS ?? 5);
@@ -29,6 +31,7 @@ assert.ok(fs.existsSync(path.join(buildWeb, 'index.html')),
           `${buildWeb}/index.html is missing: run "make web" first`);
 
 const kOpeningDelaysMs = 2810;
+const kStockRecords = 1000000;
 const served = fs.readdirSync(buildWeb).filter((name) => path.extname(name) in kTypes).sort();
 // What the page loads before its first frame: the page, its script, the program and its data.
 const loaded = ['index.html', 'page.js', 'bookshop.js', 'bookshop.wasm', 'bookshop.data'];
@@ -61,15 +64,7 @@ await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bookshop-web-figures-'));
-const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-               '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-if (process.getuid() === 0) flags.push('--no-sandbox');
-const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    userDataDir: profile,
-    args: flags,
-});
+const browser = await launchBrowser(profile);
 
 // The page in a new context: when the first frame was shown and the title first waited; then
 // how long after the title the service worker had the build kept, with the bytes it fetched;
@@ -113,12 +108,38 @@ async function fetchFiles() {
     return fetchMs;
 }
 
+// The kept stock's bring-in, RUNS times: with nothing changed since the last one, and whole.
+async function bringInStock() {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(`${origin}/`);
+    await page.waitForFunction(() => Module.firstKeyWaitMs !== undefined, {timeout: 60000});
+    const times = await page.evaluate(async (bytes, runs) => {
+        await BookshopStock.changeUnderLock(() => FS.writeFile('/stock/book', new Uint8Array(bytes)));
+        const unchanged = [];
+        const whole = [];
+        for (let run = 0; run < runs; ++run) {
+            let start = performance.now();
+            await BookshopStock.bringIn();
+            unchanged.push(performance.now() - start);
+            BookshopStock.inMemory = null;  // memory no longer known to be the stored stock
+            start = performance.now();
+            await BookshopStock.bringIn();
+            whole.push(performance.now() - start);
+        }
+        return {unchanged, whole};
+    }, kStockRecords * kRecordSize, runs);
+    await context.close();
+    return times;
+}
+
 const firstFrames = [];
 const openings = [];
 const fetches = [];
 const workerTimes = [];
 const keptBytes = [];
 const secondFrames = [];
+let bringIns;
 try {
     for (let run = 0; run < runs; ++run) {
         const load = await loadPage();
@@ -129,6 +150,7 @@ try {
         secondFrames.push(load.secondFrameMs);
         fetches.push(await fetchFiles());
     }
+    bringIns = await bringInStock();
 } finally {
     await browser.close();
     server.close();
@@ -147,6 +169,10 @@ console.log(`  service worker, first visit ${median(workerTimes).toFixed(0).padS
 console.log(`  second visit, from cache  ${median(secondFrames).toFixed(0).padStart(6)} ms` +
             `   first visit ${median(firstFrames).toFixed(0)} ms` +
             `   ratio ${(median(secondFrames) / median(firstFrames)).toFixed(2)}`);
+console.log(`  stock brought in, ${kStockRecords} records, unchanged ` +
+            `${median(bringIns.unchanged).toFixed(1)} ms   whole ` +
+            `${median(bringIns.whole).toFixed(1)} ms` +
+            `   ratio ${(median(bringIns.unchanged) / median(bringIns.whole)).toFixed(3)}`);
 console.log('files served (bytes, and gzip -9 for a server that compresses):');
 let total = 0;
 let totalCompressed = 0;

@@ -1,9 +1,6 @@
 // The calls of records/file_system.h in the browser, where the file system is the page's own,
 // in memory, and the stock is kept in the browser's storage: no file locks (the kept stock's
 // lock, shared by the page's tabs, stands for them), no unnamed files, no write-back.
-#include <cerrno>
-#include <cstdio>
-
 #include "records/file_system.h"
 #include "records/stock_errors.h"
 

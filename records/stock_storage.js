@@ -5,7 +5,9 @@
 // it reads the stock, the stored files are brought in; a change takes the lock shared by all
 // tabs, brings the stored files in, changes them, writes them all back in one durable
 // transaction and only then releases the lock. The stored form is one entry per file, keyed
-// by its path ({timestamp, mode, contents}), in database "/stock", store "FILE_DATA".
+// by its path ({timestamp, mode, contents}), in database "/stock", store "FILE_DATA", and
+// beside them the stored stock's version, a new random name with every write: a bring-in whose
+// version is the one in memory, with no file in memory changed since, need not read the files.
 mergeInto(LibraryManager.library, {
     $BookshopStock__deps: ['$FS'],
     $BookshopStock__postset: 'BookshopStock.database = BookshopStock.openDatabase();',
@@ -13,9 +15,13 @@ mergeInto(LibraryManager.library, {
         directory: '/stock',
         kStore: 'FILE_DATA',
         kLockName: 'bookshop-stock',
+        kVersionKey: 'bookshop-stock-version',  // no path: never taken for a file
         database: null,      // a promise of the open database, asked for as the page loads
         releaseLock: null,   // while this tab holds the lock: gives it back
         held: false,
+        // The stored version that the files in memory were last made, with their listing
+        // then; null while they may be other than every stored version.
+        inMemory: null,
 
         openDatabase: function() {
             return new Promise(function(resolve, reject) {
@@ -33,21 +39,30 @@ mergeInto(LibraryManager.library, {
             });
         },
 
-        // The stored files, as a Map from path to entry.
-        readStored: async function() {
+        // The stored stock, read in one transaction: its version (null where none is stored)
+        // and its files, a Map from path to entry; the files are null when the version is
+        // `unless`, which the caller has.
+        readStored: async function(unless = null) {
             const database = await BookshopStock.database;
             return new Promise(function(resolve, reject) {
                 const transaction = database.transaction([BookshopStock.kStore], 'readonly');
-                const files = new Map();
-                const cursor = transaction.objectStore(BookshopStock.kStore).openCursor();
-                cursor.onsuccess = function() {
-                    const at = cursor.result;
-                    if (!at) return;
-                    if (BookshopStock.isStockPath(at.key) && at.value && at.value.contents)
-                        files.set(String(at.key), at.value);
-                    at.continue();
+                const store = transaction.objectStore(BookshopStock.kStore);
+                const stored = {version: null, files: null};
+                const version = store.get(BookshopStock.kVersionKey);
+                version.onsuccess = function() {
+                    stored.version = version.result === undefined ? null : version.result;
+                    if (unless !== null && stored.version === unless) return;
+                    stored.files = new Map();
+                    const cursor = store.openCursor();
+                    cursor.onsuccess = function() {
+                        const at = cursor.result;
+                        if (!at) return;
+                        if (BookshopStock.isStockPath(at.key) && at.value && at.value.contents)
+                            stored.files.set(String(at.key), at.value);
+                        at.continue();
+                    };
                 };
-                transaction.oncomplete = function() { resolve(files); };
+                transaction.oncomplete = function() { resolve(stored); };
                 transaction.onerror = function() { reject(transaction.error); };
             });
         },
@@ -63,51 +78,85 @@ mergeInto(LibraryManager.library, {
                 .filter(function(path) { return FS.isFile(FS.stat(path).mode); });
         },
 
+        // Each file in memory, as its path and 'size time' (the time to the millisecond).
+        localListing: function() {
+            const listing = new Map();
+            for (const path of BookshopStock.localFiles()) {
+                const status = FS.stat(path);
+                listing.set(path, status.size + ' ' + Number(status.mtime));
+            }
+            return listing;
+        },
+
+        // The stored version that the files in memory are, or null: every change of a file in
+        // memory changes its size or time, or the listing's paths.
+        versionInMemory: function() {
+            const noted = BookshopStock.inMemory;
+            if (noted === null) return null;
+            const listing = BookshopStock.localListing();
+            const same = listing.size === noted.listing.size &&
+                Array.from(listing).every(function([path, state]) {
+                    return noted.listing.get(path) === state;
+                });
+            return same ? noted.version : null;
+        },
+
+        newVersion: function() {
+            return Array.from(crypto.getRandomValues(new Uint8Array(16)), function(byte) {
+                return byte.toString(16).padStart(2, '0');
+            }).join('');
+        },
+
         // Makes the files in memory exactly the stored ones.
         bringIn: async function() {
-            const stored = await BookshopStock.readStored();
+            const stored = await BookshopStock.readStored(BookshopStock.versionInMemory());
+            if (stored.files === null) return;
+            BookshopStock.inMemory = null;
             for (const path of BookshopStock.localFiles()) {
-                if (!stored.has(path)) FS.unlink(path);
+                if (!stored.files.has(path)) FS.unlink(path);
             }
-            stored.forEach(function(entry, path) {
+            stored.files.forEach(function(entry, path) {
                 FS.writeFile(path, entry.contents);
                 FS.chmod(path, entry.mode);
             });
+            if (stored.version !== null)
+                BookshopStock.inMemory = {version: stored.version,
+                                          listing: BookshopStock.localListing()};
         },
 
-        // Stores the files in memory, and only them, in one transaction that is on the disk
-        // when it completes.
+        // Stores the files in memory, and only them, with a new version, in one transaction
+        // that is on the disk when it completes.
         keep: async function() {
-            const database = await BookshopStock.database;
-            const local = BookshopStock.localFiles();
-            const storedKeys = await new Promise(function(resolve, reject) {
-                const request = database.transaction([BookshopStock.kStore], 'readonly')
-                    .objectStore(BookshopStock.kStore).getAllKeys();
-                request.onsuccess = function() {
-                    resolve(request.result.filter(BookshopStock.isStockPath).map(String));
-                };
-                request.onerror = function() { reject(request.error); };
+            const listing = BookshopStock.localListing();
+            const files = Array.from(listing.keys(), function(path) {
+                const status = FS.stat(path);
+                return {path: path, entry: {timestamp: status.mtime, mode: status.mode,
+                                            contents: FS.readFile(path)}};
             });
-            return new Promise(function(resolve, reject) {
+            const version = BookshopStock.newVersion();
+            BookshopStock.inMemory = null;
+            const database = await BookshopStock.database;
+            await new Promise(function(resolve, reject) {
                 const transaction = database.transaction([BookshopStock.kStore], 'readwrite',
                                                          {durability: 'strict'});
                 const store = transaction.objectStore(BookshopStock.kStore);
-                for (const path of local) {
-                    const status = FS.stat(path);
-                    store.put({timestamp: status.mtime, mode: status.mode,
-                               contents: FS.readFile(path)}, path);
-                }
-                for (const key of storedKeys) {
-                    if (!local.includes(key)) store.delete(key);
-                }
+                for (const file of files) store.put(file.entry, file.path);
+                store.put(version, BookshopStock.kVersionKey);
+                const storedKeys = store.getAllKeys();
+                storedKeys.onsuccess = function() {
+                    for (const key of storedKeys.result) {
+                        if (BookshopStock.isStockPath(key) && !listing.has(key)) store.delete(key);
+                    }
+                };
                 transaction.oncomplete = function() { resolve(); };
                 transaction.onerror = function() { reject(transaction.error); };
                 transaction.onabort = function() { reject(transaction.error); };
             });
+            BookshopStock.inMemory = {version: version, listing: listing};
         },
 
-        // Runs `change` (async) under the lock shared by the page's tabs. Without Web Locks (a
-        // page not served from a secure origin) there is none: the page says so.
+        // Takes the lock shared by the page's tabs, once no other tab holds it. Without Web
+        // Locks (a page not served from a secure origin) there is none: the page says so.
         takeLock: function() {
             return new Promise(function(resolve) {
                 if (!navigator.locks) {

@@ -45,11 +45,8 @@ add_custom_command(OUTPUT ${icons}
   DEPENDS ${BOOKSHOP_MAKE_ICON}
   COMMENT "Drawing the app icons")
 
-# The program's own licence goes into the notices once the tree has one.
-set(license_file "")
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  set(license_file ${PROJECT_SOURCE_DIR}/LICENSE)
-endif()
+# The notices carry the program's own licence beside the fonts'.
+set(license_file ${PROJECT_SOURCE_DIR}/LICENSE)
 set(site_sources index.html page.js manifest.webmanifest service-worker.js make_site.py)
 list(TRANSFORM site_sources PREPEND ${PROJECT_SOURCE_DIR}/web/)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Build step of the browser build: the site folder, exactly the files to serve.
 
-Usage: make_site.py WEB_SOURCE_DIR BUILT_DIR SITE_DIR [LICENSE_FILE]
+Usage: make_site.py WEB_SOURCE_DIR BUILT_DIR SITE_DIR LICENSE_FILE
 
 Copies the page (WEB_SOURCE_DIR), the program and its data and the icons (BUILT_DIR) into
-SITE_DIR, which is emptied first; writes the notices page from the Debian packages' copyright
-files of the fonts the data carries (and the program's own licence, when given); names the
+SITE_DIR, which is emptied first; writes the notices page from the program's licence
+(LICENSE_FILE) and the Debian packages' copyright files of the fonts the data carries; names the
 build by a hash of all its files and writes that name into the page and the service worker,
 which also gets every file's hash.
 """
@@ -45,15 +45,14 @@ def read_text(path):
 
 
 def notices_page(license_file):
-    sections = []
-    if license_file:
-        sections.append(("Book Shop", str(license_file)))
-    sections.extend(FONT_NOTICES)
+    # The program's licence is named as in its source tree: where the tree lies on the building
+    # machine is no part of the site (and would change the build's name).
+    sections = [("Book Shop", license_file, pathlib.Path(license_file).name)]
+    sections.extend((title, path, path.removesuffix(".gz")) for title, path in FONT_NOTICES)
     body = "".join(
         "<h2>{}</h2>\n<p class=\"from\">{}</p>\n<pre>{}</pre>\n".format(
-            html.escape(title), html.escape(path.removesuffix(".gz")),
-            html.escape(read_text(path)))
-        for title, path in sections)
+            html.escape(title), html.escape(shown), html.escape(read_text(path)))
+        for title, path, shown in sections)
     return ("<!doctype html>\n"
             "<!-- The notices of what the page carries: written by web/make_site.py. -->\n"
             "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -74,21 +73,23 @@ def sha256(data):
 
 
 def main(arguments):
-    if len(arguments) not in (3, 4):
-        sys.exit("usage: make_site.py WEB_SOURCE_DIR BUILT_DIR SITE_DIR [LICENSE_FILE]")
+    if len(arguments) != 4:
+        sys.exit("usage: make_site.py WEB_SOURCE_DIR BUILT_DIR SITE_DIR LICENSE_FILE")
     source, built, site = (pathlib.Path(argument) for argument in arguments[:3])
-    license_file = arguments[3] if len(arguments) == 4 else None
+    license_file = arguments[3]
 
     contents = {name: (source / name).read_bytes() for name in PAGE_FILES}
     contents.update({name: (built / name).read_bytes() for name in BUILT_FILES})
     contents[NOTICES] = notices_page(license_file).encode("utf-8")
 
-    # The page is hashed before its build's name is written into it.
-    listing = "".join("{} {}\n".format(name, sha256(contents[name])) for name in sorted(contents))
+    # The build is named by the page as it is before its build's name is written into it;
+    # the service worker then checks the page as it is served.
+    hashes = {name: sha256(data) for name, data in sorted(contents.items())}
+    listing = "".join("{} {}\n".format(name, digest) for name, digest in hashes.items())
     build = sha256(listing.encode("utf-8"))[:16]
     contents["index.html"] = contents["index.html"].replace(
         BUILD_MARK.encode(), build.encode())
-    hashes = {name: sha256(data) for name, data in sorted(contents.items())}
+    hashes["index.html"] = sha256(contents["index.html"])
     worker = (source / SERVICE_WORKER).read_text(encoding="utf-8")
     contents[SERVICE_WORKER] = (worker.replace(BUILD_MARK, build)
                                 .replace(FILES_MARK, json.dumps(hashes, indent=4))

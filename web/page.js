@@ -119,11 +119,10 @@ function tapKey(key) {
         showShiftState();
         return;
     }
-    const typed = key.length === 1 ? typedCharacter(key) : key;
-    // The same path as a key of the device's keyboard, so that the bytes are the same.
+    // The same path as a key of the device's keyboard, so that the bytes are the same. The
+    // program's script may still be loading when the first key is tapped.
     if (typeof BookshopWeb !== 'undefined') {
-        BookshopWeb.typeKey({key: typed, code: '', altKey: false, ctrlKey: false,
-                             metaKey: false, shiftKey: shift});
+        BookshopWeb.typeKey({key: key.length === 1 ? typedCharacter(key) : key});
     }
     if (shift) {
         shift = false;
@@ -277,7 +276,7 @@ onClick(document.getElementById('full-screen'), toggleFullScreen);
 onClick(document.getElementById('download-stock'), async () => {
     let stored;
     try {
-        stored = (await BookshopStock.readStored()).get(kStockPath);
+        stored = (await BookshopStock.readStored()).files.get(kStockPath);
     } catch (error) {
         say('The stored stock could not be read: ' + error);
         return;

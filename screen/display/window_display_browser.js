@@ -10,7 +10,7 @@ mergeInto(LibraryManager.library, {
         canvas: null,
         context: null,
         characterBytes: null,  // Unicode character -> code page 437 byte, for bytes 0x80..0xFF
-        altLetterScanCodes: null,  // A to Z, from screen/display/pc_keys.h
+        altLetterScanCodes: null,  // A to Z, from screen/console/pc_keys.h
         altDigitScanCodes: null,   // 0 to 9
 
         // Keys that reach the program as 0 followed by their PC scan code. The keypad without
@@ -42,8 +42,8 @@ mergeInto(LibraryManager.library, {
         controlKeys: {Enter: 13, Backspace: 8, Escape: 27, Tab: 9},
 
         // The PC key bytes of a key press, or null when it reaches nothing. `event` is a
-        // keydown event, or a key of the page's own keyboard in the same form (key, code and
-        // the modifier flags).
+        // keydown event, or a key of the page's own keyboard as {key} alone: it has no
+        // modifier keys, and Shift is in the key it gives.
         keyBytes: function(event) {
             const altGraph = Boolean(event.getModifierState && event.getModifierState('AltGraph'));
             const place = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code || '');
@@ -175,8 +175,8 @@ mergeInto(LibraryManager.library, {
                 take();
                 return;
             }
-            // Seen by the page (which says what the program waits for) and its tests: the
-            // program waits, with every typed key taken.
+            // Seen by the tests: the program waits, with every typed key taken. The page
+            // hears of each wait by onKeyWait.
             Module['waitingForKey'] = true;
             if (Module['onKeyWait'])
                 Module['onKeyWait'](BookshopWeb.keysTaken);

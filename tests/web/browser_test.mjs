@@ -8,16 +8,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {assertSamePixels, canvasScreen, headlessScreen, kHeight, kWidth, openPage as openSite,
-        pngPixels, programWaits, record, screenPlace, siteSuite, stockInPage,
-        type as typeInto} from './support.mjs';
+import {headlessScreen, kHeight, kWidth, newPage, openPage as openSite, pngPixels, programWaits,
+        record, screenPlace, siteSuite, stockInPage, type as typeInto} from './support.mjs';
 
 let page;
 
 const suite = siteSuite('browser_test', async () => {
-    page = await suite.browser.newPage();
+    page = await newPage(suite.browser);
     await page.setViewport({width: 1400, height: 1100});
-    page.on('pageerror', (error) => console.error('page error:', error.message));
     const session = await page.createCDPSession();
     await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
 });
@@ -26,8 +24,7 @@ const downloads = path.join(scratch, 'downloads');
 fs.mkdirSync(downloads);
 
 async function assertSameScreen(name, keysSoFar, stock) {
-    const expected = headlessScreen(nativeBookshop, scratch, name, keysSoFar, stock);
-    assertSamePixels(name, await canvasScreen(page, scratch, name), expected);
+    await suite.assertSameScreen(page, name, keysSoFar, stock);
 }
 
 async function type(keys) {
@@ -221,4 +218,28 @@ test('Alt with a letter or digit gives 0 and its scan code, Ctrl with a letter i
     await type('  6\n');
     await pressWith('Alt', 'x');
     await assertSameScreen('exit-alt-x', '  6\n\0-');
+});
+
+test('a Buy that the browser\'s storage refuses leaves the kept stock, which the next read shows',
+     async () => {
+    // Go on from the menu above. The storage refuses the Buy's write back.
+    const said = [];
+    page.on('console', (message) => said.push(message.text()));
+    await page.evaluate(() => {
+        const transaction = IDBDatabase.prototype.transaction;
+        IDBDatabase.prototype.transaction = function(stores, mode, options) {
+            if (mode !== 'readwrite') return transaction.call(this, stores, mode, options);
+            IDBDatabase.prototype.transaction = transaction;
+            throw new DOMException('refused by the test', 'QuotaExceededError');
+        };
+    });
+    await type('1\nqq rr 7\n');
+    await programWaits(page);
+    assert.ok(said.some((text) => text.includes('refused by the test')), said.join('\n'));
+    assert.deepEqual(await stockInPage(page),
+                     Buffer.concat([record('mn', 'op', 3), record('qq', 'rr', 7)]));
+    // The record the program added in memory goes as the menu reads the stock again.
+    await type(' y\n');
+    await programWaits(page);
+    assert.deepEqual(await stockInPage(page), record('mn', 'op', 3));
 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {kHeight, kWidth, screenPlace, siteSuite} from './support.mjs';
+import {kHeight, kWidth, newPage, screenPlace, siteSuite} from './support.mjs';
 
 const suite = siteSuite('fit_test');
 const {scratch} = suite;
@@ -35,7 +35,7 @@ for (const [width, height] of kSizes) {
     for (const touch of [false, true]) {
         const name = `${width}x${height}${touch ? '-touch' : ''}`;
         test(`at ${name}, with and without the page's keyboard`, async () => {
-            const page = await suite.browser.newPage();
+            const page = await newPage(suite.browser);
             await page.setViewport({width, height, hasTouch: touch, isMobile: touch,
                                     deviceScaleFactor: touch ? 3 : 1});
             await page.goto(suite.server.url);

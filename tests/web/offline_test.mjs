@@ -8,16 +8,16 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {openPage, programWaits, record, siteSuite, stockInPage, type} from './support.mjs';
+import {newPage, openPage, programWaits, record, siteSuite, stockInPage, type} from './support.mjs';
 
 let page;
 
 const suite = siteSuite('offline_test', async () => {
-    page = await suite.browser.newPage();
-    page.on('pageerror', (error) => console.error('page error:', error.message));
+    page = await newPage(suite.browser);
 });
 const {site, scratch} = suite;
-const makeSite = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../web');
+const repository = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+const makeSite = path.join(repository, 'web');
 
 function buildOf(siteFolder) {
     return /name="bookshop-build" content="([0-9a-f]+)"/.exec(
@@ -71,7 +71,8 @@ test('a new build is taken whole on the next load with a network', async () => {
     fs.cpSync(site, changed, {recursive: true});
     fs.appendFileSync(path.join(changed, 'bookshop.js'), '\nwindow.bookshopTestBuild = 2;\n');
     const secondSite = path.join(scratch, 'second-site');
-    execFileSync('python3', [path.join(makeSite, 'make_site.py'), makeSite, changed, secondSite]);
+    execFileSync('python3', [path.join(makeSite, 'make_site.py'), makeSite, changed, secondSite,
+                             path.join(repository, 'LICENSE')]);
     const second = buildOf(secondSite);
     assert.notEqual(second, buildOf(site));
 

@@ -79,6 +79,13 @@ export async function launchBrowser(profile) {
 
 export const devices = KnownDevices;
 
+// A new page of a browser or a browser context, which says its uncaught errors on the console.
+export async function newPage(owner) {
+    const page = await owner.newPage();
+    page.on('pageerror', (error) => console.error('page error:', error.message));
+    return page;
+}
+
 // The 42 bytes of a record: title and author as 20 zero-padded bytes, copies little-endian.
 export function record(title, author, copies) {
     const bytes = Buffer.alloc(kRecordSize);
@@ -197,9 +204,16 @@ export function keepOrRemove(scratch) {
 
 // A test file's site, server and browser: set up before its tests (then `setUp`, if given,
 // with the suite), closed after them. `suite.server` and `suite.browser` are there once the
-// tests run.
+// tests run; `suite.assertSameScreen(page, name, keys, stock)` compares the page's screen,
+// once its program waits, with the headless display's after the same `keys` from the title
+// (and with the stock file `stock`, if given).
 export function siteSuite(name, setUp) {
     const suite = {...testArguments(`${name}.mjs`), scratch: scratchDirectory(name)};
+    suite.assertSameScreen = async (page, screenName, keys, stock) => {
+        const expected = headlessScreen(suite.nativeBookshop, suite.scratch, screenName, keys,
+                                        stock);
+        assertSamePixels(screenName, await canvasScreen(page, suite.scratch, screenName), expected);
+    };
     before(async () => {
         suite.server = await startServer(suite.site);
         suite.browser = await launchBrowser(path.join(suite.scratch, 'profile'));

@@ -5,17 +5,15 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {assertSamePixels, canvasScreen, devices, headlessScreen, openPage, programWaits, record,
-        siteSuite, stockInPage} from './support.mjs';
+import {devices, newPage, openPage, programWaits, record, siteSuite, stockInPage} from
+    './support.mjs';
 
 const suite = siteSuite('touch_test');
-const {nativeBookshop, scratch} = suite;
 
 // A page on `device`, in a context of its own (empty storage), at the title.
 async function devicePage(device) {
     const context = await suite.browser.createBrowserContext();
-    const page = await context.newPage();
-    page.on('pageerror', (error) => console.error('page error:', error.message));
+    const page = await newPage(context);
     await page.emulate(devices[device]);
     await openPage(page, suite.server.url);
     return page;
@@ -54,9 +52,7 @@ for (const device of ['iPad Pro 11', 'iPhone 13']) {
         for (const [name, taps] of steps) {
             await tapText(page, taps);
             typed += taps;
-            const screen = `${device}-${name}`;
-            assertSamePixels(screen, await canvasScreen(page, scratch, screen),
-                             headlessScreen(nativeBookshop, scratch, screen, typed));
+            await suite.assertSameScreen(page, `${device}-${name}`, typed);
         }
         assert.deepEqual(await stockInPage(page), record('Dune!', 'Herbert', 3));
         // A "no" at Show all's continue prompt ends the program.

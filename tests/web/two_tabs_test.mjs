@@ -9,18 +9,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {assertSamePixels, canvasScreen, headlessScreen, openPage, pngPixels, programWaits,
-        record, siteSuite, stockInPage, type} from './support.mjs';
+import {assertSamePixels, canvasScreen, newPage, openPage, pngPixels, programWaits, record,
+        siteSuite, stockInPage, type} from './support.mjs';
 
 let first;
 let second;
 
 const suite = siteSuite('two_tabs_test', async () => {
-    first = await suite.browser.newPage();
-    second = await suite.browser.newPage();
-    for (const page of [first, second]) {
-        page.on('pageerror', (error) => console.error('page error:', error.message));
-    }
+    first = await newPage(suite.browser);
+    second = await newPage(suite.browser);
 });
 const {nativeBookshop, scratch} = suite;
 
@@ -38,7 +35,7 @@ async function open(page) {
 
 // The stock as a page opened now finds it.
 async function storedStock() {
-    const third = await suite.browser.newPage();
+    const third = await newPage(suite.browser);
     await openPage(third, suite.server.url);
     const stock = await stockInPage(third);
     await third.close();
@@ -55,11 +52,10 @@ test('two tabs buying one record each: a third page\'s Show all lists both', asy
     await typeInto(second, '\n');
     const both = Buffer.concat([record('aa', 'xx', 1), record('bb', 'yy', 2)]);
 
-    const third = await suite.browser.newPage();
+    const third = await newPage(suite.browser);
     await openPage(third, suite.server.url);
     await typeInto(third, '  2\n');
-    assertSamePixels('show-all-of-both', await canvasScreen(third, scratch, 'show-all-of-both'),
-                     headlessScreen(nativeBookshop, scratch, 'show-all-of-both', '  2\n', both));
+    await suite.assertSameScreen(third, 'show-all-of-both', '  2\n', both);
     await third.close();
 });
 
@@ -76,9 +72,7 @@ test('two tabs deleting different titles: both deletions hold', async () => {
     assert.deepEqual(await storedStock(), record('cc', 'zz', 3));
     // The first tab, which deleted before the second, reads the stock as it is now.
     await typeInto(first, ' 2\n');
-    assertSamePixels('show-all-after-both', await canvasScreen(first, scratch, 'show-all-after-both'),
-                     headlessScreen(nativeBookshop, scratch, 'show-all-after-both', '  2\n',
-                                    record('cc', 'zz', 3)));
+    await suite.assertSameScreen(first, 'show-all-after-both', '  2\n', record('cc', 'zz', 3));
     await typeInto(first, '\ny\n');
 });
 
