@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/app/operation_fixture.h"
-#include "tests/records/file_call_seam.h"
+#include "tests/support/file_call_seam.h"
 #include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {

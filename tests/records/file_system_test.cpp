@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/records/file_call_seam.h"
+#include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
 #include "tests/support/trace_reading.h"
 

@@ -17,7 +17,7 @@
 
 #include "records/file_system.h"
 #include "tests/records/child_process.h"
-#include "tests/records/file_call_seam.h"
+#include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
 #include "tests/support/trace_reading.h"
 

@@ -9,7 +9,7 @@
 
 #include "records/title_removal.h"
 #include "stock_tool/import.h"
-#include "tests/records/file_call_seam.h"
+#include "tests/support/file_call_seam.h"
 #include "tests/stock_tool/stock_command.h"
 
 namespace bookshop::testing {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "tests/support/file_call_seam.h"
 
 namespace bookshop::testing {
 
@@ -31,12 +32,13 @@ inline void check_every_fault(const FaultCase& each) {
         return call == FileCall::write || call == FileCall::sync;
     };
     each.prepare();
-    set_file_call_seam([&](FileCall call, int, std::string_view) {
-        calls += counted(call) ? 1 : 0;
-        return SeamAnswer{};
-    });
-    each.run();
-    set_file_call_seam({});
+    {
+        ScopedSeam counting([&](FileCall call, int, std::string_view) {
+            calls += counted(call) ? 1 : 0;
+            return SeamAnswer{};
+        });
+        each.run();
+    }
     ASSERT_EQ(each.result(), each.new_bytes) << "the change itself did not work";
     ASSERT_GT(calls, 0);
     for (int failing = 0; failing < calls; ++failing) {
@@ -45,14 +47,16 @@ inline void check_every_fault(const FaultCase& each) {
                          " fails with " + std::to_string(error));
             each.prepare();
             int seen = 0;
-            set_file_call_seam([&](FileCall call, int, std::string_view) {
-                if (!counted(call)) {
-                    return SeamAnswer{};
-                }
-                return seen++ == failing ? SeamAnswer{error} : SeamAnswer{};
-            });
-            const std::string said = each.run();
-            set_file_call_seam({});
+            std::string said;
+            {
+                ScopedSeam failing_one([&](FileCall call, int, std::string_view) {
+                    if (!counted(call)) {
+                        return SeamAnswer{};
+                    }
+                    return seen++ == failing ? SeamAnswer{error} : SeamAnswer{};
+                });
+                said = each.run();
+            }
             const std::vector<std::uint8_t> after = each.result();
             if (after == each.old_bytes) {
                 EXPECT_TRUE(each.says_nothing_changed(said)) << said;
