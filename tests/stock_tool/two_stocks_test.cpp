@@ -9,8 +9,8 @@
 
 #include "records/title_removal.h"
 #include "stock_tool/import.h"
-#include "tests/support/file_call_seam.h"
 #include "tests/stock_tool/stock_command.h"
+#include "tests/support/file_call_seam.h"
 
 namespace bookshop::testing {
 namespace {
