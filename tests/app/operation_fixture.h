@@ -44,14 +44,18 @@ class OperationFixture : public ::testing::Test {
     }
     ~OperationFixture() override { std::filesystem::current_path(old_directory_); }
 
-    // Runs `operation` with `keys`; input running out ends it as the program would.
+    // Runs `operation` with `keys` and no others: what an earlier run left unread is dropped, so
+    // a run that ends early fails alone instead of shifting every run after it. Input running
+    // out ends it as the program would; a key it leaves unread fails the test, named.
     template <typename Operation>
     void run(const std::string& keys, Operation operation) {
-        display.add_keys(keys);
+        display.set_keys(keys);
         try {
             operation(screen);
         } catch (const ProgramEnd&) {
         }
+        EXPECT_EQ(display.unread_keys(), "")
+            << "unread keys of the run with " << ::testing::PrintToString(keys);
     }
 
     // What the operation printed on the console.

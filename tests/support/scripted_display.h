@@ -16,6 +16,11 @@ class ScriptedDisplay : public Display {
     explicit ScriptedDisplay(std::string keys = {}) : keys_(std::move(keys)) {}
 
     void add_keys(const std::string& keys) { keys_ += keys; }
+    // `keys` in place of every key not yet read.
+    void set_keys(std::string keys) {
+        keys_ = std::move(keys);
+        next_ = 0;
+    }
 
     [[nodiscard]] bool open() override {
         is_open_ = opens_;
@@ -41,6 +46,7 @@ class ScriptedDisplay : public Display {
     int presented_ = 0;
     Image last_image_;
     std::size_t keys_left() const { return keys_.size() - next_; }
+    std::string unread_keys() const { return keys_.substr(next_); }
 
   private:
     std::string keys_;
