@@ -27,7 +27,7 @@ void exit_screens(Screen& screen) {
     graphics.outtextxy(150, 200, "\"THANKS FOR VISITING\"");
     keyboard.getch();
     graphics.closegraph();
-    throw ProgramEnd{1};
+    throw ProgramEnd{kExitLeft};
 }
 
 }  // namespace bookshop

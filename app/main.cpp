@@ -33,11 +33,11 @@ int main(int argc, char** argv) {
     const CommandLine command_line = read_command_line(argc, argv);
     if (command_line.action == CommandLineAction::help) {
         std::fputs(usage_text().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
+        return std::fflush(stdout) == 0 ? kExitDone : kExitCannotWork;
     }
     if (command_line.action == CommandLineAction::version) {
         std::fputs("bookshop " BOOKSHOP_VERSION "\n", stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
+        return std::fflush(stdout) == 0 ? kExitDone : kExitCannotWork;
     }
     for (const std::string& argument : command_line.ignored) {
         std::fprintf(stderr, "%s\n", ignored_argument_message(argument).c_str());
@@ -50,32 +50,32 @@ int main(int argc, char** argv) {
     DisplayKind kind;
     if (!parse_display_kind(display_setting, kind)) {
         std::fprintf(stderr, "%s\n", unknown_display_message(display_setting).c_str());
-        return 2;
+        return kExitCannotWork;
     }
 
     Trace trace;
     if (auto path = setting("BOOKSHOP_TRACE"); path && !trace.open(*path)) {
         std::fprintf(stderr, "bookshop: cannot write the trace file %s\n",
                      quoted_name(*path).c_str());
-        return 2;
+        return kExitCannotWork;
     }
     ScreenCapture capture(
         CaptureSettings{setting("BOOKSHOP_SCREENSHOT"), setting("BOOKSHOP_SCREENS")});
     auto display = make_display(kind, setting("BOOKSHOP_PICTURES_DIR").value_or(""));
     Screen screen(*display, trace, capture, setting("BOOKSHOP_FONT_DIR"));
 
-    int status = 0;
+    ExitStatus status = kExitDone;
     try {
         run_program(screen);
     } catch (const ProgramEnd& end) {
         status = end.status;
-        if (status == kNoScreenStatus) {
+        if (status == kExitNoScreen) {
             std::fprintf(stderr, "%s\n", no_display_message().c_str());
         }
     } catch (const std::exception& failure) {
         // A broken installation (a packaged font missing): say what, instead of a crash.
         std::fprintf(stderr, "bookshop: %s\n", failure.what());
-        status = 2;
+        status = kExitCannotWork;
     }
     if (capture.wants_final()) {
         capture.save_final(screen.presenter.image());

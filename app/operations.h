@@ -9,13 +9,13 @@ namespace bookshop {
 
 // `b1` is main's record buffer, shared by Buy, Show all and Delete.
 ContinueAnswer buy(Screen& screen, book& b1);
-// Throws ProgramEnd{1} after closegraph when the continue prompt is answered "no".
+// Throws ProgramEnd{kExitLeft} after closegraph when the continue prompt is answered "no".
 void show_all(Screen& screen, book& b1);
 ContinueAnswer check_availability(Screen& screen);
 ContinueAnswer modify(Screen& screen);
 // Always returns to the menu.
 void delete_title(Screen& screen, book& b1);
-// Returns when an extended key abandons the exit; otherwise throws ProgramEnd{1}.
+// Returns when an extended key abandons the exit; otherwise throws ProgramEnd{kExitLeft}.
 void exit_screens(Screen& screen);
 
 }  // namespace bookshop

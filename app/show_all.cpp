@@ -41,7 +41,7 @@ void show_all(Screen& screen, book& b1) {
 
     if (continue_prompt(screen, AnswerChannel::formatted) == ContinueAnswer::leave) {
         screen.graphics.closegraph();
-        throw ProgramEnd{1};
+        throw ProgramEnd{kExitLeft};
     }
 }
 

@@ -24,7 +24,7 @@ std::uint8_t HeadlessDisplay::next_key() {
     if (!next_byte(byte)) {
         std::fputs("bookshop: keyboard input ended\n", stderr);
         std::fflush(stderr);
-        throw ProgramEnd{3};
+        throw ProgramEnd{kExitInputEnded};
     }
     if (pending_scan_code_) {
         // The byte after a 0 is a scan code, taken as it is even when it is 10 or 13.

@@ -10,7 +10,7 @@ namespace bookshop {
 
 // One byte a key: line feed and carriage return are Enter (13); a 0 byte takes the
 // next byte as an extended key's scan code. When the input has ended, next_key writes
-// "bookshop: keyboard input ended" to standard error and throws ProgramEnd{3}.
+// "bookshop: keyboard input ended" to standard error and throws ProgramEnd{kExitInputEnded}.
 // Delays do not sleep; the clock advances by them so that runs repeat exactly.
 class HeadlessDisplay : public Display {
   public:

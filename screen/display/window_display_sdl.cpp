@@ -229,7 +229,7 @@ void SdlDisplay::present(const Image& image) {
 std::uint8_t SdlDisplay::next_key() {
     if (window_ == nullptr) {
         // No window, no keyboard: no key can ever come.
-        throw ProgramEnd{0};
+        throw ProgramEnd{kExitDone};
     }
     while (keys_.empty()) {
         pump_events(100);
@@ -270,7 +270,7 @@ void SdlDisplay::pump_events(int wait_ms) {
     while (have_event) {
         switch (event.type) {
             case SDL_QUIT:
-                throw ProgramEnd{0};
+                throw ProgramEnd{kExitDone};
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||

@@ -16,7 +16,7 @@ namespace bookshop {
 
 // Keys become PC key codes here, in one place, Alt and Ctrl with a letter as a PC keyboard
 // gives them; Alt+Enter (full screen) and Ctrl+F5 (a PNG of the screen) are handled here and
-// never reach the program. Closing the window throws ProgramEnd{0}.
+// never reach the program. Closing the window throws ProgramEnd{kExitDone}.
 class SdlDisplay : public Display {
   public:
     // Ctrl+F5 saves into `screenshot_folder` (made when missing), or the current directory

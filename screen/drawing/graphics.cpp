@@ -183,7 +183,7 @@ void Graphics::require_screen() {
     }
     std::fputs("\nBGI Error: Graphics not initialized (use 'initgraph')\n\n", stdout);
     std::fflush(stdout);
-    throw ProgramEnd{kNoScreenStatus};
+    throw ProgramEnd{kExitNoScreen};
 }
 
 std::uint8_t Graphics::colour() const {

@@ -40,7 +40,7 @@ class Graphics {
              std::optional<std::string> font_dir_setting, std::string packaged_font_dir);
 
     // Opens the screen. When it cannot be opened, the first drawing operation writes
-    // the BGI error to standard output and throws ProgramEnd{kNoScreenStatus}.
+    // the BGI error to standard output and throws ProgramEnd{kExitNoScreen}.
     void initgraph(std::int16_t* gdriver, std::int16_t* gmode, std::string_view path);
     void closegraph();
     void clearviewport();

@@ -10,7 +10,8 @@
 namespace bookshop::testing {
 
 // Keys are the bytes of `keys`, taken as they are (no line-end translation): write
-// "\r" for Enter and "\0H" style pairs for extended keys. Running out throws ProgramEnd{3}.
+// "\r" for Enter and "\0H" style pairs for extended keys. Running out throws
+// ProgramEnd{kExitInputEnded}.
 class ScriptedDisplay : public Display {
   public:
     explicit ScriptedDisplay(std::string keys = {}) : keys_(std::move(keys)) {}
@@ -34,7 +35,7 @@ class ScriptedDisplay : public Display {
     }
     std::uint8_t next_key() override {
         if (next_ >= keys_.size()) {
-            throw ProgramEnd{3};
+            throw ProgramEnd{kExitInputEnded};
         }
         return static_cast<std::uint8_t>(keys_[next_++]);
     }
