@@ -17,7 +17,8 @@
 
 namespace bookshop {
 
-// The one drawing state: every operation reads it, none resets it.
+// The one drawing state: every operation reads it, and only the screen's opening (initgraph)
+// sets it back to these values; it carries over from one screen to the next.
 struct DrawingState {
     int colour = 15;
     int fill_pattern = 1;  // 1 solid, 2 horizontal lines, 3 thin slanted lines
