@@ -29,7 +29,6 @@ class RepeatingKeys : public Display {
         return key;
     }
     void sleep_ms(int) override {}
-    std::uint64_t now_ms() override { return 0; }
 
   private:
     std::string line_;

@@ -55,7 +55,7 @@ void BM_ComposeEveryCellWritten(benchmark::State& state) {
 BENCHMARK(BM_ComposeEveryCellWritten)->Unit(benchmark::kMicrosecond);
 
 // Opens the window, or marks the benchmark skipped with why it cannot be measured here.
-bool open_window(SdlDisplay& display, benchmark::State& state) {
+bool open_window(WindowDisplaySdl& display, benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         state.SkipWithError("no display server (DISPLAY unset): run under Xvfb to measure this");
         return false;
@@ -69,7 +69,7 @@ bool open_window(SdlDisplay& display, benchmark::State& state) {
 
 // Alternates two images so that every present really changes the window.
 void BM_PresentInWindow(benchmark::State& state) {
-    SdlDisplay display;
+    WindowDisplaySdl display;
     if (!open_window(display, state)) {
         return;
     }
@@ -87,7 +87,7 @@ BENCHMARK(BM_PresentInWindow)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The common case: the screen shown again at a wait with nothing changed.
 void BM_PresentUnchangedInWindow(benchmark::State& state) {
-    SdlDisplay display;
+    WindowDisplaySdl display;
     if (!open_window(display, state)) {
         return;
     }

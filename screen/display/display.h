@@ -8,16 +8,11 @@
 // knows the backends.
 #pragma once
 
-#include <cstdint>
-
 #include "screen/picture/picture_output.h"
 #include "screen/surface/terminal.h"
 
 namespace bookshop {
 
-class Display : public Terminal, public PictureOutput {
-  public:
-    virtual std::uint64_t now_ms() = 0;
-};
+class Display : public Terminal, public PictureOutput {};
 
 }  // namespace bookshop

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "screen/display/display.h"
@@ -22,7 +23,8 @@ class HeadlessDisplay : public Display {
     void present(const Image&) override {}
     std::uint8_t next_key() override;
     void sleep_ms(int milliseconds) override;
-    std::uint64_t now_ms() override { return clock_ms_; }
+    // The time the delays so far add up to.
+    std::uint64_t clock_ms() const { return clock_ms_; }
 
   private:
     [[nodiscard]] bool fill_buffer();

@@ -25,7 +25,7 @@ int bookshop_web_next_key();  // waits (Asyncify) until the page has a key
 
 namespace bookshop {
 
-bool WebDisplay::open() {
+bool WindowDisplayBrowser::open() {
     if (!open_) {
         // Typed characters become the same code page 437 bytes as in the window, and Alt
         // with a letter or digit the same scan codes.
@@ -36,14 +36,14 @@ bool WebDisplay::open() {
     return true;
 }
 
-void WebDisplay::close() {
+void WindowDisplayBrowser::close() {
     if (open_) {
         open_ = false;
         bookshop_web_close();
     }
 }
 
-void WebDisplay::present(const Image& image) {
+void WindowDisplayBrowser::present(const Image& image) {
     if (!open_) {
         return;
     }
@@ -63,14 +63,14 @@ void WebDisplay::present(const Image& image) {
     }
 }
 
-std::uint8_t WebDisplay::next_key() {
+std::uint8_t WindowDisplayBrowser::next_key() {
     pace_.restart();
     const int key = bookshop_web_next_key();
     last_turn_ms_ = emscripten_get_now();
     return static_cast<std::uint8_t>(key);
 }
 
-void WebDisplay::sleep_ms(int milliseconds) {
+void WindowDisplayBrowser::sleep_ms(int milliseconds) {
     const double now = emscripten_get_now();
     const double deadline = pace_.deadline(now, milliseconds);
     // A delay that is already over gives the browser a turn only when it has had none for a
@@ -85,13 +85,9 @@ void WebDisplay::sleep_ms(int milliseconds) {
     last_turn_ms_ = emscripten_get_now();
 }
 
-std::uint64_t WebDisplay::now_ms() {
-    return static_cast<std::uint64_t>(emscripten_get_now());
-}
-
 // The page downloads its screenshots: there is no folder to choose.
 std::unique_ptr<Display> make_window_display(const std::string&) {
-    return std::make_unique<WebDisplay>();
+    return std::make_unique<WindowDisplayBrowser>();
 }
 
 }  // namespace bookshop

@@ -13,7 +13,7 @@ namespace bookshop {
 // key translation (characters as code page 437 bytes, other keys as 0 and the PC scan code; Ctrl+F5
 // downloads a PNG of the screen and never reaches the program). Waits give control back to the
 // browser (Asyncify), so the page stays live while the program waits or delays.
-class WebDisplay : public Display {
+class WindowDisplayBrowser : public Display {
   public:
     [[nodiscard]] bool open() override;
     // The screen closes only as the program ends: the page then says so and offers a restart.
@@ -22,7 +22,6 @@ class WebDisplay : public Display {
     void present(const Image& image) override;
     std::uint8_t next_key() override;
     void sleep_ms(int milliseconds) override;
-    std::uint64_t now_ms() override;
 
   private:
     bool open_ = false;

@@ -134,14 +134,14 @@ int window_scale() {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay(std::string screenshot_folder)
+WindowDisplaySdl::WindowDisplaySdl(std::string screenshot_folder)
     : screenshot_folder_(std::move(screenshot_folder)) {}
 
-SdlDisplay::~SdlDisplay() {
+WindowDisplaySdl::~WindowDisplaySdl() {
     close();
 }
 
-bool SdlDisplay::open() {
+bool WindowDisplaySdl::open() {
     if (window_ != nullptr) {
         return true;
     }
@@ -185,7 +185,7 @@ bool SdlDisplay::open() {
     return true;
 }
 
-void SdlDisplay::set_icon() {
+void WindowDisplaySdl::set_icon() {
     // SDL only reads the pixels, and copies them before this returns.
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(kWindowIcon.data()), kWindowIconSize, kWindowIconSize, 32,
@@ -196,7 +196,7 @@ void SdlDisplay::set_icon() {
     }
 }
 
-void SdlDisplay::close() {
+void WindowDisplaySdl::close() {
     if (window_ == nullptr) {
         return;
     }
@@ -213,7 +213,7 @@ void SdlDisplay::close() {
     SDL_Quit();
 }
 
-void SdlDisplay::present(const Image& image) {
+void WindowDisplaySdl::present(const Image& image) {
     if (window_ == nullptr) {
         return;
     }
@@ -226,7 +226,7 @@ void SdlDisplay::present(const Image& image) {
     pump_events(0);
 }
 
-std::uint8_t SdlDisplay::next_key() {
+std::uint8_t WindowDisplaySdl::next_key() {
     if (window_ == nullptr) {
         // No window, no keyboard: no key can ever come.
         throw ProgramEnd{kExitDone};
@@ -240,7 +240,7 @@ std::uint8_t SdlDisplay::next_key() {
     return key;
 }
 
-void SdlDisplay::sleep_ms(int milliseconds) {
+void WindowDisplaySdl::sleep_ms(int milliseconds) {
     const double deadline = pace_.deadline(steady_ms(), milliseconds);
     if (window_ == nullptr) {
         std::this_thread::sleep_for(
@@ -257,13 +257,7 @@ void SdlDisplay::sleep_ms(int milliseconds) {
     }
 }
 
-std::uint64_t SdlDisplay::now_ms() {
-    const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count());
-}
-
-void SdlDisplay::pump_events(int wait_ms) {
+void WindowDisplaySdl::pump_events(int wait_ms) {
     SDL_Event event;
     bool have_event =
         wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) != 0 : SDL_PollEvent(&event) != 0;
@@ -292,7 +286,7 @@ void SdlDisplay::pump_events(int wait_ms) {
     }
 }
 
-void SdlDisplay::redraw() {
+void WindowDisplaySdl::redraw() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (last_image_.size() == static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
@@ -303,7 +297,7 @@ void SdlDisplay::redraw() {
     SDL_RenderPresent(renderer_);
 }
 
-void SdlDisplay::handle_key_down(int key_symbol, int key_place, int modifiers) {
+void WindowDisplaySdl::handle_key_down(int key_symbol, int key_place, int modifiers) {
     const bool alt = (modifiers & KMOD_ALT) != 0;
     const bool ctrl = (modifiers & KMOD_CTRL) != 0;
     const bool enter = key_symbol == SDLK_RETURN || key_symbol == SDLK_KP_ENTER;
@@ -348,7 +342,7 @@ void SdlDisplay::handle_key_down(int key_symbol, int key_place, int modifiers) {
     }
 }
 
-bool SdlDisplay::queue_alt_or_ctrl_key(int key_symbol, int key_place, int modifiers) {
+bool WindowDisplaySdl::queue_alt_or_ctrl_key(int key_symbol, int key_place, int modifiers) {
     const std::vector<std::uint8_t> codes =
         alt_or_ctrl_codes(key_symbol, static_cast<SDL_Scancode>(key_place), modifiers);
     if (codes.empty()) {
@@ -364,7 +358,7 @@ bool SdlDisplay::queue_alt_or_ctrl_key(int key_symbol, int key_place, int modifi
     return true;
 }
 
-void SdlDisplay::queue_text(std::string_view utf8) {
+void WindowDisplaySdl::queue_text(std::string_view utf8) {
     // One character at a time, so that a character with no code page 437 byte is
     // dropped alone and the rest still arrive.
     std::size_t position = 0;
@@ -380,13 +374,13 @@ void SdlDisplay::queue_text(std::string_view utf8) {
     }
 }
 
-void SdlDisplay::toggle_full_screen() {
+void WindowDisplaySdl::toggle_full_screen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw();
 }
 
-void SdlDisplay::save_screenshot() const {
+void WindowDisplaySdl::save_screenshot() const {
     if (last_image_.empty()) {
         return;
     }
@@ -411,7 +405,7 @@ void SdlDisplay::save_screenshot() const {
 }
 
 std::unique_ptr<Display> make_window_display(const std::string& screenshot_folder) {
-    return std::make_unique<SdlDisplay>(screenshot_folder);
+    return std::make_unique<WindowDisplaySdl>(screenshot_folder);
 }
 
 }  // namespace bookshop

@@ -1,6 +1,7 @@
 // The window: an SDL2 window titled "Book Shop" showing the 640 x 480 screen scaled.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -17,12 +18,12 @@ namespace bookshop {
 // Keys become PC key codes here, in one place, Alt and Ctrl with a letter as a PC keyboard
 // gives them; Alt+Enter (full screen) and Ctrl+F5 (a PNG of the screen) are handled here and
 // never reach the program. Closing the window throws ProgramEnd{kExitDone}.
-class SdlDisplay : public Display {
+class WindowDisplaySdl : public Display {
   public:
     // Ctrl+F5 saves into `screenshot_folder` (made when missing), or the current directory
     // when it is empty.
-    explicit SdlDisplay(std::string screenshot_folder = {});
-    ~SdlDisplay() override;
+    explicit WindowDisplaySdl(std::string screenshot_folder = {});
+    ~WindowDisplaySdl() override;
 
     [[nodiscard]] bool open() override;
     void close() override;
@@ -30,7 +31,6 @@ class SdlDisplay : public Display {
     void present(const Image& image) override;
     std::uint8_t next_key() override;
     void sleep_ms(int milliseconds) override;
-    std::uint64_t now_ms() override;
 
   private:
     void pump_events(int wait_ms);

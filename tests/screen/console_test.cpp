@@ -65,7 +65,7 @@ TEST_F(ConsoleTest, DelayShowsTheScreenThenWaits) {
     console.delay(20);
     console.delay(250);
     EXPECT_EQ(display.presented_, 2);
-    EXPECT_EQ(display.now_ms(), 270u);
+    EXPECT_EQ(display.clock_ms(), 270u);
 }
 
 }  // namespace

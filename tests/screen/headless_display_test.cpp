@@ -92,11 +92,11 @@ TEST(HeadlessDisplay, ReadsInputLongerThanOneChunkInOrder) {
 TEST(HeadlessDisplay, DelaysAdvanceTheClockWithoutSleeping) {
     InputPipe input("");
     HeadlessDisplay display(input.fd());
-    EXPECT_EQ(display.now_ms(), 0u);
+    EXPECT_EQ(display.clock_ms(), 0u);
     display.sleep_ms(20);
     display.sleep_ms(2500);
     display.sleep_ms(0);
-    EXPECT_EQ(display.now_ms(), 2520u);
+    EXPECT_EQ(display.clock_ms(), 2520u);
     EXPECT_FALSE(display.visible());
     EXPECT_TRUE(display.open());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "screen/display/display.h"
@@ -40,7 +41,7 @@ class ScriptedDisplay : public Display {
         return static_cast<std::uint8_t>(keys_[next_++]);
     }
     void sleep_ms(int milliseconds) override { clock_ms_ += milliseconds; }
-    std::uint64_t now_ms() override { return clock_ms_; }
+    std::uint64_t clock_ms() const { return clock_ms_; }
 
     bool opens_ = true;  // set false to play a machine with no screen
     bool is_open_ = false;
