@@ -43,7 +43,8 @@ WEB_PORT ?= 8642
 web: build
 	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release $(WERROR_SETTING) \
 		-DBOOKSHOP_PREPARE_FONTS=$(CURDIR)/build/bookshop-prepare-fonts \
-		-DBOOKSHOP_MAKE_ICON=$(CURDIR)/build/desktop/make_icon
+		-DBOOKSHOP_MAKE_ICON=$(CURDIR)/build/desktop/make_icon \
+		-DBOOKSHOP_WRITE_PC_KEYS=$(CURDIR)/build/bookshop-write-pc-keys
 	$(WEB_ENV) cmake --build build-web -j $(JOBS)
 
 run-web: web

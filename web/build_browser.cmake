@@ -1,6 +1,6 @@
 # The browser build: the program as bookshop.js, .wasm and .data (the prepared fonts), its app
 # icons, and the site folder (site/) with exactly the files to serve.
-foreach(tool BOOKSHOP_PREPARE_FONTS BOOKSHOP_MAKE_ICON)
+foreach(tool BOOKSHOP_PREPARE_FONTS BOOKSHOP_MAKE_ICON BOOKSHOP_WRITE_PC_KEYS)
   set(${tool} "" CACHE FILEPATH "${tool} of the Linux build")
   if(NOT ${tool})
     message(FATAL_ERROR "${tool} must name the Linux build's program")
@@ -19,14 +19,27 @@ add_custom_command(
 add_custom_target(bookshop_prepared_fonts DEPENDS ${prepared_fonts}/stamp)
 add_dependencies(bookshop bookshop_prepared_fonts)
 
+# The page's copy of the PC key codes, written by the Linux build's program from
+# screen/console/pc_keys.h, so that it is the header's own.
+set(pc_keys_js ${CMAKE_BINARY_DIR}/pc_keys.js)
+add_custom_command(
+  OUTPUT ${pc_keys_js}
+  COMMAND ${BOOKSHOP_WRITE_PC_KEYS} > ${pc_keys_js}.new
+  COMMAND ${CMAKE_COMMAND} -E rename ${pc_keys_js}.new ${pc_keys_js}
+  DEPENDS ${BOOKSHOP_WRITE_PC_KEYS}
+  COMMENT "Writing the page's PC key codes")
+add_custom_target(bookshop_pc_keys_js DEPENDS ${pc_keys_js})
+add_dependencies(bookshop bookshop_pc_keys_js)
+
 set_target_properties(bookshop PROPERTIES SUFFIX ".js" LINK_DEPENDS
-  "${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js;${PROJECT_SOURCE_DIR}/records/stock_storage.js;${prepared_fonts}/stamp")
+  "${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js;${pc_keys_js};${PROJECT_SOURCE_DIR}/records/stock_storage.js;${prepared_fonts}/stamp")
 target_link_options(bookshop PRIVATE
   -sASYNCIFY
   "-sASYNCIFY_IMPORTS=['bookshop_web_next_key','bookshop_stock_bring_in','bookshop_stock_lock','bookshop_stock_unlock']"
   -sALLOW_MEMORY_GROWTH
   -sFORCE_FILESYSTEM
   "SHELL:--js-library ${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js"
+  "SHELL:--js-library ${pc_keys_js}"
   "SHELL:--js-library ${PROJECT_SOURCE_DIR}/records/stock_storage.js"
   "SHELL:--exclude-file ${prepared_fonts}/stamp"
   "SHELL:--preload-file ${prepared_fonts}@/usr/share")

@@ -7,17 +7,15 @@
 #include <cmath>
 #include <memory>
 
-#include "screen/console/pc_keys.h"
 #include "screen/display/window_display.h"
 #include "screen/surface/frame.h"
 #include "screen/text/code_page_437.h"
 
 // Implemented in window_display_browser.js.
 extern "C" {
-// Code page 437's bytes 0x80 to 0xFF as characters; Alt's scan codes for A to Z and 0 to 9.
-void bookshop_web_open(const char32_t* code_page_437_high_half,
-                       const std::uint8_t* alt_letter_scan_codes,
-                       const std::uint8_t* alt_digit_scan_codes);
+// Code page 437's bytes 0x80 to 0xFF as characters. The page's PC key codes are
+// screen/console/pc_keys.h's, written into it at build time.
+void bookshop_web_open(const char32_t* code_page_437_high_half);
 void bookshop_web_present(const std::uint32_t* rgba);  // 640 x 480, bytes R G B A
 void bookshop_web_close();
 int bookshop_web_next_key();  // waits (Asyncify) until the page has a key
@@ -27,10 +25,8 @@ namespace bookshop {
 
 bool WindowDisplayBrowser::open() {
     if (!open_) {
-        // Typed characters become the same code page 437 bytes as in the window, and Alt
-        // with a letter or digit the same scan codes.
-        bookshop_web_open(code_page_437_characters().data() + 0x80, kAltLetterScanCodes.data(),
-                          kAltDigitScanCodes.data());
+        // Typed characters become the same code page 437 bytes as in the window.
+        bookshop_web_open(code_page_437_characters().data() + 0x80);
         open_ = true;
     }
     return true;

@@ -2,6 +2,8 @@
 // canvas, keys as PC key codes (from the hardware keyboard and the page's own), the key waits,
 // full screen and the PNG download.
 mergeInto(LibraryManager.library, {
+    // BookshopPcKeys, the PC key codes, is screen/console/pc_keys.h's, written at build time.
+    $BookshopWeb__deps: ['$BookshopPcKeys'],
     $BookshopWeb: {
         keys: [],
         keyWaiter: null,
@@ -10,36 +12,36 @@ mergeInto(LibraryManager.library, {
         canvas: null,
         context: null,
         characterBytes: null,  // Unicode character -> code page 437 byte, for bytes 0x80..0xFF
-        altLetterScanCodes: null,  // A to Z, from screen/console/pc_keys.h
-        altDigitScanCodes: null,   // 0 to 9
 
-        // Keys that reach the program as 0 followed by their PC scan code. The keypad without
-        // Num Lock reports these names too, as it does on the PC.
-        scanCodes: {
-            ArrowUp: 72,
-            ArrowDown: 80,
-            ArrowLeft: 75,
-            ArrowRight: 77,
-            Home: 71,
-            End: 79,
-            PageUp: 73,
-            PageDown: 81,
-            Insert: 82,
-            Delete: 83,
-            F1: 59,
-            F2: 60,
-            F3: 61,
-            F4: 62,
-            F5: 63,
-            F6: 64,
-            F7: 65,
-            F8: 66,
-            F9: 67,
-            F10: 68,
-            F11: 133,
-            F12: 134,
+        // The browser's names of the keys that reach the program as the extended key code
+        // followed by their PC scan code, to the names of BookshopPcKeys.scanCodes. The keypad
+        // without Num Lock reports these names too, as it does on the PC.
+        extendedKeyNames: {
+            ArrowUp: 'up',
+            ArrowDown: 'down',
+            ArrowLeft: 'left',
+            ArrowRight: 'right',
+            Home: 'home',
+            End: 'end',
+            PageUp: 'page_up',
+            PageDown: 'page_down',
+            Insert: 'insert',
+            Delete: 'delete',
+            F1: 'f1',
+            F2: 'f2',
+            F3: 'f3',
+            F4: 'f4',
+            F5: 'f5',
+            F6: 'f6',
+            F7: 'f7',
+            F8: 'f8',
+            F9: 'f9',
+            F10: 'f10',
+            F11: 'f11',
+            F12: 'f12',
         },
-        controlKeys: {Enter: 13, Backspace: 8, Escape: 27, Tab: 9},
+        // The browser's names of the keys that reach the program as one control code.
+        controlKeyNames: {Enter: 'enter', Backspace: 'backspace', Escape: 'escape', Tab: 'tab'},
 
         // The PC key bytes of a key press, or null when it reaches nothing. `event` is a
         // keydown event, or a key of the page's own keyboard as {key} alone: it has no
@@ -49,20 +51,23 @@ mergeInto(LibraryManager.library, {
             const place = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code || '');
             if (event.altKey && !event.ctrlKey && !event.metaKey && !altGraph && place) {
                 // Alt names a key by its place, as the PC's scan codes do, whatever the layout.
-                return [0, place[1] ? BookshopWeb.altLetterScanCodes[place[1].charCodeAt(0) - 65]
-                                    : BookshopWeb.altDigitScanCodes[Number(place[2])]];
+                return [BookshopPcKeys.extendedKey,
+                        place[1] ? BookshopPcKeys.altLetterScanCodes[place[1].charCodeAt(0) - 65]
+                                 : BookshopPcKeys.altDigitScanCodes[Number(place[2])]];
             }
             if (event.ctrlKey && !event.altKey && !event.metaKey && !altGraph) {
-                // Ctrl with a letter gives its control code, 1 for A to 26 for Z.
+                // Ctrl with a letter gives its control code.
                 const letter = /^[a-z]$/i.test(event.key) ? event.key.toUpperCase()
                                                           : place && place[1];
                 if (letter)
-                    return [letter.charCodeAt(0) - 64];
+                    return [BookshopPcKeys.controlCodes[letter.charCodeAt(0) - 65]];
             }
-            if (event.key in BookshopWeb.controlKeys)
-                return [BookshopWeb.controlKeys[event.key]];
-            if (event.key in BookshopWeb.scanCodes)
-                return [0, BookshopWeb.scanCodes[event.key]];
+            if (event.key in BookshopWeb.controlKeyNames)
+                return [BookshopPcKeys[BookshopWeb.controlKeyNames[event.key]]];
+            if (event.key in BookshopWeb.extendedKeyNames) {
+                return [BookshopPcKeys.extendedKey,
+                        BookshopPcKeys.scanCodes[BookshopWeb.extendedKeyNames[event.key]]];
+            }
             const characters = Array.from(event.key);
             const shortcut = (event.ctrlKey || event.metaKey) && !altGraph;
             if (characters.length !== 1 || shortcut)
@@ -130,9 +135,7 @@ mergeInto(LibraryManager.library, {
     },
 
     bookshop_web_open__deps: ['$BookshopWeb'],
-    bookshop_web_open: function(highHalf, altLetters, altDigits) {
-        BookshopWeb.altLetterScanCodes = Array.from(HEAPU8.subarray(altLetters, altLetters + 26));
-        BookshopWeb.altDigitScanCodes = Array.from(HEAPU8.subarray(altDigits, altDigits + 10));
+    bookshop_web_open: function(highHalf) {
         BookshopWeb.characterBytes = new Map();
         for (let i = 0; i < 128; ++i) {
             const character = HEAPU32[(highHalf >> 2) + i];

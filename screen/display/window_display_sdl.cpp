@@ -27,45 +27,45 @@ namespace bookshop {
 
 namespace {
 
-// The PC scan codes of the keys that reach the program as 0 and a second code.
-struct ExtendedKey {
+// The SDL keys that are the PC's extended keys, by their names in screen/console/pc_keys.h.
+struct SdlExtendedKey {
     SDL_Keycode symbol;
     std::uint8_t scan_code;
 };
-constexpr ExtendedKey kExtendedKeys[] = {
-    {SDLK_UP, 72},
-    {SDLK_DOWN, 80},
-    {SDLK_LEFT, 75},
-    {SDLK_RIGHT, 77},
-    {SDLK_HOME, 71},
-    {SDLK_END, 79},
-    {SDLK_PAGEUP, 73},
-    {SDLK_PAGEDOWN, 81},
-    {SDLK_INSERT, 82},
-    {SDLK_DELETE, 83},
-    {SDLK_F1, 59},
-    {SDLK_F2, 60},
-    {SDLK_F3, 61},
-    {SDLK_F4, 62},
-    {SDLK_F5, 63},
-    {SDLK_F6, 64},
-    {SDLK_F7, 65},
-    {SDLK_F8, 66},
-    {SDLK_F9, 67},
-    {SDLK_F10, 68},
-    {SDLK_F11, 133},
-    {SDLK_F12, 134},
+constexpr SdlExtendedKey kExtendedKeys[] = {
+    {SDLK_UP, extended_key_scan_code("up")},
+    {SDLK_DOWN, extended_key_scan_code("down")},
+    {SDLK_LEFT, extended_key_scan_code("left")},
+    {SDLK_RIGHT, extended_key_scan_code("right")},
+    {SDLK_HOME, extended_key_scan_code("home")},
+    {SDLK_END, extended_key_scan_code("end")},
+    {SDLK_PAGEUP, extended_key_scan_code("page_up")},
+    {SDLK_PAGEDOWN, extended_key_scan_code("page_down")},
+    {SDLK_INSERT, extended_key_scan_code("insert")},
+    {SDLK_DELETE, extended_key_scan_code("delete")},
+    {SDLK_F1, extended_key_scan_code("f1")},
+    {SDLK_F2, extended_key_scan_code("f2")},
+    {SDLK_F3, extended_key_scan_code("f3")},
+    {SDLK_F4, extended_key_scan_code("f4")},
+    {SDLK_F5, extended_key_scan_code("f5")},
+    {SDLK_F6, extended_key_scan_code("f6")},
+    {SDLK_F7, extended_key_scan_code("f7")},
+    {SDLK_F8, extended_key_scan_code("f8")},
+    {SDLK_F9, extended_key_scan_code("f9")},
+    {SDLK_F10, extended_key_scan_code("f10")},
+    {SDLK_F11, extended_key_scan_code("f11")},
+    {SDLK_F12, extended_key_scan_code("f12")},
     // The keypad without Num Lock is a second set of cursor keys, as on the PC.
-    {SDLK_KP_8, 72},
-    {SDLK_KP_2, 80},
-    {SDLK_KP_4, 75},
-    {SDLK_KP_6, 77},
-    {SDLK_KP_7, 71},
-    {SDLK_KP_1, 79},
-    {SDLK_KP_9, 73},
-    {SDLK_KP_3, 81},
-    {SDLK_KP_0, 82},
-    {SDLK_KP_PERIOD, 83},
+    {SDLK_KP_8, extended_key_scan_code("up")},
+    {SDLK_KP_2, extended_key_scan_code("down")},
+    {SDLK_KP_4, extended_key_scan_code("left")},
+    {SDLK_KP_6, extended_key_scan_code("right")},
+    {SDLK_KP_7, extended_key_scan_code("home")},
+    {SDLK_KP_1, extended_key_scan_code("end")},
+    {SDLK_KP_9, extended_key_scan_code("page_up")},
+    {SDLK_KP_3, extended_key_scan_code("page_down")},
+    {SDLK_KP_0, extended_key_scan_code("insert")},
+    {SDLK_KP_PERIOD, extended_key_scan_code("delete")},
 };
 
 // Milliseconds on the steady clock, the delays' clock.
@@ -333,9 +333,9 @@ void WindowDisplaySdl::handle_key_down(int key_symbol, int key_place, int modifi
     if (is_keypad_digit_key(key_symbol) && (modifiers & KMOD_NUM) != 0) {
         return;
     }
-    for (const ExtendedKey& key : kExtendedKeys) {
+    for (const SdlExtendedKey& key : kExtendedKeys) {
         if (key.symbol == key_symbol) {
-            keys_.push_back(0);
+            keys_.push_back(kExtendedKey);
             keys_.push_back(key.scan_code);
             return;
         }

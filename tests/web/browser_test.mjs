@@ -60,10 +60,11 @@ async function uploadRefused(name, bytes) {
     return page.$eval('#message', (element) => element.textContent);
 }
 
+// Presses `key` with `modifier` held (none when it is null).
 async function pressWith(modifier, key) {
-    await page.keyboard.down(modifier);
+    if (modifier) await page.keyboard.down(modifier);
     await page.keyboard.press(key);
-    await page.keyboard.up(modifier);
+    if (modifier) await page.keyboard.up(modifier);
 }
 
 test('the opening, credits and menu appear as the headless display shows them', async () => {
@@ -192,8 +193,8 @@ test('Alt+Enter toggles full screen, the screen as large as fits, and never reac
     await assertSameScreen('title-window-again', '');
 });
 
-test('Alt with a letter or digit gives 0 and its scan code, Ctrl with a letter its control code',
-     async () => {
+test('cursor and function keys give 0 and their scan code, Alt with a letter or digit too, ' +
+     'Ctrl with a letter its control code', async () => {
     // Keys pressed here are caught before they reach the program, whose state stays as it is.
     await page.evaluate(() => {
         window.caughtKeys = [];
@@ -205,6 +206,12 @@ test('Alt with a letter or digit gives 0 and its scan code, Ctrl with a letter i
         ['Alt', 'z', [0, 44]], ['Alt', '1', [0, 120]], ['Alt', '9', [0, 128]],
         ['Alt', '0', [0, 129]], ['Control', 'a', [1]], ['Control', 'c', [3]],
         ['Control', 'z', [26]], ['Alt', 'ArrowUp', [0, 72]], ['Control', 'Enter', [13]],
+        [null, 'ArrowUp', [0, 72]], [null, 'ArrowDown', [0, 80]], [null, 'ArrowLeft', [0, 75]],
+        [null, 'ArrowRight', [0, 77]], [null, 'Home', [0, 71]], [null, 'End', [0, 79]],
+        [null, 'PageUp', [0, 73]], [null, 'PageDown', [0, 81]], [null, 'Insert', [0, 82]],
+        [null, 'Delete', [0, 83]], [null, 'F1', [0, 59]], [null, 'F10', [0, 68]],
+        [null, 'F11', [0, 133]], [null, 'F12', [0, 134]], [null, 'Enter', [13]],
+        [null, 'Backspace', [8]], [null, 'Escape', [27]], [null, 'Tab', [9]],
     ];
     for (const [modifier, key] of cases) await pressWith(modifier, key);
     const caught = await page.evaluate(() => {
