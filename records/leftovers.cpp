@@ -7,6 +7,7 @@
 #include <span>
 
 #include "records/file_system.h"
+#include "records/paths.h"
 #include "records/raw_records.h"
 #include "records/safe_write.h"
 

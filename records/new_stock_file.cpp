@@ -2,6 +2,7 @@
 #include "records/new_stock_file.h"
 
 #include "records/file_system.h"
+#include "records/paths.h"
 
 namespace bookshop {
 

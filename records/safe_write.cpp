@@ -7,6 +7,7 @@
 #include <random>
 
 #include "records/file_system.h"
+#include "records/paths.h"
 
 namespace bookshop {
 
@@ -18,8 +19,6 @@ constexpr std::string_view kRandomLetters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // Names are random: a clash is so rare that this many in a row means something else.
 constexpr int kMostNameTries = 100;
-// Symbolic links followed before giving up, as the kernel does.
-constexpr int kMostLinks = 40;
 
 std::string new_file_name(const std::string& folder, const std::string& target_name) {
     static std::mt19937 random{std::random_device{}()};
@@ -53,35 +52,6 @@ class FolderHandle {
 
 }  // namespace
 
-bool same_file(const struct stat& one, const struct stat& other) {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-bool names_file(const std::string& path, const struct stat& file) {
-    struct stat named {};
-    return !name_status(path, named) && same_file(named, file);
-}
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string path_in(const std::string& directory, const std::string& name) {
-    if (directory.empty() || directory == ".") {
-        return name;
-    }
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
 bool is_new_file_name(std::string_view name, std::string_view target_name) {
     const std::size_t prefix = 1 + target_name.size() + kNewFileMark.size();
     if (name.size() != prefix + kRandomLength || name.front() != '.' ||
@@ -92,31 +62,6 @@ bool is_new_file_name(std::string_view name, std::string_view target_name) {
     return std::all_of(
         name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(),
         [](char letter) { return kRandomLetters.find(letter) != std::string_view::npos; });
-}
-
-StockError follow_links(const std::string& path, std::string& final_path) {
-    std::string current = path;
-    for (int links = 0; links <= kMostLinks; ++links) {
-        struct stat status {};
-        if (const std::error_code error = name_status(current, status)) {
-            if (error == std::errc::no_such_file_or_directory) {
-                final_path = current;
-                return {};
-            }
-            return {StockStep::finding_target, error};
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            final_path = current;
-            return {};
-        }
-        std::string link;
-        if (const std::error_code error = read_link(current, link)) {
-            return {StockStep::finding_target, error};
-        }
-        current = link.front() == '/' ? link : path_in(folder_of(current), link);
-    }
-    return {StockStep::finding_target,
-            std::make_error_code(std::errc::too_many_symbolic_link_levels)};
 }
 
 StockError SafeWrite::begin(const std::string& target, NewFileUse use) {

@@ -6,7 +6,7 @@
 #include <cassert>
 
 #include "records/file_system.h"
-#include "records/safe_write.h"
+#include "records/paths.h"
 
 namespace bookshop {
 

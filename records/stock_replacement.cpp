@@ -3,7 +3,7 @@
 
 #include "records/file_system.h"
 #include "records/leftovers.h"
-#include "records/safe_write.h"
+#include "records/paths.h"
 
 namespace bookshop {
 

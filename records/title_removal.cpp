@@ -1,8 +1,8 @@
 // Delete: the kept records streamed into the new stock as stored runs.
 #include "records/title_removal.h"
 
+#include "records/paths.h"
 #include "records/record_copy.h"
-#include "records/safe_write.h"
 #include "records/stock_file.h"
 #include "records/title_match.h"
 
