@@ -19,9 +19,9 @@ void delete_title(Screen& screen, book& b1) {
     const std::string name = keyboard.read_word();
 
     const TitleRemoval result = remove_title(".", name, b1);
-    for (const std::string& kept : result.kept_leftovers) {
-        // Records found nowhere in the stock: kept for the shop to look at, never dropped.
-        print_notice(console, "\n\tA leftover of an earlier change was kept as " + kept);
+    for (const std::string& leftover : result.leftovers_set_aside) {
+        // Records found nowhere in the stock: set aside for the shop to look at, never dropped.
+        print_notice(console, "\n\tA leftover of an earlier change was kept as " + leftover);
     }
     if (const std::string message = removal_message(result.error, result.replaced);
         !message.empty()) {

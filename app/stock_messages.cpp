@@ -24,7 +24,7 @@ const char* step_text(StockStep step) {
             return "looking for leftovers of an earlier change";
         case StockStep::removing_leftover:
             return "removing a leftover of an earlier change";
-        case StockStep::keeping_leftover:
+        case StockStep::setting_leftover_aside:
             return "keeping a leftover of an earlier change";
         case StockStep::creating_new_file:
             return "creating the new stock file";
@@ -48,7 +48,7 @@ const char* step_text(StockStep step) {
             return "flushing the directory";
         case StockStep::syncing_record:
             return "flushing book to disk";
-        case StockStep::keeping_stock:
+        case StockStep::saving_stock:
             return "keeping book in the browser";
     }
     return "";

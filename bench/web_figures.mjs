@@ -120,11 +120,11 @@ async function bringInStock() {
         const whole = [];
         for (let run = 0; run < runs; ++run) {
             let start = performance.now();
-            await BookshopStock.bringIn();
+            await BookshopStock.load();
             unchanged.push(performance.now() - start);
             BookshopStock.inMemory = null;  // memory no longer known to be the stored stock
             start = performance.now();
-            await BookshopStock.bringIn();
+            await BookshopStock.load();
             whole.push(performance.now() - start);
         }
         return {unchanged, whole};

@@ -2,7 +2,7 @@
 // files, each retried through interruptions, each failure an error code.
 //
 // The calls that Linux and the browser make differently (locks, a rename that refuses to
-// replace, unnamed files, write-back, the stock kept outside the program's files) are
+// replace, unnamed files, write-back, the stock saved outside the program's files) are
 // implemented twice: file_system_linux.cpp and file_system_browser.cpp; each build links one.
 // Everything else is file_system.cpp.
 //
@@ -113,21 +113,21 @@ mode_t new_file_mode();
 // when another open file description holds a lock that keeps it out.
 [[nodiscard]] std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken);
 
-// --- The stock kept outside the program's files --------------------------------------------
+// --- The stock in the browser's storage ---------------------------------------------------
 //
 // On Linux the stock lives in its files alone: these do nothing. In the browser the program's
-// files are in memory and the stock is kept in the browser's storage, shared by every tab of
-// the page (records/stock_storage.js).
+// files are in memory and the stock is saved in the browser's storage, shared by every tab of
+// the page (records/stock_storage.js): loaded into memory, saved from it.
 
-// Brings the stock in as it is kept now, so that a read sees what other tabs changed. While
-// this program holds the kept stock's lock, does nothing: its own files are the stock then.
-[[nodiscard]] std::error_code bring_in_kept_stock();
-// Takes the lock that every tab's changes take, waiting while another holds it, and brings
-// the stock in. Taken before the stock file is opened and locked (StockLock).
-[[nodiscard]] std::error_code lock_kept_stock();
-// Writes the stock back where it is kept, in one durable step, then gives the lock back, even
-// when the write fails: the kept stock is then as it was, and the failure is returned.
-[[nodiscard]] std::error_code keep_stock_and_unlock();
+// Loads the stock as the storage holds it now, so that a read sees what other tabs changed.
+// While this program holds the storage's lock, does nothing: its own files are the stock then.
+[[nodiscard]] std::error_code load_stored_stock();
+// Takes the lock that every tab's changes take, waiting while another holds it, and loads
+// the stock. Taken before the stock file is opened and locked (StockLock).
+[[nodiscard]] std::error_code lock_and_load_stock();
+// Saves the stock into the storage, in one durable step, then gives the lock back, even when
+// the save fails: the stored stock is then as it was, and the failure is returned.
+[[nodiscard]] std::error_code save_stock_and_unlock();
 
 // --- The test seam -------------------------------------------------------------------------
 

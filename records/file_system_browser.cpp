@@ -1,14 +1,14 @@
 // The calls of records/file_system.h in the browser, where the file system is the page's own,
-// in memory, and the stock is kept in the browser's storage: no file locks (the kept stock's
+// in memory, and the stock is saved in the browser's storage: no file locks (the storage's
 // lock, shared by the page's tabs, stands for them), no unnamed files, no write-back.
 #include "records/file_system.h"
 #include "records/stock_errors.h"
 
 // Implemented in stock_storage.js; each waits (Asyncify) and returns 0, or 1 on a failure.
 extern "C" {
-int bookshop_stock_bring_in();
+int bookshop_stock_load();
 int bookshop_stock_lock();
-int bookshop_stock_unlock();
+int bookshop_stock_save_and_unlock();
 }
 
 namespace bookshop {
@@ -21,7 +21,7 @@ std::error_code storage_result(int failed) {
 
 }  // namespace
 
-// Every change holds the kept stock's lock (lock_kept_stock) before it opens the stock.
+// Every change holds the storage's lock (lock_and_load_stock) before it opens the stock.
 std::error_code lock_whole_file(int) {
     return {};
 }
@@ -31,7 +31,7 @@ std::error_code try_lock_whole_file(int, bool, bool& taken) {
     return {};
 }
 
-// With every change under the kept stock's lock, a look before the rename cannot be raced.
+// With every change under the storage's lock, a look before the rename cannot be raced.
 std::error_code rename_without_replacing(const std::string& from, const std::string& to) {
     struct stat existing {};
     if (!name_status(to, existing)) {
@@ -53,16 +53,16 @@ void start_write_back(int, std::int64_t, std::int64_t) {
     // The final sync does all of the work.
 }
 
-std::error_code bring_in_kept_stock() {
-    return storage_result(bookshop_stock_bring_in());
+std::error_code load_stored_stock() {
+    return storage_result(bookshop_stock_load());
 }
 
-std::error_code lock_kept_stock() {
+std::error_code lock_and_load_stock() {
     return storage_result(bookshop_stock_lock());
 }
 
-std::error_code keep_stock_and_unlock() {
-    return storage_result(bookshop_stock_unlock());
+std::error_code save_stock_and_unlock() {
+    return storage_result(bookshop_stock_save_and_unlock());
 }
 
 }  // namespace bookshop

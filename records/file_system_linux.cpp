@@ -89,15 +89,15 @@ void start_write_back(int fd, std::int64_t offset, std::int64_t length) {
 }
 
 // The stock lives in its files alone: every program reads and locks those.
-std::error_code bring_in_kept_stock() {
+std::error_code load_stored_stock() {
     return {};
 }
 
-std::error_code lock_kept_stock() {
+std::error_code lock_and_load_stock() {
     return {};
 }
 
-std::error_code keep_stock_and_unlock() {
+std::error_code save_stock_and_unlock() {
     return {};
 }
 

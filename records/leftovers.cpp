@@ -15,7 +15,7 @@ namespace bookshop {
 
 namespace {
 
-constexpr int kMostLeftoversKept = 10'000;
+constexpr int kMostLeftoversSetAside = 10'000;
 
 // True when every whole record of `leftover` is also in the stock, in the same order, and a
 // cut record at its end is the start of a later one: all that a change cut short can leave,
@@ -49,26 +49,26 @@ bool only_copies_stock_records(int leftover_fd, int stock_fd) {
     return false;
 }
 
-[[nodiscard]] StockError keep(const std::string& path, const std::string& target_path,
-                              std::vector<std::string>& kept) {
-    for (int number = 1; number <= kMostLeftoversKept; ++number) {
+[[nodiscard]] StockError set_leftover_aside(const std::string& path, const std::string& target_path,
+                                            std::vector<std::string>& set_aside) {
+    for (int number = 1; number <= kMostLeftoversSetAside; ++number) {
         const std::string name = target_path + ".leftover-" + std::to_string(number);
         const std::error_code error = rename_without_replacing(path, name);
         if (!error) {
-            kept.push_back(name);
+            set_aside.push_back(name);
             return {};
         }
         if (error != std::errc::file_exists) {
-            return {StockStep::keeping_leftover, error};
+            return {StockStep::setting_leftover_aside, error};
         }
     }
-    return {StockStep::keeping_leftover, std::make_error_code(std::errc::file_exists)};
+    return {StockStep::setting_leftover_aside, std::make_error_code(std::errc::file_exists)};
 }
 
-// A leftover opened and locked: judged, then discarded or kept.
+// A leftover opened and locked: judged, then discarded or set aside.
 [[nodiscard]] StockError judge_locked(int fd, const std::string& path, const StockLock& lock,
                                       const std::string& target_path,
-                                      std::vector<std::string>& kept) {
+                                      std::vector<std::string>& set_aside) {
     struct stat held {};
     // Locked only now: it must still be the file under that name, with that name alone.
     if (file_status(fd, held) || !names_file(path, held) || held.st_nlink != 1) {
@@ -80,12 +80,12 @@ bool only_copies_stock_records(int leftover_fd, int stock_fd) {
         }
         return {};
     }
-    return keep(path, target_path, kept);
+    return set_leftover_aside(path, target_path, set_aside);
 }
 
 [[nodiscard]] StockError judge(const std::string& path, const StockLock& lock,
                                const std::string& target_path, const struct stat& own,
-                               std::vector<std::string>& kept) {
+                               std::vector<std::string>& set_aside) {
     struct stat status {};
     if (name_status(path, status) || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
         same_file(status, own)) {
@@ -98,7 +98,7 @@ bool only_copies_stock_records(int leftover_fd, int stock_fd) {
     bool taken = false;
     StockError result;
     if (!try_lock_whole_file(fd, true, taken) && taken) {
-        result = judge_locked(fd, path, lock, target_path, kept);
+        result = judge_locked(fd, path, lock, target_path, set_aside);
     }
     static_cast<void>(close_file(fd));
     return result;
@@ -107,7 +107,7 @@ bool only_copies_stock_records(int leftover_fd, int stock_fd) {
 }  // namespace
 
 StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
-                          const struct stat& own, std::vector<std::string>& kept) {
+                          const struct stat& own, std::vector<std::string>& set_aside) {
     const std::string folder = folder_of(target_path);
     const std::string target_name = name_of(target_path);
     std::vector<std::string> names;
@@ -118,7 +118,7 @@ StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
         if (!is_new_file_name(name, target_name)) {
             continue;
         }
-        if (StockError failure = judge(path_in(folder, name), lock, target_path, own, kept)) {
+        if (StockError failure = judge(path_in(folder, name), lock, target_path, own, set_aside)) {
             return failure;
         }
     }

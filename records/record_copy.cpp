@@ -1,4 +1,4 @@
-// Record copies over the read buffer: runs of kept records written as they are stored.
+// Record copies over the read buffer: runs of copied records written as they are stored.
 #include "records/record_copy.h"
 
 #include <cstdint>
@@ -16,8 +16,8 @@ constexpr std::int64_t kWriteBackStep = 1024 * 1024;
 // The copy loop itself; `find_dropped(first, last)` gives the first record from `first` on
 // not to copy, or `last`.
 template <typename FindDropped>
-RecordCopy copy_kept_records(StockFile& source, StockFile& target, FindDropped find_dropped,
-                             book& last_read) {
+RecordCopy copy_records(StockFile& source, StockFile& target, FindDropped find_dropped,
+                        book& last_read) {
     RecordCopy copy;
     std::vector<std::span<const std::uint8_t>> runs;
     std::int64_t written_back_to = target.tell();
@@ -46,7 +46,7 @@ RecordCopy copy_kept_records(StockFile& source, StockFile& target, FindDropped f
             return copy;
         }
         for (const auto& run : runs) {
-            copy.records_kept += static_cast<long long>(run.size() / kBookSize);
+            copy.records_copied += static_cast<long long>(run.size() / kBookSize);
         }
         if (target.tell() - written_back_to >= kWriteBackStep) {
             target.start_write_back(written_back_to, target.tell() - written_back_to);
@@ -60,7 +60,7 @@ RecordCopy copy_kept_records(StockFile& source, StockFile& target, FindDropped f
 
 RecordCopy copy_records_without(StockFile& source, StockFile& target, const TitleMatch& dropped,
                                 book& last_read) {
-    return copy_kept_records(
+    return copy_records(
         source, target,
         [&dropped](const std::uint8_t* first, const std::uint8_t* last) {
             return dropped.find(first, last);
@@ -70,7 +70,7 @@ RecordCopy copy_records_without(StockFile& source, StockFile& target, const Titl
 
 RecordCopy copy_all_records(StockFile& source, StockFile& target) {
     book last_read;
-    return copy_kept_records(
+    return copy_records(
         source, target, [](const std::uint8_t*, const std::uint8_t* last) { return last; },
         last_read);
 }

@@ -11,13 +11,13 @@ namespace bookshop {
 
 struct RecordCopy {
     std::error_code write_error;  // the first failed write to the target; the copy stops there
-    long long records_kept = 0;
+    long long records_copied = 0;
     long long records_dropped = 0;
 };
 
 // Copies every whole record of `source`, from its position on, that `dropped` does not
 // match to the write position of `target`, in order and byte for byte, in runs of
-// consecutive kept records straight from the read buffer. Nothing is decoded but the last
+// consecutive copied records straight from the read buffer. Nothing is decoded but the last
 // record read, into `last_read`. Ends at the first failed read (source.eof() tells a plain
 // end) or the first failed write. The target's new bytes are sent on to the disk every few
 // MiB, so that its final flush to disk does not wait for the whole file.

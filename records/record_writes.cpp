@@ -90,11 +90,11 @@ StockError write_under_lock(const std::string& stock_path, WhenAbsent when_absen
         return {StockStep::opening_stock, error};
     }
     const StockError written = write(lock);
-    const std::error_code kept = lock.release();
-    if (written || !kept) {
+    const std::error_code unsaved = lock.release();
+    if (written || !unsaved) {
         return written;
     }
-    return {StockStep::keeping_stock, kept};
+    return {StockStep::saving_stock, unsaved};
 }
 
 }  // namespace bookshop

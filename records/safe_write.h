@@ -14,7 +14,7 @@ namespace bookshop {
 
 enum class NewFileUse {
     replacement,  // committed over the target, or abandoned
-    scratch,      // never committed: kept only while this program has it open
+    scratch,      // never committed: it lives only while this program has it open
 };
 
 // The new file belongs to this write alone. Where the file system can, it has no name until

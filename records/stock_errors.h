@@ -22,7 +22,7 @@ enum class StockErrc {
     new_file_taken,
     // The stock is no longer byte for byte what a change read from it before it took the lock.
     stock_changed,
-    // The browser's storage, where the browser build keeps the stock, failed to read or write.
+    // The browser's storage, where the browser build saves the stock, failed to load or save it.
     browser_storage_failed,
 };
 
@@ -40,12 +40,12 @@ enum class StockStep {
     checking_names,  // StockErrc::several_names: `names` says how many
     looking_for_leftovers,
     removing_leftover,
-    keeping_leftover,
+    setting_leftover_aside,
     creating_new_file,
     giving_group,
     giving_permissions,
     writing_new_file,
-    reading_scratch_file,  // reading back records kept in a scratch file
+    reading_scratch_file,  // reading back records held in a scratch file
     syncing_new_file,
     opening_folder,
     naming_new_file,
@@ -53,7 +53,7 @@ enum class StockStep {
     syncing_folder,
     writing_record,  // Buy's and Modify's one record
     syncing_record,
-    keeping_stock,  // where the stock is kept outside its files: writing it back there
+    saving_stock,  // where the stock lives outside its files (the browser's storage): saving it
 };
 
 struct [[nodiscard]] StockError {

@@ -63,9 +63,9 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
         fail(std::make_error_code(std::errc::device_or_resource_busy));
         return false;
     }
-    // A read sees the stock as it is now, with what other programs that keep it changed.
+    // A read sees the stock as it is now, with what other programs that share it changed.
     if (mode != OpenMode::write_at_end) {
-        if (const std::error_code error = bring_in_kept_stock()) {
+        if (const std::error_code error = load_stored_stock()) {
             fail(error);
             return false;
         }

@@ -75,12 +75,12 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
 
 std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_absent) {
     assert(!held() && "one lock per change");
-    if (const std::error_code error = lock_kept_stock()) {
+    if (const std::error_code error = lock_and_load_stock()) {
         return error;
     }
     while (!held()) {
         if (const std::error_code error = lock_named(path, when_absent)) {
-            static_cast<void>(keep_stock_and_unlock());
+            static_cast<void>(save_stock_and_unlock());
             return error;
         }
     }
@@ -95,7 +95,7 @@ std::error_code StockLock::release() {
     }
     // Closing the last descriptor of the open file description drops its lock.
     static_cast<void>(close_file(fd_));
-    return keep_stock_and_unlock();
+    return save_stock_and_unlock();
 }
 
 int StockLock::descriptor() const {

@@ -16,9 +16,9 @@ enum class WhenAbsent { fail, create };
 // (Buy, Modify, Delete, the stock tool) holds it for that change alone, never while the
 // program waits for a key, so another program waits no longer than one change takes.
 //
-// Where the stock is kept outside its files (the browser's storage), the lock is also that
-// keeping's own lock (records/file_system.h): taken first, and given back only once the
-// stock is written back there.
+// Where the stock lives outside its files (the browser's storage), the lock is also that
+// storage's own lock (records/file_system.h): taken first, and given back only once the
+// stock is saved there.
 class StockLock {
   public:
     StockLock() = default;
@@ -33,8 +33,8 @@ class StockLock {
     // opened for long enough to block) and for one this user may not write. An absent file
     // fails unless `when_absent` is `create` (0666 less the umask, as any new stock).
     [[nodiscard]] std::error_code acquire(const std::string& path, WhenAbsent when_absent);
-    // Gives the lock back; harmless when not held. Fails only where the stock is kept outside
-    // its files and could not be written back there: the change is then lost, as if never made.
+    // Gives the lock back; harmless when not held. Fails only where the stock lives outside
+    // its files and could not be saved there: the change is then lost, as if never made.
     [[nodiscard]] std::error_code release();
 
     bool held() const { return fd_ >= 0; }

@@ -51,7 +51,7 @@ void remove_if_made_here(const StockLock& lock) {
         return failure;
     }
     if (StockError failure = tidy_leftovers(lock, new_stock.target_path(), new_stock.made(),
-                                            result.kept_leftovers)) {
+                                            result.leftovers_set_aside)) {
         return failure;
     }
     if (write) {
@@ -86,10 +86,10 @@ StockReplacement replace_stock(const std::string& stock_path, WhenAbsent when_ab
         new_stock.abandon();
         remove_if_made_here(lock);
     }
-    if (const std::error_code kept = lock.release(); kept && !result.error) {
-        // Where the stock is kept outside its files (the browser's storage), it is the old one.
+    if (const std::error_code unsaved = lock.release(); unsaved && !result.error) {
+        // Where the stock lives outside its files (the browser's storage), it is the old one.
         result.replaced = false;
-        result.error = {StockStep::keeping_stock, kept};
+        result.error = {StockStep::saving_stock, unsaved};
     }
     return result;
 }

@@ -19,8 +19,8 @@ struct StockReplacement {
     // after that: the new stock may then not survive a power cut.
     bool replaced = false;
     // Where leftovers of earlier changes cut short, holding records found nowhere in the
-    // stock, were kept (records/leftovers.h).
-    std::vector<std::string> kept_leftovers;
+    // stock, were set aside (records/leftovers.h).
+    std::vector<std::string> leftovers_set_aside;
 };
 
 // Writes the records of the new stock into `new_stock`, reading the stock as it is under the

@@ -1,13 +1,13 @@
-// The browser side of records/file_system_browser.cpp: the stock directory kept in IndexedDB,
+// The browser side of records/file_system_browser.cpp: the stock directory saved in IndexedDB,
 // shared by every tab of the page, and the Web Lock that they take turns under.
 //
 // The program works on its stock files in memory (Emscripten's file system at /stock). Before
-// it reads the stock, the stored files are brought in; a change takes the lock shared by all
-// tabs, brings the stored files in, changes them, writes them all back in one durable
-// transaction and only then releases the lock. The stored form is one entry per file, keyed
-// by its path ({timestamp, mode, contents}), in database "/stock", store "FILE_DATA", and
-// beside them the stored stock's version, a new random name with every write: a bring-in whose
-// version is the one in memory, with no file in memory changed since, need not read the files.
+// it reads the stock, the stored files are loaded; a change takes the lock shared by all
+// tabs, loads the stored files, changes them, saves them all in one durable transaction and
+// only then releases the lock. The stored form is one entry per file, keyed by its path
+// ({timestamp, mode, contents}), in database "/stock", store "FILE_DATA", and beside them the
+// stored stock's version, a new random name with every save: a load whose version is the one
+// in memory, with no file in memory changed since, need not read the files.
 mergeInto(LibraryManager.library, {
     $BookshopStock__deps: ['$FS'],
     $BookshopStock__postset: 'BookshopStock.database = BookshopStock.openDatabase();',
@@ -108,7 +108,7 @@ mergeInto(LibraryManager.library, {
         },
 
         // Makes the files in memory exactly the stored ones.
-        bringIn: async function() {
+        load: async function() {
             const stored = await BookshopStock.readStored(BookshopStock.versionInMemory());
             if (stored.files === null) return;
             BookshopStock.inMemory = null;
@@ -126,7 +126,7 @@ mergeInto(LibraryManager.library, {
 
         // Stores the files in memory, and only them, with a new version, in one transaction
         // that is on the disk when it completes.
-        keep: async function() {
+        save: async function() {
             const listing = BookshopStock.localListing();
             const files = Array.from(listing.keys(), function(path) {
                 const status = FS.stat(path);
@@ -184,9 +184,9 @@ mergeInto(LibraryManager.library, {
         changeUnderLock: async function(change) {
             await BookshopStock.takeLock();
             try {
-                await BookshopStock.bringIn();
+                await BookshopStock.load();
                 change();
-                await BookshopStock.keep();
+                await BookshopStock.save();
             } finally {
                 BookshopStock.giveBackLock();
             }
@@ -204,11 +204,11 @@ mergeInto(LibraryManager.library, {
         },
     },
 
-    bookshop_stock_bring_in__deps: ['$BookshopStock'],
-    bookshop_stock_bring_in: function() {
+    bookshop_stock_load__deps: ['$BookshopStock'],
+    bookshop_stock_load: function() {
         // While this program holds the lock, its files in memory are the stock.
         if (BookshopStock.held) return 0;
-        return BookshopStock.wait(BookshopStock.bringIn);
+        return BookshopStock.wait(BookshopStock.load);
     },
 
     bookshop_stock_lock__deps: ['$BookshopStock'],
@@ -217,7 +217,7 @@ mergeInto(LibraryManager.library, {
             await BookshopStock.takeLock();
             BookshopStock.held = true;
             try {
-                await BookshopStock.bringIn();
+                await BookshopStock.load();
             } catch (error) {
                 BookshopStock.held = false;
                 BookshopStock.giveBackLock();
@@ -226,11 +226,11 @@ mergeInto(LibraryManager.library, {
         });
     },
 
-    bookshop_stock_unlock__deps: ['$BookshopStock'],
-    bookshop_stock_unlock: function() {
+    bookshop_stock_save_and_unlock__deps: ['$BookshopStock'],
+    bookshop_stock_save_and_unlock: function() {
         return BookshopStock.wait(async function() {
             try {
-                await BookshopStock.keep();
+                await BookshopStock.save();
             } finally {
                 BookshopStock.held = false;
                 BookshopStock.giveBackLock();

@@ -1,4 +1,4 @@
-// Delete: the kept records streamed into the new stock as stored runs.
+// Delete: the records it copies streamed into the new stock as stored runs.
 #include "records/title_removal.h"
 
 #include "records/paths.h"
@@ -16,7 +16,7 @@ TitleRemoval remove_title(const std::string& directory, std::string_view title, 
         path_in(directory, kStockFileName), WhenAbsent::create,
         [&](StockFile& current, StockFile& new_stock) -> StockError {
             const RecordCopy copy = copy_records_without(current, new_stock, dropped, buffer);
-            result.records_kept = copy.records_kept;
+            result.records_copied = copy.records_copied;
             result.records_dropped = copy.records_dropped;
             if (copy.write_error) {
                 return {StockStep::writing_new_file, copy.write_error};

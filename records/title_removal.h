@@ -9,13 +9,13 @@
 
 namespace bookshop {
 
-// The replacement's outcome, and how many records the new stock kept and dropped.
+// The replacement's outcome, and how many records Delete copied into the new stock and dropped.
 struct TitleRemoval : StockReplacement {
-    long long records_kept = 0;
+    long long records_copied = 0;
     long long records_dropped = 0;
 };
 
-// Replaces `directory`/book (an absent one is created empty) through replace_stock, keeping
+// Replaces `directory`/book (an absent one is created empty) through replace_stock, copying
 // every record whose title is not `title`, in order and byte for byte, and dropping a short
 // fragment at the end. The lock is held for the whole pass, so two removals run one after
 // the other and each sees the other's result. `buffer` (main's shared record buffer) ends

@@ -28,7 +28,7 @@ const char* step_text(StockStep step) {
             return "looking for leftovers of an earlier change";
         case StockStep::removing_leftover:
             return "removing a leftover of an earlier change";
-        case StockStep::keeping_leftover:
+        case StockStep::setting_leftover_aside:
             return "keeping a leftover of an earlier change";
         case StockStep::creating_new_file:
             return "creating the new stock file";
@@ -52,7 +52,7 @@ const char* step_text(StockStep step) {
             return "flushing its directory";
         case StockStep::syncing_record:
             return "flushing it to disk";
-        case StockStep::keeping_stock:
+        case StockStep::saving_stock:
             return "keeping it";
     }
     return "";
@@ -61,9 +61,9 @@ const char* step_text(StockStep step) {
 }  // namespace
 
 bool report_replacement(const std::string& stock_path, const StockReplacement& replacement) {
-    for (const std::string& kept : replacement.kept_leftovers) {
+    for (const std::string& leftover : replacement.leftovers_set_aside) {
         std::fprintf(stderr, "bookshop-stock: %s: a leftover of an earlier change was kept as %s\n",
-                     quoted_name(stock_path).c_str(), quoted_name(kept).c_str());
+                     quoted_name(stock_path).c_str(), quoted_name(leftover).c_str());
     }
     if (!replacement.error) {
         return false;

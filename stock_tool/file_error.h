@@ -31,7 +31,7 @@ FileError stock_error(const std::string& stock_path, const StockError& failure);
 // the reason repeats escaped) where it holds bytes a terminal would act on.
 void report(const FileError& error);
 
-// Says where leftovers of earlier changes were kept, and why the replacement failed (when
+// Says where leftovers of earlier changes were set aside, and why the replacement failed (when
 // the new stock is in place, that it may not survive a power cut). True when it failed.
 bool report_replacement(const std::string& stock_path, const StockReplacement& replacement);
 

@@ -112,7 +112,7 @@ StockError copy_current(const std::string& stock_path, StockFile& current, Stock
         return {StockStep::reading_stock, current.last_error()};
     }
     const std::int64_t fragment =
-        current.tell() - copy.records_kept * static_cast<std::int64_t>(kBookSize);
+        current.tell() - copy.records_copied * static_cast<std::int64_t>(kBookSize);
     if (fragment > 0) {
         // Rows after a cut record would all be misaligned; the fragment was never a record.
         std::fprintf(stderr, "bookshop-stock: %s: dropped a cut record of %lld bytes at its end\n",

@@ -35,7 +35,7 @@ set_target_properties(bookshop PROPERTIES SUFFIX ".js" LINK_DEPENDS
   "${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js;${pc_keys_js};${PROJECT_SOURCE_DIR}/records/stock_storage.js;${prepared_fonts}/stamp")
 target_link_options(bookshop PRIVATE
   -sASYNCIFY
-  "-sASYNCIFY_IMPORTS=['bookshop_web_next_key','bookshop_stock_bring_in','bookshop_stock_lock','bookshop_stock_unlock']"
+  "-sASYNCIFY_IMPORTS=['bookshop_web_next_key','bookshop_stock_load','bookshop_stock_lock','bookshop_stock_save_and_unlock']"
   -sALLOW_MEMORY_GROWTH
   -sFORCE_FILESYSTEM
   "SHELL:--js-library ${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js"

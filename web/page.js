@@ -307,7 +307,7 @@ uploadFile.addEventListener('change', async () => {
         say('The stock is unchanged.');
         return;
     }
-    // A change like the program's: under the lock that the tabs share, kept in one
+    // A change like the program's: under the lock that the tabs share, saved in one
     // transaction, so the stored stock is the whole old or the whole new file.
     const bytes = new Uint8Array(await file.arrayBuffer());
     try {
@@ -353,13 +353,13 @@ window.Module = {
     // Every file of one build is asked for with its build's name, so that the service worker
     // never answers with another build's file.
     locateFile: (path, prefix) => prefix + path + '?build=' + kBuild,
-    // The stock directory is kept in the browser's storage (records/stock_storage.js); it is
-    // brought in before the program starts.
+    // The stock directory is saved in the browser's storage (records/stock_storage.js); it is
+    // loaded before the program starts.
     preRun: [() => {
         FS.mkdir(kStockDirectory);
         FS.chdir(kStockDirectory);
         addRunDependency('stock');
-        BookshopStock.bringIn().catch((error) => {
+        BookshopStock.load().catch((error) => {
             say('The stored stock could not be read: ' + error);
         }).finally(() => removeRunDependency('stock'));
         startPage();

@@ -121,10 +121,10 @@ TEST_F(StockReplacementTest, ALeftoverIsDiscardedOnlyWhenEveryRecordOfItIsInTheS
         EXPECT_FALSE(done.error);
         EXPECT_EQ(read_bytes(here / kStockFileName), records({1, 2}));
         if (each.discarded) {
-            EXPECT_TRUE(done.kept_leftovers.empty());
+            EXPECT_TRUE(done.leftovers_set_aside.empty());
             EXPECT_EQ(names_in(here.path()), std::vector<std::string>{"book"});
         } else {
-            EXPECT_EQ(done.kept_leftovers,
+            EXPECT_EQ(done.leftovers_set_aside,
                       std::vector<std::string>{(here / "book.leftover-1").string()});
             EXPECT_EQ(read_bytes(here / "book.leftover-1"), each.leftover);
             EXPECT_EQ(names_in(here.path()), (std::vector<std::string>{"book", "book.leftover-1"}));
@@ -140,10 +140,10 @@ TEST_F(StockReplacementTest, AKeptLeftoverTakesTheFirstFreeNumber) {
     write_bytes(dir / ".book.new-Dead02", records({53}));
     const StockReplacement done = replace_with_two(stock());
     EXPECT_FALSE(done.error);
-    std::vector<std::string> kept = done.kept_leftovers;
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(kept, (std::vector<std::string>{(dir / "book.leftover-2").string(),
-                                              (dir / "book.leftover-4").string()}));
+    std::vector<std::string> set_aside = done.leftovers_set_aside;
+    std::sort(set_aside.begin(), set_aside.end());
+    EXPECT_EQ(set_aside, (std::vector<std::string>{(dir / "book.leftover-2").string(),
+                                                   (dir / "book.leftover-4").string()}));
     const Bytes second = read_bytes(dir / "book.leftover-2");
     EXPECT_TRUE(second == records({52}) || second == records({53}));
     EXPECT_EQ(read_bytes(dir / "book.leftover-1"), records({50}));
@@ -159,7 +159,7 @@ TEST_F(StockReplacementTest, ALinkedStockIsReplacedBesideItsTargetAndStaysALink)
     EXPECT_FALSE(done.error);
     EXPECT_TRUE(fs::is_symlink(stock()));
     EXPECT_EQ(read_bytes(shared / kStockFileName), records({1, 2}));
-    EXPECT_EQ(done.kept_leftovers,
+    EXPECT_EQ(done.leftovers_set_aside,
               std::vector<std::string>{(shared.path() / "book.leftover-1").string()});
     EXPECT_EQ(names(), std::vector<std::string>{"book"});
 }
@@ -251,7 +251,7 @@ TEST_F(StockReplacementTest, ANewFileAnotherProgramHoldsIsNeverTouched) {
     ASSERT_FALSE(lock_whole_file(holder));
     const StockReplacement done = replace_with_two(stock());
     EXPECT_FALSE(done.error);
-    EXPECT_TRUE(done.kept_leftovers.empty());
+    EXPECT_TRUE(done.leftovers_set_aside.empty());
     EXPECT_EQ(read_bytes(dir / kLeftoverName), records({2}));
     EXPECT_FALSE(close_file(holder));
     // Once its writer is gone it is a leftover: all of its records are in the stock.

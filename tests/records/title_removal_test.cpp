@@ -1,4 +1,4 @@
-// Delete's new stock: records kept in order, what lies beside the stock, failures, crashes.
+// Delete's new stock: records copied in order, what lies beside the stock, failures, crashes.
 #include "records/title_removal.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ struct KeepCase {
     Bytes stock;
     std::string title;
     Bytes expected;
-    long long kept;
+    long long copied;
     long long dropped;
 };
 
@@ -88,7 +88,7 @@ TEST_F(TitleRemovalTest, KeepsEveryOtherRecordInOrderAndDropsTheFragment) {
         EXPECT_FALSE(result.error) << result.error.error.message();
         EXPECT_TRUE(result.replaced);
         EXPECT_EQ(read_bytes(stock_path()), each.expected);
-        EXPECT_EQ(result.records_kept, each.kept);
+        EXPECT_EQ(result.records_copied, each.copied);
         EXPECT_EQ(result.records_dropped, each.dropped);
         EXPECT_EQ(names(), kStockAlone);
     }
@@ -133,7 +133,7 @@ TEST_F(TitleRemovalTest, WhatLiesBesideTheStockIsLeftAlone) {
     EXPECT_EQ(read_bytes(precious), stock_of({"keep", "me"}));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / ".book.new-Link00"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / ".book.new-Folder"));
-    EXPECT_TRUE(result.kept_leftovers.empty());
+    EXPECT_TRUE(result.leftovers_set_aside.empty());
 }
 
 TEST_F(TitleRemovalTest, TheNewStockKeepsTheOldPermissions) {
