@@ -1,5 +1,5 @@
 // The browser build's figures: page load to first frame, the opening's length, the service
-// worker's cost and a second visit's load from its cache, the kept stock's bring-in before each
+// worker's cost and a second visit's load from its cache, the stored stock's load before each
 // read, the files served.
 //
 // Usage: node bench/web_figures.mjs [SITE_DIR]   (build-web/site; RUNS=5 by default)
@@ -9,9 +9,9 @@
 // the opening against the 2.81 s its delays add up to. Each first visit then waits for the
 // service worker to keep the build (its cost: the time from the title to the build kept, and
 // the bytes it fetched), and a second visit in the same context loads from that cache, shown
-// against the first. A last page keeps a stock of a million records and brings it in, as the
-// program does before every read, RUNS times with nothing changed since the last bring-in, shown
-// against a bring-in of the whole stock (as after another tab's change). Needs the npm packages
+// against the first. A last page saves a stock of a million records and loads it, as the
+// program does before every read, RUNS times with nothing changed since the last load, shown
+// against a load of the whole stock (as after another tab's change). Needs the npm packages
 // of tests/web (make tests/web/node_modules).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -108,8 +108,8 @@ async function fetchFiles() {
     return fetchMs;
 }
 
-// The kept stock's bring-in, RUNS times: with nothing changed since the last one, and whole.
-async function bringInStock() {
+// The stored stock's load, RUNS times: with nothing changed since the last one, and whole.
+async function loadStoredStock() {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.goto(`${origin}/`);
@@ -139,7 +139,7 @@ const fetches = [];
 const workerTimes = [];
 const keptBytes = [];
 const secondFrames = [];
-let bringIns;
+let loads;
 try {
     for (let run = 0; run < runs; ++run) {
         const load = await loadPage();
@@ -150,7 +150,7 @@ try {
         secondFrames.push(load.secondFrameMs);
         fetches.push(await fetchFiles());
     }
-    bringIns = await bringInStock();
+    loads = await loadStoredStock();
 } finally {
     await browser.close();
     server.close();
@@ -169,10 +169,10 @@ console.log(`  service worker, first visit ${median(workerTimes).toFixed(0).padS
 console.log(`  second visit, from cache  ${median(secondFrames).toFixed(0).padStart(6)} ms` +
             `   first visit ${median(firstFrames).toFixed(0)} ms` +
             `   ratio ${(median(secondFrames) / median(firstFrames)).toFixed(2)}`);
-console.log(`  stock brought in, ${kStockRecords} records, unchanged ` +
-            `${median(bringIns.unchanged).toFixed(1)} ms   whole ` +
-            `${median(bringIns.whole).toFixed(1)} ms` +
-            `   ratio ${(median(bringIns.unchanged) / median(bringIns.whole)).toFixed(3)}`);
+console.log(`  stored stock loaded, ${kStockRecords} records, unchanged ` +
+            `${median(loads.unchanged).toFixed(1)} ms   whole ` +
+            `${median(loads.whole).toFixed(1)} ms` +
+            `   ratio ${(median(loads.unchanged) / median(loads.whole)).toFixed(3)}`);
 console.log('files served (bytes, and gzip -9 for a server that compresses):');
 let total = 0;
 let totalCompressed = 0;
