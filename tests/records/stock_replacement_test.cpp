@@ -132,7 +132,7 @@ TEST_F(StockReplacementTest, ALeftoverIsDiscardedOnlyWhenEveryRecordOfItIsInTheS
     }
 }
 
-TEST_F(StockReplacementTest, AKeptLeftoverTakesTheFirstFreeNumber) {
+TEST_F(StockReplacementTest, ASetAsideLeftoverTakesTheFirstFreeNumber) {
     write_bytes(stock(), records({1}));
     write_bytes(dir / "book.leftover-1", records({50}));
     write_bytes(dir / "book.leftover-3", records({51}));

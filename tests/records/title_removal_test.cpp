@@ -58,7 +58,7 @@ Bytes alternating_leftover_stock(int count) {
     return bytes;
 }
 
-TEST_F(TitleRemovalTest, KeepsEveryOtherRecordInOrderAndDropsTheFragment) {
+TEST_F(TitleRemovalTest, CopiesEveryOtherRecordInOrderAndDropsTheFragment) {
     const Bytes fragment(16, 'q');
     Bytes with_fragment = stock_of({"a", "b", "c"});
     with_fragment.insert(with_fragment.end(), fragment.begin(), fragment.end());

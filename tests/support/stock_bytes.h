@@ -54,19 +54,19 @@ inline std::vector<std::uint8_t> stock_of(const std::vector<std::string>& titles
     return bytes;
 }
 
-// The records of `stock` whose title is not `title`, byte for byte: what a Delete leaves.
+// The records of `stock` whose title is not `title`, byte for byte: what a Delete copies.
 inline std::vector<std::uint8_t> without(const std::vector<std::uint8_t>& stock,
                                          std::string_view title) {
-    std::vector<std::uint8_t> kept;
+    std::vector<std::uint8_t> copied;
     for (std::size_t at = 0; at + kBookSize <= stock.size(); at += kBookSize) {
         const book record =
             from_bytes(std::span<const std::uint8_t, kBookSize>(stock.data() + at, kBookSize));
         if (field_text(record.name) != title) {
-            kept.insert(kept.end(), stock.begin() + static_cast<std::ptrdiff_t>(at),
-                        stock.begin() + static_cast<std::ptrdiff_t>(at + kBookSize));
+            copied.insert(copied.end(), stock.begin() + static_cast<std::ptrdiff_t>(at),
+                          stock.begin() + static_cast<std::ptrdiff_t>(at + kBookSize));
         }
     }
-    return kept;
+    return copied;
 }
 
 }  // namespace bookshop::testing
