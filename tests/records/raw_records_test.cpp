@@ -66,7 +66,7 @@ TEST_F(RawRecordsTest, EveryWholeRecordComesInOrderAndTheCutOneIsTheFragment) {
 
 TEST_F(RawRecordsTest, ShortReadsStillGiveWholeRecords) {
     const ScopedSeam seam([](FileCall call, int, std::string_view) {
-        return call == FileCall::read ? SeamAnswer{0, 5} : SeamAnswer{};
+        return call == FileCall::pread ? SeamAnswer{0, 5} : SeamAnswer{};
     });
     RawRecordReader reader(fd);
     EXPECT_EQ(read_all(reader), numbered_stock(kRecords));
@@ -76,7 +76,7 @@ TEST_F(RawRecordsTest, ShortReadsStillGiveWholeRecords) {
 TEST_F(RawRecordsTest, AFailedReadIsAnErrorAndNoEnd) {
     int reads = 0;
     const ScopedSeam seam([&reads](FileCall call, int, std::string_view) {
-        return call == FileCall::read && ++reads == 2 ? SeamAnswer{EIO} : SeamAnswer{};
+        return call == FileCall::pread && ++reads == 2 ? SeamAnswer{EIO} : SeamAnswer{};
     });
     RawRecordReader reader(fd);
     const Bytes got = read_all(reader);

@@ -134,10 +134,10 @@ TEST_P(SafeWriteTest, EachFailureOfTheCommitSaysWhatItLeft) {
         bool replaced;
     };
     const Case cases[] = {
-        {"the new file's flush", FileCall::sync, 1, StockStep::syncing_new_file, false},
+        {"the new file's flush", FileCall::fsync, 1, StockStep::syncing_new_file, false},
         {"the folder's open", FileCall::open, 1, StockStep::opening_folder, false},
         {"the rename", FileCall::rename, 1, StockStep::replacing_target, false},
-        {"the folder's flush", FileCall::sync, 2, StockStep::syncing_folder, true},
+        {"the folder's flush", FileCall::fsync, 2, StockStep::syncing_folder, true},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
