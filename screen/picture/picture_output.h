@@ -1,6 +1,8 @@
 // Where shown pictures go: the display, seen from the picture pipeline.
 #pragma once
 
+#include <string_view>
+
 #include "screen/picture/image.h"
 
 namespace bookshop {
@@ -12,6 +14,12 @@ class PictureOutput {
     // Whether shown images reach anyone; lets callers skip composing for nobody.
     virtual bool visible() const = 0;
     virtual void present(const Image& image) = 0;
+
+    // Whether the screen's text (screen/picture/screen_text.h) reaches anyone: a display with
+    // a screen reader's or large print's view of it. It is given at every wait for a key or
+    // a line, in UTF-8, and only then made.
+    virtual bool reads_text() const { return false; }
+    virtual void present_text(std::string_view) {}
 };
 
 }  // namespace bookshop

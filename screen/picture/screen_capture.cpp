@@ -1,7 +1,9 @@
 // Screenshots: numbered ones at each keyboard ask, and the final one.
 #include "screen/picture/screen_capture.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -31,6 +33,34 @@ void ScreenCapture::save_numbered(const Image& image) {
     char name[32];
     std::snprintf(name, sizeof name, "/%04d.png", saved_count_);
     save_screenshot(*settings_.screens_dir + name, image);
+}
+
+void ScreenCapture::save_numbered_text(std::string_view text) {
+    if (!settings_.screen_texts_dir) {
+        return;
+    }
+    if (saved_text_count_++ == 0) {
+        std::error_code ignored;
+        std::filesystem::create_directories(*settings_.screen_texts_dir, ignored);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d.txt", saved_text_count_);
+    const std::string path = *settings_.screen_texts_dir + name;
+    // A failure keeps the first reason: the open's, the write's or the close's.
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    int error = file == nullptr ? errno : 0;
+    if (file != nullptr) {
+        if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+            error = errno;
+        }
+        if (std::fclose(file) != 0 && error == 0) {
+            error = errno;
+        }
+    }
+    if (error != 0) {
+        std::fprintf(stderr, "bookshop: cannot save the screen's text %s: %s\n",
+                     quoted_name(path).c_str(), std::strerror(error));
+    }
 }
 
 void ScreenCapture::save_final(const Image& image) {

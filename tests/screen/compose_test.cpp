@@ -114,8 +114,9 @@ TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
     frame.background = 2;
     ConsoleText text;
     testing::ScriptedDisplay display;
-    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string()});
-    Presenter presenter(frame, text, display, capture);
+    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt});
+    const DrawnTexts drawn;
+    Presenter presenter(frame, text, drawn, display, capture);
 
     presenter.show_for_delay(20);
     EXPECT_EQ(display.presented_, 1);
@@ -156,7 +157,8 @@ TEST(Presenter, KeepsTheFrameFromBeforeAClearUpThroughAnAnimationFramesDelayOnly
         ConsoleText text;
         testing::ScriptedDisplay display;
         ScreenCapture capture;
-        Presenter presenter(frame, text, display, capture);
+        const DrawnTexts drawn;
+        Presenter presenter(frame, text, drawn, display, capture);
         frame.at(0, 0) = 14;
         presenter.show_before_clear();
         frame.at(0, 0) = 0;
