@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "screen/picture/image.h"
+#include "screen/surface/presentation.h"
 
 namespace bookshop {
 
@@ -20,6 +21,9 @@ class PictureOutput {
     // a line, in UTF-8, and only then made.
     virtual bool reads_text() const { return false; }
     virtual void present_text(std::string_view) {}
+    // What the program waits for now (shown before the wait's picture): a page lets a tap
+    // on the screen be the key that any key would be.
+    virtual void present_ask(InputAsk) {}
 };
 
 }  // namespace bookshop

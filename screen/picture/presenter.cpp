@@ -29,8 +29,11 @@ void Presenter::show() {
     }
 }
 
-void Presenter::show_for_input() {
+void Presenter::show_for_input(InputAsk ask) {
     showing_before_clear_ = false;
+    if (display_.visible()) {
+        display_.present_ask(ask);
+    }
     if (reads_text()) {
         const std::string text = screen_text(drawn_, text_);
         if (display_.reads_text()) {

@@ -31,7 +31,7 @@ class Presenter : public Presentation {
     void show() override;  // the screen as it is now, such as a typed key's echo
     // Before a key or a line is read: also the numbered PNG, and the screen's text where it
     // is read.
-    void show_for_input() override;
+    void show_for_input(InputAsk ask) override;
     Image image() const { return compose(frame_, text_); }
 
     // Delays shorter than this are an animation's frames (10 a second or faster).

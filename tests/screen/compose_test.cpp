@@ -122,9 +122,9 @@ TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
     EXPECT_EQ(display.presented_, 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "0001.png"));
 
-    presenter.show_for_input();
+    presenter.show_for_input(InputAsk::line);
     frame.background = 4;
-    presenter.show_for_input();
+    presenter.show_for_input(InputAsk::line);
     EXPECT_EQ(display.presented_, 3);
     EXPECT_EQ(display.last_image_, presenter.image());
     EXPECT_EQ(testing::read_png(dir / "0001.png").at(0, 0), kVgaPalette[2]);
@@ -171,7 +171,7 @@ TEST(Presenter, KeepsTheFrameFromBeforeAClearUpThroughAnAnimationFramesDelayOnly
                     presenter.show_for_delay(Presenter::kLongestFrameMs);
                     break;
                 case Wait::kInput:
-                    presenter.show_for_input();
+                    presenter.show_for_input(InputAsk::line);
                     break;
                 case Wait::kEcho:
                     presenter.show();

@@ -112,9 +112,9 @@ TEST(ScreenText, IsGivenAtEveryAskToADisplayThatReadsItAndSavedAsNumberedFiles) 
     presenter.show();  // an echo: no text
     presenter.show_for_delay(20);
     EXPECT_TRUE(display.texts_.empty());
-    presenter.show_for_input();
+    presenter.show_for_input(InputAsk::line);
     cells.write("typed");
-    presenter.show_for_input();
+    presenter.show_for_input(InputAsk::line);
 
     EXPECT_EQ(display.texts_, (std::vector<std::string>{"first\n", "first\ntyped\n"}));
     EXPECT_EQ(file_text(dir / "texts" / "0001.txt"), "first\n");
