@@ -17,7 +17,7 @@ const stage = document.getElementById('stage');
 const screen = document.getElementById('screen');
 const keyboard = document.getElementById('keyboard');
 const side = document.getElementById('side');
-const controls = document.getElementById('controls');
+const bar = document.getElementById('bar');
 const about = document.getElementById('about');
 const screenText = document.getElementById('screen-text');
 const screenNews = document.getElementById('screen-news');
@@ -34,8 +34,16 @@ picture.width = kScreenWidth;
 picture.height = kScreenHeight;
 const screenContext = screen.getContext('2d');
 
+// What the page says stays in view: the layout makes room for it.
 function say(text) {
     message.textContent = text;
+    layOut();
+}
+
+function showHint(shown) {
+    if (hint.hidden === !shown) return;
+    hint.hidden = !shown;
+    layOut();
 }
 
 // ---- The keyboard on the page: a PC's keys, each tap typed as that key is on a PC.
@@ -297,11 +305,11 @@ function px(value) {
     return value + 'px';
 }
 
-// The controls' height when they have `width` px, as they wrap there.
-function controlsHeightAt(width) {
-    controls.style.width = px(width);
-    const height = controls.offsetHeight;
-    controls.style.width = '';
+// The height of the controls and what the page says when they have `width` px, as they wrap.
+function barHeightAt(width) {
+    bar.style.width = px(width);
+    const height = bar.offsetHeight;
+    bar.style.width = '';
     return height;
 }
 
@@ -328,7 +336,7 @@ function layOut() {
     // A short or narrow screen (a phone) keeps less room around its parts.
     const gap = width < 480 || height < 480 ? 4 : kGap;
     page.style.setProperty('--gap', px(gap));
-    const controlsHeight = fullScreen ? 0 : controlsHeightAt(width - 2 * gap);
+    const controlsHeight = fullScreen ? 0 : barHeightAt(width - 2 * gap);
     const layout = bestLayout(width, height, fullScreen, gap, controlsHeight);
     const scaling = screenScaling(layout.scale, fullScreen ? pageScreenWidth : 0);
     if (!fullScreen) pageScreenWidth = scaling.width;
@@ -580,12 +588,12 @@ window.Module = {
     },
     // The title and then the credits wait for a key: the first two keys taken.
     onKeyWait: (keysTaken) => {
-        hint.hidden = keysTaken >= 2;
+        showHint(keysTaken < 2);
         if (!Module.firstKeyWaitMs) Module.firstKeyWaitMs = performance.now();
         keepForOffline();
     },
     onKeyTaken: () => {
-        hint.hidden = true;
+        showHint(false);
         waitsForAnyKey = false;
         keepForOffline();
     },
