@@ -623,6 +623,11 @@ function startPage() {
     setKeyboardShown(window.matchMedia('(pointer: coarse)').matches);
     if (programHasKeys()) focusScreen();
     window.addEventListener('resize', layOut);
-    document.addEventListener('fullscreenchange', layOut);
+    document.addEventListener('fullscreenchange', () => {
+        layOut();
+        // The controls are outside the full screen: the screen takes the focus there, and
+        // keeps it after (F6 goes back to the control it left).
+        if (document.fullscreenElement || programHasKeys()) focusScreen();
+    });
 }
 })();

@@ -22,7 +22,7 @@ class WebDisplay : public Display {
     bool visible() const override { return open_; }
     void present(const Image& image) override;
     // The page keeps the screen's text for screen readers and large print.
-    bool reads_text() const override { return open_; }
+    bool reads_text() const override { return true; }
     void present_text(std::string_view text) override;
     void present_ask(InputAsk ask) override;
     std::uint8_t next_key() override;
