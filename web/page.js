@@ -189,6 +189,7 @@ function setKeyboardShown(shown) {
 // ---- The screen's size: 4:3, the largest that fits beside or above the keyboard and the text.
 
 const kAboutMinWidth = 260;
+const kAboutLeastWidthShort = 180;
 const kAboutMaxWidth = 420;
 const kKeyMostWidth = 56;
 const kKeyMaxHeight = 52;
@@ -224,7 +225,9 @@ function layouts(width, height, fullScreen, gap, controlsHeight) {
     const margin = fullScreen ? 0 : gap;
     const innerWidth = width - 2 * margin;
     const innerHeight = height - 2 * margin;
-    const aboutWidth = Math.min(kAboutMaxWidth, Math.max(kAboutMinWidth, Math.round(0.28 * width)));
+    // A short page (a phone held sideways) gives the text beside the screen less width.
+    const aboutLeast = height < 480 ? kAboutLeastWidthShort : kAboutMinWidth;
+    const aboutWidth = Math.min(kAboutMaxWidth, Math.max(aboutLeast, Math.round(0.28 * width)));
     const found = [];
     for (const aboutBeside of fullScreen ? [false] : [false, true]) {
         const stageWidth = aboutBeside ? innerWidth - aboutWidth - gap : innerWidth;
@@ -237,9 +240,17 @@ function layouts(width, height, fullScreen, gap, controlsHeight) {
         }
         for (const shape of Object.keys(kKeyboards)) {
             const {least, most} = keyboardWidths(shape);
-            const belowWidth = Math.min(stageWidth, most);
-            const row = Math.min(kKeyMaxHeight, Math.max(kLeastKey, 0.8 * keyWidth(shape, belowWidth)));
-            const belowHeight = Math.min(stageHeight, keyboardHeightOf(shape, row));
+            // A keyboard below is no wider than the screen above it: a narrower one is lower
+            // and leaves the screen more height. A few rounds find the width.
+            const heightBelow = (keysWidth) => Math.min(stageHeight, keyboardHeightOf(
+                shape, Math.min(kKeyMaxHeight, Math.max(kLeastKey, 0.8 * keyWidth(shape, keysWidth)))));
+            let belowWidth = Math.min(stageWidth, most);
+            for (let round = 0; round < 4; ++round) {
+                const screenScale = fitScale(stageWidth, stageHeight - heightBelow(belowWidth) - gap);
+                belowWidth = Math.max(Math.min(least, stageWidth),
+                                      Math.min(stageWidth, most, kScreenWidth * screenScale));
+            }
+            const belowHeight = heightBelow(belowWidth);
             const belowRow = (belowHeight - keyboardHeightOf(shape, 0)) / kKeyboards[shape].rows.length;
             found.push({...common, shape, keyboardPlace: 'below', keyboardWidth: belowWidth,
                         keyboardHeight: belowHeight,
@@ -260,7 +271,8 @@ function layouts(width, height, fullScreen, gap, controlsHeight) {
 }
 
 // Keys big enough come first; the wide keyboard, a PC's, where it keeps most of the screen's
-// size; the text beside the screen where the screen keeps most of its size that way.
+// size; the text beside the screen where the screen keeps most of its size that way (or half
+// of it, while the screen's text is shown as large print, which is then in view beside it).
 function bestLayout(width, height, fullScreen, gap, controlsHeight) {
     const best = (list) => list.reduce((one, other) => (other.scale > one.scale ? other : one));
     const all = layouts(width, height, fullScreen, gap, controlsHeight);
@@ -276,7 +288,8 @@ function bestLayout(width, height, fullScreen, gap, controlsHeight) {
     const below = pool.filter((layout) => !layout.aboutBeside);
     const beside = pool.filter((layout) => layout.aboutBeside);
     if (below.length === 0) return best(beside);
-    if (beside.length > 0 && best(beside).scale >= 0.85 * best(below).scale) return best(beside);
+    const share = screenTextShown() ? 0.5 : 0.85;
+    if (beside.length > 0 && best(beside).scale >= share * best(below).scale) return best(beside);
     return best(below);
 }
 
@@ -420,9 +433,15 @@ function onClick(element, action) {
 }
 
 onClick(showKeyboardButton, () => setKeyboardShown(keyboard.hidden));
+function screenTextShown() {
+    return !screenText.classList.contains('reader-only');
+}
+
 onClick(showTextButton, () => {
     const shown = screenText.classList.toggle('reader-only') === false;
     showTextButton.setAttribute('aria-pressed', String(shown));
+    layOut();
+    if (shown) screenText.scrollIntoView({block: 'nearest'});
 });
 onClick(document.getElementById('full-screen'), toggleFullScreen);
 
