@@ -22,7 +22,7 @@ void bookshop_web_present(const std::uint32_t* rgba);  // 640 x 480, bytes R G B
 void bookshop_web_close();
 void bookshop_web_present_text(const char* utf8, std::size_t length);  // the screen's text
 void bookshop_web_present_ask(int any_key);  // 1: the wait takes any key; 0: a typed line
-int bookshop_web_next_key();  // waits (Asyncify) until the page has a key
+int bookshop_web_next_key();                 // waits (Asyncify) until the page has a key
 }
 
 namespace bookshop {
