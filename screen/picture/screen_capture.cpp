@@ -21,31 +21,34 @@ void save_screenshot(const std::string& path, const Image& image) {
     }
 }
 
-void ScreenCapture::save_numbered(const Image& image) {
-    if (!settings_.screens_dir) {
-        return;
-    }
-    if (saved_count_++ == 0) {
-        // Made on first use; if it cannot be, the failed save below says so.
+namespace {
+
+// DIR/0001.EXTENSION, DIR/0002.EXTENSION, ... counted by `count`.
+std::string next_numbered_path(const std::string& dir, int& count, const char* extension) {
+    if (count++ == 0) {
+        // Made on first use; if it cannot be, the failed save says so.
         std::error_code ignored;
-        std::filesystem::create_directories(*settings_.screens_dir, ignored);
+        std::filesystem::create_directories(dir, ignored);
     }
     char name[32];
-    std::snprintf(name, sizeof name, "/%04d.png", saved_count_);
-    save_screenshot(*settings_.screens_dir + name, image);
+    std::snprintf(name, sizeof name, "/%04d.%s", count, extension);
+    return dir + name;
+}
+
+}  // namespace
+
+void ScreenCapture::save_numbered(const Image& image) {
+    if (settings_.screens_dir) {
+        save_screenshot(next_numbered_path(*settings_.screens_dir, saved_count_, "png"), image);
+    }
 }
 
 void ScreenCapture::save_numbered_text(std::string_view text) {
     if (!settings_.screen_texts_dir) {
         return;
     }
-    if (saved_text_count_++ == 0) {
-        std::error_code ignored;
-        std::filesystem::create_directories(*settings_.screen_texts_dir, ignored);
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "/%04d.txt", saved_text_count_);
-    const std::string path = *settings_.screen_texts_dir + name;
+    const std::string path =
+        next_numbered_path(*settings_.screen_texts_dir, saved_text_count_, "txt");
     // A failure keeps the first reason: the open's, the write's or the close's.
     std::FILE* file = std::fopen(path.c_str(), "wb");
     int error = file == nullptr ? errno : 0;

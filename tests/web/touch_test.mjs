@@ -98,6 +98,13 @@ test('every key of the page\'s keyboard, plain and shifted, types what the same 
 test('a tap on the screen at a wait for any key is that key, and nothing at a typed line',
      async () => {
     const page = await devicePage('iPhone 13');
+    // Nor may a swipe reload the page or a double tap zoom it in the middle of a dialog.
+    const touchStyle = await page.evaluate(() => [document.documentElement, document.body,
+                                                  document.getElementById('screen')].map(
+        (element) => [getComputedStyle(element).overscrollBehaviorY,
+                      getComputedStyle(element).touchAction]));
+    assert.deepEqual(touchStyle.slice(0, 2), [['none', 'manipulation'], ['none', 'manipulation']]);
+    assert.equal(touchStyle[2][1], 'manipulation');
     const screenSays = () => page.$eval('#screen-text', (element) => element.textContent);
     const tapScreen = async () => {
         await (await page.$('#screen')).tap();
