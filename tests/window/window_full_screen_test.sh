@@ -3,7 +3,8 @@
 # size: 2.5 times is no whole factor within 90 %, so the screen is drawn sharp at 2 and scaled
 # smoothly the rest of the way, and every stroke keeps one width. The grabbed screen must be
 # the headless display's screenshot after the same keys, scaled by that rule, and far from it
-# scaled 2.5 times by nearest pixels (strokes of 2 and 3 pixels).
+# scaled 2.5 times by nearest pixels (strokes of 2 and 3 pixels). A resized window follows the
+# same rule.
 source "$(dirname "$0")/lib.sh"
 
 XVFB_SIZE=1600x1200
@@ -46,7 +47,20 @@ nearest=$(difference_from "$SCRATCH/nearest.png")
 awk -v smooth="$smooth" -v nearest="$nearest" 'BEGIN { exit !(smooth * 3 < nearest) }' ||
     fail "full screen is as near nearest pixels at 2.5 ($nearest) as the smooth rule ($smooth)"
 
-# Back from full screen, the window shows the screen at a whole factor again.
 press_keys alt+Return
 wait_until 20 eval '! full_screen' || fail "Alt+Enter did not leave full screen"
-echo "full screen: $smooth from the smooth rule, $nearest from nearest pixels at 2.5"
+
+# A window resized to 1000 x 750 (1.5625 times: no whole factor within 90 %) is drawn by the
+# same rule: sharp at 1, then smoothly.
+xdotool windowsize --sync "$WINDOW" 1000 750 || fail "cannot resize the window"
+convert "$SCRATCH/menu.png" -filter triangle -resize '1000x750!' "$SCRATCH/resized.png"
+resized_smoothly() {
+    import -window "$WINDOW" "$SHOT" 2>/dev/null || return 1
+    [ "$(identify -format %wx%h "$SHOT")" = 1000x750 ] || return 1
+    awk -v value="$(difference_from "$SCRATCH/resized.png")" 'BEGIN { exit !(value < 0.03) }'
+}
+wait_until 20 resized_smoothly ||
+    fail "the resized window ($(identify -format %wx%h "$SHOT")) differs by" \
+         "$(difference_from "$SCRATCH/resized.png") from the screen scaled smoothly to 1000x750"
+echo "full screen: $smooth from the smooth rule, $nearest from nearest pixels at 2.5;" \
+     "resized: $(difference_from "$SCRATCH/resized.png")"
