@@ -155,7 +155,7 @@ int pieces_within(std::span<iovec> pieces, std::size_t most_bytes, iovec& cut_la
     std::size_t total = 0;
     int count = 0;
     for (const iovec& piece : pieces) {
-        if (count == IOV_MAX) {
+        if (count == kMostPiecesPerWrite) {
             break;
         }
         ++count;

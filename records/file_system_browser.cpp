@@ -2,6 +2,7 @@
 // in memory, and the stock is kept in the browser's storage: no file locks (the kept stock's
 // lock, shared by the page's tabs, stands for them), no unnamed files, no write-back.
 #include "records/file_system.h"
+#include "records/file_system_seam.h"
 #include "records/stock_errors.h"
 
 // Implemented in stock_storage.js; each waits (Asyncify) and returns 0, or 1 on a failure.
@@ -12,6 +13,11 @@ int bookshop_stock_unlock();
 }
 
 namespace bookshop {
+
+// One: this Emscripten's pwritev writes every piece at the offset it is given, each over the
+// one before, so that Delete's runs of kept records would land on one another. A write of
+// one piece lands where it is asked.
+const int kMostPiecesPerWrite = 1;
 
 namespace {
 

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "records/file_system.h"
 #include "records/file_system_seam.h"
 
 namespace bookshop {
+
+// As many as the kernel takes in one call.
+const int kMostPiecesPerWrite = IOV_MAX;
 
 namespace {
 

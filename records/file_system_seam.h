@@ -1,5 +1,5 @@
-// What the door's two sides share inside it: the seam asked before every call, and the one
-// way a call is made through it.
+// What the door's two sides share inside it: the seam asked before every call, the one way a
+// call is made through it, and how many pieces a vectored write may carry.
 #pragma once
 
 #include <cerrno>
@@ -9,6 +9,9 @@
 #include "records/file_system.h"
 
 namespace bookshop {
+
+// The most pieces that one vectored write (writev, pwritev) is given on this platform.
+extern const int kMostPiecesPerWrite;
 
 // What the test seam, when set, makes of this call; go ahead when none is set.
 SeamAnswer ask_seam(FileCall call, int fd, std::string_view path = {});
