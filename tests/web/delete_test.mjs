@@ -29,6 +29,20 @@ async function uploadStock(name, bytes) {
     await page.waitForFunction(() => Module.waitingForKey, {timeout: 30000});
 }
 
+// A stock's size and first titles, for a failure's message.
+function described(stock) {
+    const titles = [];
+    for (let at = 0; at + kRecordSize <= stock.length && titles.length < 6; at += kRecordSize) {
+        titles.push(stock.toString('latin1', at, at + 20).replace(/\0.*/s, ''));
+    }
+    return `${stock.length / kRecordSize} records: ${titles.join(' ')}`;
+}
+
+function assertSame(what, shown, expected) {
+    assert.ok(shown.equals(expected), `${what} (${described(shown)}) is not the headless ` +
+              `program's (${described(expected)})`);
+}
+
 // Types `keys` from the title on and checks the page's stock, then the stock a reloaded page
 // finds, against the headless program's after the same keys on `stock` (and `expected`).
 async function assertSameStock(name, keys, stock, expected) {
@@ -36,9 +50,9 @@ async function assertSameStock(name, keys, stock, expected) {
     await programWaits(page);
     const native = headlessStock(nativeBookshop, scratch, name, keys, stock);
     assert.deepEqual(native, expected, `${name}: the headless program's stock`);
-    assert.ok((await stockInPage(page)).equals(native), `${name}: the page's stock differs`);
+    assertSame(`${name}: the page's stock`, await stockInPage(page), native);
     await openPage(page, suite.server.url);
-    assert.ok((await stockInPage(page)).equals(native), `${name}: the kept stock differs`);
+    assertSame(`${name}: the kept stock`, await stockInPage(page), native);
 }
 
 test('Buy Bee, Ant, Cat, then Delete Ant: Bee and Cat are left', async () => {
