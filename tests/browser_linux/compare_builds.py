@@ -7,10 +7,11 @@ The random cases come from a seed, printed first; BOOKSHOP_COMPARE_SEED=N repeat
 BOOKSHOP_COMPARE_CASES=N sets how many random cases there are (300).
 """
 import os
-import random
 import subprocess
 import sys
 import tempfile
+
+from comparison import fail, first_difference, require_browser_build, seed_of_run
 
 
 def run(command):
@@ -25,39 +26,24 @@ def run(command):
         return report.read().decode('ascii').splitlines()
 
 
-def first_difference(linux, browser):
-    """The case and the line where the two reports first differ, or None."""
-    case = ''
-    for number, (ours, theirs) in enumerate(zip(linux, browser)):
-        if not ours.startswith(' '):
-            case = ours
-        if ours != theirs:
-            return case, number, ours, theirs
-    if len(linux) != len(browser):
-        shorter = min(len(linux), len(browser))
-        return case, shorter, '(more lines)' if len(linux) > shorter else '(end)', \
-            '(more lines)' if len(browser) > shorter else '(end)'
-    return None
+def case_of(lines, number):
+    """The case that line `number` of a report belongs to: the last line not indented."""
+    return next((line for line in reversed(lines[:number + 1]) if not line.startswith(' ')),
+                '')
 
 
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     linux_driver, browser_driver = sys.argv[1:]
-    if not os.path.exists(browser_driver):
-        sys.exit(f"{browser_driver} is missing: run \"make web\" first")
-    seed = int(os.environ.get('BOOKSHOP_COMPARE_SEED') or random.randrange(1 << 32))
+    require_browser_build(browser_driver)
     cases = os.environ.get('BOOKSHOP_COMPARE_CASES', '300')
-    print(f"seed {seed} (BOOKSHOP_COMPARE_SEED={seed} repeats this run), {cases} random cases",
-          flush=True)
+    seed = seed_of_run(f"{cases} random cases")
     linux = run([linux_driver, str(seed), cases])
     browser = run(['node', browser_driver, str(seed), cases])
     difference = first_difference(linux, browser)
     if difference:
-        case, number, ours, theirs = difference
-        sys.exit(f"the builds differ in \"{case}\", line {number + 1}:\n"
-                 f"  Linux:   {ours[:200]}\n  browser: {theirs[:200]}\n"
-                 f"(seed {seed}: BOOKSHOP_COMPARE_SEED={seed} repeats it)")
+        fail(seed, f"\"{case_of(linux, difference[0])}\"", *difference)
     print(f"the builds agree: {len(linux)} lines, "
           f"{sum(1 for line in linux if not line.startswith(' '))} cases")
 
