@@ -25,6 +25,7 @@
 #include "records/stock_file.h"
 #include "records/title_match.h"
 #include "records/title_removal.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop {
 namespace {
@@ -235,20 +236,11 @@ void run(const std::string& folder, const Operation& operation) {
 
 // --- Making stocks and operations --------------------------------------------------------
 
-Bytes record_of(std::string_view title, std::string_view author, std::int16_t copies) {
-    book record;
-    set_field(record.name, title);
-    set_field(record.author, author);
-    record.a = copies;
-    const BookBytes bytes = to_bytes(record);
-    return {bytes.begin(), bytes.end()};
-}
-
 Bytes stock_of(const std::vector<std::string_view>& titles) {
     Bytes stock;
     std::int16_t copies = 0;
     for (const std::string_view title : titles) {
-        const Bytes record = record_of(title, "au", ++copies);
+        const Bytes record = testing::record_bytes(title, "au", ++copies);
         stock.insert(stock.end(), record.begin(), record.end());
     }
     return stock;
@@ -302,23 +294,23 @@ std::vector<Case> chosen_cases() {
         {"Modify of a record between others",
          true,
          bee_ant_cat,
-         {{Kind::modify, "Ant", record_of("Ann", "new", 9), {}}, shown()},
+         {{Kind::modify, "Ant", testing::record_bytes("Ann", "new", 9), {}}, shown()},
          false},
         {"Buy after a Delete",
          true,
          bee_ant_cat,
-         {removal("Ant"), {Kind::buy, {}, record_of("Dog", "dd", 4), {}}, shown()},
+         {removal("Ant"), {Kind::buy, {}, testing::record_bytes("Dog", "dd", 4), {}}, shown()},
          false},
         {"Buy onto a cut record",
          true,
          with_fragment,
-         {{Kind::buy, {}, record_of("Eel", "ee", 5), {}}},
+         {{Kind::buy, {}, testing::record_bytes("Eel", "ee", 5), {}}},
          false},
         {"Delete on a cut record", true, with_fragment, {removal("Ant")}, false},
         {"Modify after a Delete moved the record",
          true,
          stock_of({"A", "B", "Ant", "C"}),
-         {{Kind::modify_after_delete, "Ant", record_of("Ann", "x", 1), "B"}},
+         {{Kind::modify_after_delete, "Ant", testing::record_bytes("Ann", "x", 1), "B"}},
          false},
         {"a stock over the read buffer, every seventh deleted",
          true,
@@ -333,7 +325,7 @@ std::vector<Case> chosen_cases() {
         {"Delete and Buy with no stock",
          false,
          {},
-         {removal("A"), {Kind::buy, {}, record_of("Bee", "b", 2), {}}},
+         {removal("A"), {Kind::buy, {}, testing::record_bytes("Bee", "b", 2), {}}},
          false},
     };
 }
@@ -381,7 +373,7 @@ class RandomCases {
     Bytes random_record(bool garbage) {
         const std::string name = title();
         const std::string_view author = below(2) == 0 ? "au" : "Writer";
-        Bytes record = record_of(name, author, static_cast<std::int16_t>(below(65536)));
+        Bytes record = testing::record_bytes(name, author, static_cast<std::int16_t>(below(65536)));
         std::copy_n(name.begin(), std::min(name.size(), kFieldSize), record.begin());
         for (std::size_t at = 0; garbage && at < 2 * kFieldSize; ++at) {
             const std::size_t text = at < kFieldSize ? name.size() : author.size();
@@ -421,7 +413,9 @@ void run_case(const Case& test_case, const std::filesystem::path& folder, Random
     std::filesystem::create_directory(folder);
     if (test_case.stock_present) {
         std::FILE* file = std::fopen((folder / kStockFileName).c_str(), "wb");
-        std::fwrite(test_case.stock.data(), 1, test_case.stock.size(), file);
+        if (!test_case.stock.empty()) {
+            std::fwrite(test_case.stock.data(), 1, test_case.stock.size(), file);
+        }
         std::fclose(file);
     }
     std::printf("%s: %zu bytes%s\n", test_case.what.c_str(), test_case.stock.size(),

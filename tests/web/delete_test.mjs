@@ -58,8 +58,11 @@ async function assertSameStock(name, keys, stock, expected) {
 test('Buy Bee, Ant, Cat, then Delete Ant: Bee and Cat are left', async () => {
     await openPage(page, suite.server.url);
     const buys = '1\nBee au 1\n y\n1\nAnt au 2\n y\n1\nCat au 3\n y\n';
-    await assertSameStock('bee-ant-cat', `  ${buys}5\nAnt\n `, undefined,
-                          Buffer.concat([record('Bee', 'au', 1), record('Cat', 'au', 3)]));
+    const left = Buffer.concat([record('Bee', 'au', 1), record('Cat', 'au', 3)]);
+    await assertSameStock('bee-ant-cat', `  ${buys}5\nAnt\n `, undefined, left);
+    // Show all in the reloaded page lists the two, as the headless display does.
+    await type(page, '  2\n');
+    await suite.assertSameScreen(page, 'show-all-after-delete', '  2\n', left);
 });
 
 test('8,000 records, every other one titled A, Delete A: the other 4,000 are left', async () => {
