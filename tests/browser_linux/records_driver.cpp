@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "records/stock_file.h"
 #include "records/title_match.h"
 #include "records/title_removal.h"
+#include "tests/support/file_call_seam.h"
 #include "tests/support/stock_bytes.h"
 
 namespace bookshop {
@@ -420,16 +422,17 @@ void run_case(const Case& test_case, const std::filesystem::path& folder, Random
     }
     std::printf("%s: %zu bytes%s\n", test_case.what.c_str(), test_case.stock.size(),
                 test_case.short_transfers ? ", transfers cut short" : "");
+    std::optional<testing::ScopedSeam> cut_short;
     if (test_case.short_transfers) {
-        set_file_call_seam([&](FileCall call, int, std::string_view) {
-            const bool transfer = call == FileCall::read || call == FileCall::write;
-            return SeamAnswer{0, transfer ? 1 + cuts.below(3 * kBookSize) : SIZE_MAX};
+        cut_short.emplace([&](FileCall call, int, std::string_view) {
+            const bool transfer = testing::is_read(call) || testing::is_write(call);
+            return testing::SeamAnswer{0, transfer ? 1 + cuts.below(3 * kBookSize) : SIZE_MAX};
         });
     }
     for (const Operation& operation : test_case.operations) {
         run(folder.string(), operation);
     }
-    set_file_call_seam({});
+    cut_short.reset();
     print_folder_and_stock(folder);
     std::filesystem::remove_all(folder);
 }
