@@ -11,6 +11,6 @@ add_library(bookshop_font_libraries INTERFACE)
 add_library(bookshop_png_libraries INTERFACE)
 add_library(bookshop_window_libraries INTERFACE)
 
-# Beside the program and its page (web/), only the driver that the Linux build's tests run
-# to hold this build's file calls to Linux's (tests/browser_linux).
+# Beside the program and its page (web/), only the two programs for node that the Linux
+# build's tests run beside its own, to hold this build to Linux's (tests/browser_linux).
 set(BOOKSHOP_PLATFORM_FOLDERS tests/browser_linux)

@@ -1,7 +1,7 @@
 // The browser build's program under node, run as the Linux build is run in a folder: the
-// stock folder is the program's own file system in memory, as in the page, and everything
-// else (the trace, its settings' other files) is the machine's. The folder's files are
-// copied in before main and copied back out when the program ends.
+// stock folder is the program's own file system in memory, as in the page, and the trace
+// file is the machine's (under /host). The folder's files are copied in before main and
+// copied back out, in place of what was there, when the program ends.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function() {
     const fs = require('fs');
