@@ -32,6 +32,7 @@ using Rows = std::vector<std::pair<std::string, std::string>>;
 
 std::vector<const CommandSpec*> all_commands(const ToolSpec& tool) {
     std::vector<const CommandSpec*> commands;
+    commands.reserve(tool.commands.size() + 1);
     for (const CommandSpec& command : tool.commands) {
         commands.push_back(&command);
     }
@@ -241,6 +242,7 @@ std::string operand_refusal(const CommandSpec& command, const CommandLine& line)
 
 std::vector<const OptionSpec*> pointers(const std::vector<OptionSpec>& options) {
     std::vector<const OptionSpec*> result;
+    result.reserve(options.size());
     for (const OptionSpec& option : options) {
         result.push_back(&option);
     }
