@@ -117,7 +117,7 @@ grep -q '_bookshop_stock bookshop-stock$' "$SCRATCH/completion" 2>/dev/null ||
 
 # Pedantic: not even a P: tag (the one override is explained in
 # debian/bookshop.lintian-overrides), for the package and its source package.
-dsc=$(ls "$packages"/source/bookshop_"$version".dsc) || fail "no source package: $(ls "$packages/source")"
+dsc=$(ls "$packages"/first/bookshop_"$version".dsc) || fail "no source package: $(ls "$packages/first")"
 for checked in "$deb" "$dsc"; do
     lintian --pedantic --tag-display-limit 0 "$checked" >"$SCRATCH/lintian.log" 2>&1
     if grep -Eq '^[EWP]:' "$SCRATCH/lintian.log"; then

@@ -10,7 +10,7 @@ packages=$3
 
 version=$(dpkg-parsechangelog -l "$SOURCE_DIR/debian/changelog" -S Version)
 second=$SCRATCH/rebuilt-elsewhere
-dpkg-source -x "$packages/source/bookshop_$version.dsc" "$second" >"$SCRATCH/unpack.log" 2>&1 ||
+dpkg-source -x "$packages/first/bookshop_$version.dsc" "$second" >"$SCRATCH/unpack.log" 2>&1 ||
     fail "dpkg-source -x failed: $(cat "$SCRATCH/unpack.log")"
 (cd "$second" && umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 \
     dpkg-buildpackage -us -uc -b -j"${JOBS:-$(nproc)}") >"$SCRATCH/build.log" 2>&1 ||
