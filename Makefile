@@ -87,7 +87,7 @@ uninstall:
 	packaging/install uninstall build
 
 # The package is built by dpkg-buildpackage from a copy of this tree (its results go beside
-# the copy), never from build/: build/bookshop_VERSION-1_ARCH.deb, and the -dbgsym .ddeb.
+# the copy), never from build/: build/bookshop_VERSION-1_ARCH.deb, and bookshop-dbgsym_VERSION-1_ARCH.deb.
 package:
 	@scripts/install-deps package
 	rm -rf build/package
