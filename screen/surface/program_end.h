@@ -8,7 +8,7 @@ enum ExitStatus : int {
     // A "no" at the continue prompt of Buy, Check availability or Modify; the window closed.
     kExitDone = 0,
     kExitLeft = 1,        // Exit confirmed; a "no" at Show all's continue prompt
-    kExitCannotWork = 2,  // a bad setting, an unwritable trace file, a broken installation
+    kExitCannotWork = 2,  // a bad command line or setting, an unwritable trace file, a broken install
     kExitInputEnded = 3,  // headless: keyboard input ended while the program waited for a key
     kExitNoScreen = 255,  // no screen could be opened (the BGI error)
 };
