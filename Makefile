@@ -25,7 +25,7 @@ install: DEPS_SETS = package
 install: BUILD_TARGETS =
 install: PART_SETTINGS = -DBOOKSHOP_MANUAL=ON
 web run-web: DEPS_SETS = web
-web run-web: BUILD_TARGETS = --target bookshop-prepare-fonts make_icon
+web run-web: BUILD_TARGETS = --target bookshop-prepare-fonts make_icon bookshop-write-pc-keys
 
 deps:
 	@scripts/install-deps $(DEPS_SETS)

@@ -30,6 +30,8 @@ add_custom_command(
   COMMENT "Writing the page's PC key codes")
 add_custom_target(bookshop_pc_keys_js DEPENDS ${pc_keys_js})
 add_dependencies(bookshop bookshop_pc_keys_js)
+# Every program that links window_display_browser.js links this too (tests/browser_linux/).
+set(BOOKSHOP_PC_KEYS_JS ${pc_keys_js} PARENT_SCOPE)
 
 set_target_properties(bookshop PROPERTIES SUFFIX ".js" LINK_DEPENDS
   "${PROJECT_SOURCE_DIR}/screen/display/window_display_browser.js;${pc_keys_js};${PROJECT_SOURCE_DIR}/records/stock_storage.js;${prepared_fonts}/stamp")
