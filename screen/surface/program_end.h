@@ -7,10 +7,14 @@ namespace bookshop {
 enum ExitStatus : int {
     // A "no" at the continue prompt of Buy, Check availability or Modify; the window closed.
     kExitDone = 0,
-    kExitLeft = 1,        // Exit confirmed; a "no" at Show all's continue prompt
-    kExitCannotWork = 2,  // a bad command line or setting, an unwritable trace file, a broken install
-    kExitInputEnded = 3,  // headless: keyboard input ended while the program waited for a key
-    kExitNoScreen = 255,  // no screen could be opened (the BGI error)
+    // Exit confirmed; a "no" at Show all's continue prompt.
+    kExitLeft = 1,
+    // A bad command line or setting, an unwritable trace file, a broken installation.
+    kExitCannotWork = 2,
+    // Headless: keyboard input ended while the program waited for a key.
+    kExitInputEnded = 3,
+    // No screen could be opened (the BGI error).
+    kExitNoScreen = 255,
 };
 
 // Thrown by the layers below main (Exit, the BGI error, a closed window, ended
