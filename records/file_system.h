@@ -112,6 +112,8 @@ mode_t new_file_mode();
 // The same without waiting, a read lock for `fd` opened only for reading: `taken` is false
 // when another open file description holds a lock that keeps it out.
 [[nodiscard]] std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken);
+// Gives back the lock of lock_whole_file while `fd` stays open.
+[[nodiscard]] std::error_code unlock_whole_file(int fd);
 
 // --- The stock kept outside the program's files --------------------------------------------
 //

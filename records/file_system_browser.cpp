@@ -31,6 +31,10 @@ std::error_code try_lock_whole_file(int, bool, bool& taken) {
     return {};
 }
 
+std::error_code unlock_whole_file(int) {
+    return {};
+}
+
 // With every change under the kept stock's lock, a look before the rename cannot be raced.
 std::error_code rename_without_replacing(const std::string& from, const std::string& to) {
     struct stat existing {};

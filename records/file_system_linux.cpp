@@ -44,6 +44,12 @@ std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken) {
     return errno == EAGAIN || errno == EACCES ? std::error_code{} : errno_code();
 }
 
+std::error_code unlock_whole_file(int fd) {
+    flock whole = whole_file(F_UNLCK);
+    return call_through_seam(FileCall::lock, fd, {},
+                             [&] { return ::fcntl(fd, F_OFD_SETLK, &whole); });
+}
+
 std::error_code rename_without_replacing(const std::string& from, const std::string& to) {
     return call_through_seam(FileCall::rename, -1, to, [&] {
         return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
