@@ -1,6 +1,10 @@
 # Linux: the packaged fonts read with libhersheyfont and zlib, PNG files written with libpng,
 # the window made with SDL2; and all that only this platform builds.
 set(BOOKSHOP_WINDOW sdl)
+# The window is a module the program loads when it opens one (screen/display/CMakeLists.txt):
+# what it links must be built to go into a shared object.
+set(BOOKSHOP_WINDOW_MODULE bookshop-window-sdl)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

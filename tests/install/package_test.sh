@@ -62,8 +62,9 @@ run_buy_and_exit "$SCRATCH/shop" XDG_DATA_HOME="$SCRATCH/data" \
     "$SCRATCH/unpacked/usr/libexec/bookshop/bookshop-launcher"
 check_bought_record "$SCRATCH/data/bookshop/book"
 
-# Hardened as Debian builds its packages: BIND_NOW, the stack protector, fortified calls.
-programs="$SCRATCH/unpacked/usr/bin/bookshop $SCRATCH/unpacked/usr/bin/bookshop-stock"
+# Hardened as Debian builds its packages (the programs and the window's module): BIND_NOW, the stack protector, fortified calls.
+programs="$SCRATCH/unpacked/usr/bin/bookshop $SCRATCH/unpacked/usr/bin/bookshop-stock
+    $SCRATCH/unpacked/usr/libexec/bookshop/bookshop-window-sdl.so"
 for program in $programs; do
     readelf -d "$program" | grep -q 'FLAGS.*BIND_NOW' || fail "$program is not linked with BIND_NOW"
     readelf -lW "$program" | grep -q GNU_RELRO || fail "$program has no relro segment"
