@@ -57,7 +57,7 @@ bool desktop_announced() {
 std::filesystem::path module_path() {
     std::error_code ignored;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    const std::filesystem::path beside = program.parent_path() / BOOKSHOP_WINDOW_MODULE_FILE;
+    std::filesystem::path beside = program.parent_path() / BOOKSHOP_WINDOW_MODULE_FILE;
     if (std::filesystem::exists(beside, ignored)) {
         return beside;
     }
