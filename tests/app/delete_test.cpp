@@ -277,8 +277,12 @@ TEST(Delete, TheReplacedStockIsFreedWhileTheProgramStillRuns) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"book", "trace.txt"}));
-    Bytes kept(original.begin() + 42, original.begin() + 84);
-    kept.insert(kept.end(), original.begin() + 126, original.end());
+    // The second and the fourth record.
+    const auto record = [&original](std::ptrdiff_t index) {
+        return original.begin() + index * static_cast<std::ptrdiff_t>(kBookSize);
+    };
+    Bytes kept(record(1), record(2));
+    kept.insert(kept.end(), record(3), record(4));
     EXPECT_EQ(read_bytes(dir / "book"), kept);
     ::close(old_file);
     EXPECT_EQ(program.finish(), 3);
