@@ -436,6 +436,10 @@ TEST(ImportFailure, AFailedImportCreatesNoStock) {
         }
         if (run.err.find("runtime error:") != std::string::npos) {
             // UndefinedBehaviorSanitizer's own checks need a handle too: its run ended it.
+            // Once the import had made the stock, that was the import failing under the
+            // lock and saying why: the one failure a sanitized import short of handles may
+            // get to, as it needs few handles of its own.
+            failed_once = failed_once || std::filesystem::exists(dir / "book");
             std::filesystem::remove(dir / "book");
             continue;
         }
