@@ -34,7 +34,7 @@ int not_supported() {
 }
 
 // This Emscripten's pwritev writes every piece at `offset`, each over the one before, and says
-// it wrote them all: Delete's runs of kept records would land on one another. One pwrite a
+// it wrote them all: Delete's runs of copied records would land on one another. One pwrite a
 // piece puts each where it belongs; it ends as pwritev does, short at the first piece that is.
 ssize_t write_each_piece(int fd, const iovec* pieces, int count, off_t offset) {
     ssize_t total = 0;

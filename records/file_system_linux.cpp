@@ -1,5 +1,5 @@
 // The entries of the table of calls that Linux has of its own: open file description locks,
-// a rename that refuses to replace, unnamed files, write-back; and the stock kept in its
+// a rename that refuses to replace, unnamed files, write-back; and the stock living in its
 // files alone.
 #include <fcntl.h>
 #include <stdio.h>

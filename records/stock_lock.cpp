@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <cassert>
+#include <utility>
 
 #include "records/file_system.h"
 #include "records/paths.h"
@@ -95,6 +96,16 @@ std::error_code StockLock::release() {
     }
     // Closing the last descriptor of the open file description drops its lock.
     static_cast<void>(close_file(fd_));
+    return save_stock_and_unlock();
+}
+
+std::error_code StockLock::release_leaving_file_open(int& left_open) {
+    left_open = -1;
+    if (fd_ < 0 || unlock_whole_file(fd_)) {
+        return release();
+    }
+    created_ = false;
+    left_open = std::exchange(fd_, -1);
     return save_stock_and_unlock();
 }
 

@@ -86,7 +86,11 @@ StockReplacement replace_stock(const std::string& stock_path, WhenAbsent when_ab
         new_stock.abandon();
         remove_if_made_here(lock);
     }
-    if (const std::error_code unsaved = lock.release(); unsaved && !result.error) {
+    int old_stock = -1;
+    const std::error_code unsaved =
+        result.replaced ? lock.release_leaving_file_open(old_stock) : lock.release();
+    result.old_stock = OwnedFile(old_stock);
+    if (unsaved && !result.error) {
         // Where the stock lives outside its files (the browser's storage), it is the old one.
         result.replaced = false;
         result.error = {StockStep::saving_stock, unsaved};
