@@ -304,4 +304,8 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
+uid_t acting_user() {
+    return ::geteuid();
+}
+
 }  // namespace bookshop

@@ -96,6 +96,22 @@ void start_write_back(int fd, std::int64_t offset, std::int64_t length);
                                                int& fd);
 // The permissions a new file gets from this process: 0666 less the umask.
 mode_t new_file_mode();
+// Who this process acts as towards files (its effective user).
+uid_t acting_user();
+
+// --- What guards a file beyond its permission bits -----------------------------------------
+
+// Gives open file `to` the POSIX access control list of the file `from` (and with it the
+// permission bits the list holds), through libacl; where that list says no more than the
+// bits, any list `to` had (a folder's default one) goes. Nothing to give where `from`'s file
+// system has no lists. Fails (EOPNOTSUPP where `to` cannot hold it) rather than leave `to`
+// more open or closed than `from`.
+[[nodiscard]] std::error_code copy_access_list(const std::string& from, int to);
+// Gives open file `to` the extended attributes of open file `from`, access lists aside,
+// through libattr: those this user may not set there (another's security label, a
+// privileged name) or that `to`'s file system cannot hold are left out; any other failure
+// (a full disk) is returned.
+[[nodiscard]] std::error_code copy_extended_attributes(int from, int to);
 
 // --- Unnamed files and locks ---------------------------------------------------------------
 
@@ -147,6 +163,8 @@ enum class FileCall {
     open_unnamed,
     name_unnamed,
     lock,
+    copy_access_list,
+    copy_attributes,
 };
 
 // What the seam makes of one call: go ahead, perhaps with at most `most_bytes` for a read or

@@ -1,6 +1,7 @@
 // The calls of records/file_system.h in the browser, where the file system is the page's own,
 // in memory, and the stock is kept in the browser's storage: no file locks (the kept stock's
-// lock, shared by the page's tabs, stands for them), no unnamed files, no write-back.
+// lock, shared by the page's tabs, stands for them), no unnamed files, no write-back, no access
+// lists.
 #include "records/file_system.h"
 #include "records/stock_errors.h"
 
@@ -47,6 +48,15 @@ std::error_code open_unnamed_file(const std::string&, int& fd) {
 
 std::error_code name_unnamed_file(int, const std::string&) {
     return std::make_error_code(std::errc::operation_not_supported);
+}
+
+// The page's files carry no access lists or extended attributes.
+std::error_code copy_access_list(const std::string&, int) {
+    return {};
+}
+
+std::error_code copy_extended_attributes(int, int) {
+    return {};
 }
 
 void start_write_back(int, std::int64_t, std::int64_t) {

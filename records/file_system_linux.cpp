@@ -1,8 +1,16 @@
 // The calls of records/file_system.h that Linux has of its own: open file description locks,
-// a rename that refuses to replace, unnamed files, write-back.
+// a rename that refuses to replace, unnamed files, write-back, access lists and extended
+// attributes (libacl, libattr).
+#include <acl/libacl.h>
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/acl.h>
 #include <unistd.h>
+
+#include <cstdarg>
+#include <memory>
 
 #include <cerrno>
 #include <string>
@@ -23,7 +31,68 @@ flock whole_file(short type) {
     return whole;
 }
 
+bool is_unsupported(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+struct AccessListFree {
+    void operator()(void* list) const { acl_free(list); }
+};
+using AccessList = std::unique_ptr<std::remove_pointer_t<acl_t>, AccessListFree>;
+
+// libattr reports each attribute it could not copy here, errno still that call's: those this
+// user may not set, or that the file system cannot hold, are left out; the first other
+// failure is the copy's.
+struct AttributeErrors {
+    error_context context{};
+    int first_failure = 0;
+};
+
+void note_attribute_error(error_context* context, const char*, ...) {
+    const int error = errno;
+    auto* errors = reinterpret_cast<AttributeErrors*>(context);
+    if (error == EPERM || error == EACCES || is_unsupported(error) || errors->first_failure != 0) {
+        return;
+    }
+    errors->first_failure = error != 0 ? error : EIO;
+}
+
 }  // namespace
+
+std::error_code copy_access_list(const std::string& from, int to) {
+    if (const std::error_code refusal = seam_refusal(FileCall::copy_access_list, to, from)) {
+        return refusal;
+    }
+    const AccessList list(acl_get_file(from.c_str(), ACL_TYPE_ACCESS));
+    if (!list) {
+        // No lists where the file lies: its permission bits say all.
+        return is_unsupported(errno) ? std::error_code{} : errno_code();
+    }
+    if (acl_set_fd(to, list.get()) == 0) {
+        return {};
+    }
+    const std::error_code error = errno_code();
+    // A list of the three entries the bits hold needs no list where `to` has none.
+    return is_unsupported(error.value()) && acl_equiv_mode(list.get(), nullptr) == 0
+               ? std::error_code{}
+               : error;
+}
+
+std::error_code copy_extended_attributes(int from, int to) {
+    if (const std::error_code refusal = seam_refusal(FileCall::copy_attributes, to)) {
+        return refusal;
+    }
+    AttributeErrors errors;
+    errors.context.error = note_attribute_error;
+    // Its own check leaves out the access lists (copied above) and what /etc/xattr.conf
+    // says is never to be copied.
+    if (attr_copy_fd("", from, "", to, nullptr, &errors.context) == 0) {
+        return {};
+    }
+    return errors.first_failure != 0
+               ? std::error_code(errors.first_failure, std::generic_category())
+               : std::error_code{};
+}
 
 std::error_code lock_whole_file(int fd) {
     flock whole = whole_file(F_WRLCK);

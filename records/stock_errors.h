@@ -44,6 +44,8 @@ enum class StockStep {
     creating_new_file,
     giving_group,
     giving_permissions,
+    giving_access_list,  // the stock's POSIX access control list
+    giving_attributes,   // the stock's other extended attributes
     writing_new_file,
     reading_scratch_file,  // reading back records kept in a scratch file
     syncing_new_file,

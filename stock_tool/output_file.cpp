@@ -9,6 +9,7 @@
 #include <span>
 
 #include "records/file_system.h"
+#include "records/leftovers.h"
 
 namespace bookshop::stock_tool {
 
@@ -46,8 +47,14 @@ MaybeError OutputFile::open(const std::string& path) {
     if (const StockError failure = new_file_.begin(path)) {
         return file_error(path, failure.error);
     }
+    remove_dead_new_files(new_file_.target_path());
     fd_ = new_file_.descriptor();
     return std::nullopt;
+}
+
+void OutputFile::open_descriptor(int fd, const std::string& name) {
+    fd_ = fd;
+    name_ = name;
 }
 
 void OutputFile::write(std::string_view text) {
@@ -76,6 +83,13 @@ MaybeError OutputFile::put_in_place() {
     const mode_t mode = replaces_existing_ ? existing_.st_mode & 07777 : new_file_mode();
     if (const std::error_code error = change_mode(fd_, mode)) {
         return file_error(name_, error);
+    }
+    // An existing file keeps who else may read or write it; a new one gets what its folder
+    // gives.
+    if (replaces_existing_) {
+        if (const std::error_code error = copy_access_list(new_file_.target_path(), fd_)) {
+            return file_error(name_, error, "giving the new file its access list");
+        }
     }
     const StockError failure = new_file_.commit();
     if (failure && new_file_.replaced()) {

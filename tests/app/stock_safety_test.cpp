@@ -274,21 +274,34 @@ std::vector<StockCase> owners_links_and_leftovers() {
              stock_is(dir, kept);
              EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "trace.txt"}));
          }},
-        {"LeftoverWithRecordsFoundNowhereElse",
+        {"DeadChangesFileIsRolledBack",
          [](const fs::path& dir) {
              write_bytes(dir / "book", kStock);
              write_bytes(dir / kLeftover, joined({kFirst, kBought}));
          },
          kDeleteX,
          std::nullopt,
-         {"\n\tA leftover of an earlier change was kept as book.leftover-1\n"},
-         {"Nothing deleted"},
+         {},
+         {"leftover", "Nothing deleted"},
          [kept](const fs::path& dir) {
              stock_is(dir, kept);
-             EXPECT_EQ(read_bytes(dir / "book.leftover-1"), joined({kFirst, kBought}));
-             EXPECT_EQ(names_in(dir),
-                       (std::vector<std::string>{"book", "book.leftover-1", "trace.txt"}));
+             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "trace.txt"}));
          }},
+        {"AnotherUsersPlantedFileIsLeftAlone",
+         [](const fs::path& dir) {
+             write_bytes(dir / "book", kStock);
+             write_owned(dir / kLeftover, joined({kFirst, kBought}), kNobody, kNoGroup, 0666);
+         },
+         kDeleteX,
+         std::nullopt,
+         {},
+         {"leftover", "Nothing deleted"},
+         [kept](const fs::path& dir) {
+             stock_is(dir, kept);
+             owned_by(dir / kLeftover, kNobody, kNoGroup, 0666);
+             EXPECT_EQ(read_bytes(dir / kLeftover), joined({kFirst, kBought}));
+         },
+         true},
     };
 }
 
