@@ -28,8 +28,8 @@ class EditedFileGuard {
     void release();
 
   private:
-    struct sigaction old_[3] {};
-    sigset_t held_ {};
+    struct sigaction old_[3]{};
+    sigset_t held_{};
     bool holding_ = false;
 };
 

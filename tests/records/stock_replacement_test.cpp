@@ -130,6 +130,24 @@ TEST_F(StockReplacementTest, ADeadChangesFileIsRemovedUnlessTheStockIsMissing) {
     }
 }
 
+// A stock must never come out more open than it was: a list that cannot be given is a refusal.
+TEST_F(StockReplacementTest, AnAccessListThatCannotBeGivenRefusesTheRewrite) {
+    for (const FileCall refused : {FileCall::copy_access_list, FileCall::copy_attributes}) {
+        write_bytes(stock(), records({7}));
+        const ScopedSeam seam([&](FileCall call, int, std::string_view) {
+            return call == refused ? SeamAnswer{EOPNOTSUPP} : SeamAnswer{};
+        });
+        const StockReplacement done = replace_with_two(stock());
+        EXPECT_EQ(done.error.step, refused == FileCall::copy_access_list
+                                       ? StockStep::giving_access_list
+                                       : StockStep::giving_attributes);
+        EXPECT_EQ(done.error.error, std::errc::operation_not_supported);
+        EXPECT_FALSE(done.replaced);
+        EXPECT_EQ(read_bytes(stock()), records({7}));
+        EXPECT_EQ(names(), std::vector<std::string>{"book"});
+    }
+}
+
 TEST_F(StockReplacementTest, AKeptLeftoverTakesTheFirstFreeNumber) {
     write_bytes(dir / "book.leftover-1", records({50}));
     write_bytes(dir / "book.leftover-3", records({51}));
