@@ -269,7 +269,6 @@ StockError SafeWrite::name_as_new(std::string& path_template, int suffix_length)
         }
         path_template = name;
         name_.clear();
-        static_cast<void>(close_file(fd_));
         return {};
     }
     return {StockStep::naming_new_file, std::make_error_code(std::errc::file_exists)};

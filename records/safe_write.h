@@ -63,8 +63,8 @@ class SafeWrite {
     // CSV): names the new file after `path_template`, in its folder, with its "XXXXXX" (before
     // the last `suffix_length` characters) replaced by random letters until the name is free.
     // Nothing is replaced or flushed. The file, whose name is `path_template` then, is this
-    // write's no more; naming is the last step, so a program that dies before it leaves no
-    // file under such a name.
+    // write's no more (abandon() only closes it); naming is the last step, so a program
+    // that dies before it leaves no file under such a name.
     [[nodiscard]] StockError name_as_new(std::string& path_template, int suffix_length);
     // Removes the new file, unless committed; the target is untouched. Safe to call again.
     void abandon();

@@ -191,9 +191,11 @@ constexpr int kCsvSuffixLength = 4;
 
 // The CSV file the user edits, readable by this user alone, made from the exported copy in
 // `folder` just before the editor starts; `csv_path` is its name.
+// `csv` stays open until the editor is done, so that no step lies between the naming and the
+// editor's start.
 [[nodiscard]] MaybeError hand_over_csv(const Snapshot& exported, const std::string& folder,
-                                       EditedFileGuard& guard, std::string& csv_path) {
-    SafeWrite csv;
+                                       SafeWrite& csv, EditedFileGuard& guard,
+                                       std::string& csv_path) {
     if (const StockError failure =
             csv.begin_unfollowed(path_in(folder, kCsvBeingWritten), NewFileUse::replacement)) {
         return file_error(folder, failure.error, "making the CSV file for the editor");
@@ -285,8 +287,9 @@ int edit_stock(const std::string& stock_path) {
         return kCannotWork;
     }
     EditedFileGuard guard;
+    SafeWrite csv;
     std::string csv_path;
-    if (const MaybeError error = hand_over_csv(exported, folder, guard, csv_path)) {
+    if (const MaybeError error = hand_over_csv(exported, folder, csv, guard, csv_path)) {
         report(*error);
         return kCannotWork;
     }
@@ -295,6 +298,7 @@ int edit_stock(const std::string& stock_path) {
         std::fprintf(stderr, "bookshop-stock: %s; nothing imported\n", failure.c_str());
         return keep_edit(csv_path, kCannotWork);
     }
+    csv.abandon();
     int edited = -1;
     const std::error_code opened = open_file(csv_path, O_RDONLY, 0, edited);
     if (opened == std::errc::no_such_file_or_directory) {

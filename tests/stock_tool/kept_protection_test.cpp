@@ -35,17 +35,17 @@ std::string shell_output(const fs::path& dir, const std::string& command) {
 
 // The access list, the extended attributes (the list's own included) and the permission bits.
 std::string guards_of(const fs::path& dir, const std::string& name) {
-    return shell_output(dir, "getfacl -n " + name + " && getfattr -d -m - " + name +
-                                 " && stat -c %a " + name);
+    return shell_output(
+        dir, "getfacl -n " + name + " && getfattr -d -m - " + name + " && stat -c %a " + name);
 }
 
 // Gives `name` in `dir` an access list entry letting the user nobody write it, and a user
 // attribute; empty when it took, else why not (a file system without them).
 std::string protect(const fs::path& dir, const std::string& name) {
     fs::permissions(dir / name, fs::perms(0640));
-    const std::string said = shell_output(
-        dir, "setfacl -m u:" + std::to_string(kNobody) + ":rw " + name +
-                 " && setfattr -n user.shop -v till-1 " + name);
+    const std::string said =
+        shell_output(dir, "setfacl -m u:" + std::to_string(kNobody) + ":rw " + name +
+                              " && setfattr -n user.shop -v till-1 " + name);
     return said == "status 0\n" ? "" : said;
 }
 
@@ -87,8 +87,7 @@ TEST_P(KeptProtection, TheStocksAccessListAndAttributesAreTheSameAfter) {
                      << " keeps no access lists or user attributes: " << why;
     }
     const std::string before = guards_of(dir.path(), "book");
-    ASSERT_NE(before.find("user:" + std::to_string(kNobody) + ":rw-"), std::string::npos)
-        << before;
+    ASSERT_NE(before.find("user:" + std::to_string(kNobody) + ":rw-"), std::string::npos) << before;
     ASSERT_NE(before.find("user.shop=\"till-1\""), std::string::npos) << before;
     EXPECT_EQ(rewrite.run(dir.path()), 0);
     EXPECT_NE(read_bytes(dir / "book"), rewrite.stock) << "the stock was not rewritten";
@@ -97,30 +96,32 @@ TEST_P(KeptProtection, TheStocksAccessListAndAttributesAreTheSameAfter) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRewrite, KeptProtection,
-    ::testing::Values(
-        Rewrite{"Delete", stock_of({kAnt, kX}),
-                [](const fs::path& dir) {
-                    book buffer;
-                    return remove_title(dir.string(), "x", buffer).error ? 1 : 0;
-                }},
-        Rewrite{"Import", stock_of({kAnt}),
-                [](const fs::path& dir) { return run_tool(dir, {"import", "in.csv"}); }},
-        Rewrite{"ImportReplace", stock_of({kAnt}),
-                [](const fs::path& dir) {
-                    return run_tool(dir, {"import", "--replace", "in.csv"});
-                }},
-        Rewrite{"Repair", stock_of({kAnt, kCut}),
-                [](const fs::path& dir) { return run_tool(dir, {"repair"}); }},
-        Rewrite{"Edit", stock_of({kAnt}),
-                [](const fs::path& dir) {
-                    const fs::path script = dir / "editor.sh";
-                    std::ofstream(script) << "#!/bin/sh\nprintf 'Kim,Kip,2\\r\\n' >> \"$1\"\n";
-                    fs::permissions(script, fs::perms(0755));
-                    fs::create_directory(dir / "tmp");
-                    return run_tool(dir, {"edit"},
-                                    {{"VISUAL", script.string()},
-                                     {"TMPDIR", (dir / "tmp").string()}});
-                }}),
+    ::testing::Values(Rewrite{"Delete", stock_of({kAnt, kX}),
+                              [](const fs::path& dir) {
+                                  book buffer;
+                                  return remove_title(dir.string(), "x", buffer).error ? 1 : 0;
+                              }},
+                      Rewrite{"Import", stock_of({kAnt}),
+                              [](const fs::path& dir) {
+                                  return run_tool(dir, {"import", "in.csv"});
+                              }},
+                      Rewrite{"ImportReplace", stock_of({kAnt}),
+                              [](const fs::path& dir) {
+                                  return run_tool(dir, {"import", "--replace", "in.csv"});
+                              }},
+                      Rewrite{"Repair", stock_of({kAnt, kCut}),
+                              [](const fs::path& dir) { return run_tool(dir, {"repair"}); }},
+                      Rewrite{"Edit", stock_of({kAnt}),
+                              [](const fs::path& dir) {
+                                  const fs::path script = dir / "editor.sh";
+                                  std::ofstream(script)
+                                      << "#!/bin/sh\nprintf 'Kim,Kip,2\\r\\n' >> \"$1\"\n";
+                                  fs::permissions(script, fs::perms(0755));
+                                  fs::create_directory(dir / "tmp");
+                                  return run_tool(dir, {"edit"},
+                                                  {{"VISUAL", script.string()},
+                                                   {"TMPDIR", (dir / "tmp").string()}});
+                              }}),
     [](const ::testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
 
 TEST(KeptProtectionOfExport, AnExportOverAFileKeepsItsAccessList) {
