@@ -98,6 +98,22 @@ bool is_new_file_name(std::string_view name, std::string_view target_name) {
         [](char letter) { return kRandomLetters.find(letter) != std::string_view::npos; });
 }
 
+// A link in a folder that anyone may write into and only owners may remove from is followed
+// only when it is this user's or the folder owner's, as the kernel's protected-symlinks rule
+// has it, whatever this machine's setting: anyone else's may be a trap.
+StockError refuse_planted(const std::string& link_path, const struct stat& link) {
+    struct stat folder {};
+    if (const std::error_code error = followed_status(folder_of(link_path), folder)) {
+        return {StockStep::finding_target, error};
+    }
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & kShared) == kShared && link.st_uid != acting_user() &&
+        link.st_uid != folder.st_uid) {
+        return {StockStep::finding_target, StockErrc::planted_link};
+    }
+    return {};
+}
+
 StockError follow_links(const std::string& path, std::string& final_path) {
     std::string current = path;
     for (int links = 0; links <= kMostLinks; ++links) {
@@ -112,6 +128,9 @@ StockError follow_links(const std::string& path, std::string& final_path) {
         if (!S_ISLNK(status.st_mode)) {
             final_path = current;
             return {};
+        }
+        if (StockError refusal = refuse_planted(current, status)) {
+            return refusal;
         }
         std::string link;
         if (const std::error_code error = read_link(current, link)) {

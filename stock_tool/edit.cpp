@@ -129,7 +129,8 @@ class Snapshot {
             return file_error(path, failure.error, "making room for a copy beside it");
         }
         int fd = -1;
-        const std::error_code opened = open_file(path, O_RDONLY | O_NONBLOCK, 0, fd);
+        const std::error_code opened =
+            open_file(copy_.target_path(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0, fd);
         if (opened == std::errc::no_such_file_or_directory) {
             return std::nullopt;
         }

@@ -26,8 +26,12 @@ MaybeError OutputFile::open(const std::string& path) {
         return std::nullopt;
     }
     name_ = path;
+    std::string target;
+    if (const StockError refusal = follow_links(path, target)) {
+        return file_error(path, refusal.error);
+    }
     struct stat named {};
-    const std::error_code look = followed_status(path, named);
+    const std::error_code look = name_status(target, named);
     if (look && look != std::errc::no_such_file_or_directory) {
         return file_error(path, look);
     }
@@ -36,7 +40,7 @@ MaybeError OutputFile::open(const std::string& path) {
     }
     if (!look && !S_ISREG(named.st_mode)) {
         // Replacing a FIFO or a device would break what it is there for: written into.
-        if (const std::error_code error = open_file(path, O_WRONLY, 0, fd_)) {
+        if (const std::error_code error = open_file(target, O_WRONLY | O_NOFOLLOW, 0, fd_)) {
             return file_error(path, error);
         }
         owns_fd_ = true;
@@ -44,7 +48,7 @@ MaybeError OutputFile::open(const std::string& path) {
     }
     replaces_existing_ = !look;
     existing_ = named;
-    if (const StockError failure = new_file_.begin(path)) {
+    if (const StockError failure = new_file_.begin(target)) {
         return file_error(path, failure.error);
     }
     remove_dead_new_files(new_file_.target_path());

@@ -46,8 +46,7 @@ int run_until_call(int calls_before_death, bool named, const std::function<int()
             if (++calls == calls_before_death) {
                 ::_exit(kDied);
             }
-            return named && call == FileCall::open_unnamed ? SeamAnswer{EOPNOTSUPP}
-                                                           : SeamAnswer{};
+            return named && call == FileCall::open_unnamed ? SeamAnswer{EOPNOTSUPP} : SeamAnswer{};
         });
         const int status = change();
         set_file_call_seam({});
@@ -134,8 +133,9 @@ TEST_F(KilledChanges, AMissingStocksLeftoverIsKeptAndSaid) {
     write_bytes(dir / "in.csv", Bytes(kCsv.begin(), kCsv.end()));
     const RunResult run = run_stock(dir.path(), {"import", "in.csv"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "bookshop-stock: book: a leftover of an earlier change was kept as "
-                       "book.leftover-1\n");
+    EXPECT_EQ(run.err,
+              "bookshop-stock: book: a leftover of an earlier change was kept as "
+              "book.leftover-1\n");
     EXPECT_EQ(read_bytes(dir / "book.leftover-1"), kStock);
     EXPECT_EQ(read_bytes(stock()), kRows);
 }
@@ -202,8 +202,7 @@ int edit_ended_by_signal(const fs::path& stock, const fs::path& err, bool named,
             if (call == FileCall::name_unnamed || call == FileCall::rename) {
                 ::raise(signal_at_naming);
             }
-            return named && call == FileCall::open_unnamed ? SeamAnswer{EOPNOTSUPP}
-                                                           : SeamAnswer{};
+            return named && call == FileCall::open_unnamed ? SeamAnswer{EOPNOTSUPP} : SeamAnswer{};
         });
         ::_exit(stock_tool::edit_stock(stock));
     }
@@ -234,8 +233,8 @@ TEST_F(KilledChanges, AnEditEndedBySignalWhileItsEditorRunsKeepsTheFileAndSaysWh
         SCOPED_TRACE("signal " + std::to_string(signal));
         prepare_stock();
         // The editor, its edit made, ends the command as a closed terminal or a shutdown would.
-        std::ofstream(script) << "#!/bin/sh\nprintf 'New,Do,3\\r\\n' >> \"$1\"\nkill -"
-                              << signal << " \"$BOOKSHOP_TEST_EDIT\"\n";
+        std::ofstream(script) << "#!/bin/sh\nprintf 'New,Do,3\\r\\n' >> \"$1\"\nkill -" << signal
+                              << " \"$BOOKSHOP_TEST_EDIT\"\n";
         fs::permissions(script, fs::perms(0755));
         ::setenv("VISUAL", script.c_str(), 1);
         std::fflush(nullptr);
