@@ -17,8 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const Bytes kStock = stock_of({record_bytes("Ant", "Bo", 1), raw_record("Bee", "Co", 2)});
-const std::string kRule = "another user's symbolic link in a world-writable sticky folder, "
-                          "not followed (the protected-symlinks rule)\n";
+const std::string kRule =
+    "another user's symbolic link in a world-writable sticky folder, "
+    "not followed (the protected-symlinks rule)\n";
 
 class PlantedLink : public ::testing::Test {
   protected:
@@ -44,8 +45,8 @@ class PlantedLink : public ::testing::Test {
 TEST_F(PlantedLink, AnotherUsersLinkIsRefusedByEveryCommand) {
     plant("book", kNobody);
     const std::vector<std::vector<std::string>> commands = {
-        {"list"},   {"export"},           {"import", "in.csv"}, {"import", "--replace", "in.csv"},
-        {"check"},  {"repair"},           {"edit"},
+        {"list"},   {"export"}, {"import", "in.csv"}, {"import", "--replace", "in.csv"}, {"check"},
+        {"repair"}, {"edit"},
     };
     for (std::vector<std::string> args : commands) {
         SCOPED_TRACE(args.front() + (args.size() > 2 ? " --replace" : ""));
