@@ -9,11 +9,10 @@
 #include <sys/acl.h>
 #include <unistd.h>
 
-#include <cstdarg>
-#include <memory>
-
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "records/file_system.h"
 #include "records/file_system_seam.h"

@@ -105,10 +105,7 @@ StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
                      });
 }
 
-void remove_dead_new_files(const std::string& target_path) {
-    struct stat target {};
-    const uid_t owner =
-        followed_status(target_path, target) ? acting_user() : static_cast<uid_t>(target.st_uid);
+void remove_dead_new_files(const std::string& target_path, uid_t owner) {
     static_cast<void>(judge_all(target_path, owner, nullptr,
                                 [](const std::string& path, const struct stat&) -> StockError {
                                     static_cast<void>(remove_file(path));

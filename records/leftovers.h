@@ -28,8 +28,9 @@ namespace bookshop {
                                         const struct stat& own, std::vector<std::string>& kept);
 
 // The same for a file written without a lock of its own (export's output, edit's files):
-// every dead new file of `target_path` is removed, quietly; what cannot be looked at or
-// removed stays, as it harms nothing.
-void remove_dead_new_files(const std::string& target_path);
+// every dead new file of `target_path`, whose owner is `owner` (this user's for a file of
+// this program's own), is removed, quietly; what cannot be looked at or removed stays, as
+// it harms nothing.
+void remove_dead_new_files(const std::string& target_path, uid_t owner);
 
 }  // namespace bookshop

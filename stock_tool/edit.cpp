@@ -135,17 +135,17 @@ class Snapshot {
             return std::nullopt;
         }
         std::error_code error = opened ? opened : refuse_unless_regular(fd);
-        if (!error) {
+        const bool opened_well = !error;
+        if (opened_well) {
             error = copy_bytes(fd, copy_.descriptor());
-            if (error) {
-                static_cast<void>(close_file(fd));
-                return file_error(path, error, "copying it for the editor");
-            }
         }
         if (fd >= 0) {
             static_cast<void>(close_file(fd));
         }
-        return error ? MaybeError(file_error(path, error)) : std::nullopt;
+        if (!error) {
+            return std::nullopt;
+        }
+        return file_error(path, error, opened_well ? "copying it for the editor" : "");
     }
     int descriptor() const { return copy_.descriptor(); }
 
@@ -169,7 +169,6 @@ constexpr int kCsvSuffixLength = 4;
 // The snapshot's records as CSV into `exported`, a copy of its own in `folder`.
 [[nodiscard]] MaybeError export_snapshot(const Snapshot& stock, const std::string& stock_path,
                                          const std::string& folder, Snapshot& exported) {
-    const std::string csv_path = path_in(folder, kCsvName);
     if (MaybeError error = exported.begin(path_in(folder, kCsvBeingWritten))) {
         return error;
     }
@@ -191,9 +190,8 @@ constexpr int kCsvSuffixLength = 4;
 }
 
 // The CSV file the user edits, readable by this user alone, made from the exported copy in
-// `folder` just before the editor starts; `csv_path` is its name.
-// `csv` stays open until the editor is done, so that no step lies between the naming and the
-// editor's start.
+// `folder` just before the editor starts; `csv_path` is its name. `csv` stays open until the
+// editor is done, so that no step lies between the naming and the editor's start.
 [[nodiscard]] MaybeError hand_over_csv(const Snapshot& exported, const std::string& folder,
                                        SafeWrite& csv, EditedFileGuard& guard,
                                        std::string& csv_path) {
@@ -281,7 +279,7 @@ int edit_stock(const std::string& stock_path) {
         return kCannotWork;
     }
     const std::string folder = temporary_folder();
-    remove_dead_new_files(path_in(folder, kCsvBeingWritten));
+    remove_dead_new_files(path_in(folder, kCsvBeingWritten), acting_user());
     Snapshot exported;
     if (const MaybeError error = export_snapshot(stock, stock_path, folder, exported)) {
         report(*error);

@@ -51,7 +51,8 @@ MaybeError OutputFile::open(const std::string& path) {
     if (const StockError failure = new_file_.begin(target)) {
         return file_error(path, failure.error);
     }
-    remove_dead_new_files(new_file_.target_path());
+    remove_dead_new_files(new_file_.target_path(),
+                          replaces_existing_ ? existing_.st_uid : acting_user());
     fd_ = new_file_.descriptor();
     return std::nullopt;
 }
