@@ -1,6 +1,6 @@
-// The calls of records/file_system.h that Linux has of its own: open file description locks,
+// The entries of the table of calls that Linux has of its own: open file description locks,
 // a rename that refuses to replace, unnamed files, write-back, access lists and extended
-// attributes (libacl, libattr).
+// attributes (libacl, libattr); and the stock kept in its files alone.
 #include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
@@ -15,19 +15,32 @@
 #include <type_traits>
 
 #include "records/file_system.h"
-#include "records/file_system_seam.h"
+#include "records/file_system_platform.h"
 
 namespace bookshop {
 
 namespace {
 
-flock whole_file(short type) {
-    flock whole{};
-    whole.l_type = type;
-    whole.l_whence = SEEK_SET;
-    whole.l_start = 0;
-    whole.l_len = 0;  // to the end, however far the file grows
-    return whole;
+int open_unnamed(const char* directory) {
+    const int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // Kernels and file systems without unnamed files say so in more than one way.
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL)) {
+        errno = EOPNOTSUPP;
+    }
+    return fd;
+}
+
+int link_unnamed(int fd, const char* path) {
+    // Through /proc, which needs no privilege (AT_EMPTY_PATH would).
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
+    }
+    if (errno != ENOENT) {
+        return -1;
+    }
+    // No /proc: privileged users can still name it.
+    return ::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
 }
 
 bool is_unsupported(int error) {
@@ -38,6 +51,24 @@ struct AccessListFree {
     void operator()(void* list) const { acl_free(list); }
 };
 using AccessList = std::unique_ptr<std::remove_pointer_t<acl_t>, AccessListFree>;
+
+int give_access_list(const char* from, int to) {
+    const AccessList list(acl_get_file(from, ACL_TYPE_ACCESS));
+    if (!list) {
+        // No lists where the file lies: its permission bits say all.
+        return is_unsupported(errno) ? 0 : -1;
+    }
+    if (acl_set_fd(to, list.get()) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    // A list of the three entries the bits hold needs no list where `to` has none.
+    if (is_unsupported(error) && acl_equiv_mode(list.get(), nullptr) == 0) {
+        return 0;
+    }
+    errno = error;
+    return -1;
+}
 
 // libattr reports each attribute it could not copy here, errno still that call's: those this
 // user may not set, or that the file system cannot hold, are left out; the first other
@@ -56,104 +87,39 @@ void note_attribute_error(error_context* context, const char*, ...) {
     errors->first_failure = error != 0 ? error : EIO;
 }
 
-}  // namespace
-
-std::error_code copy_access_list(const std::string& from, int to) {
-    if (const std::error_code refusal = seam_refusal(FileCall::copy_access_list, to, from)) {
-        return refusal;
-    }
-    const AccessList list(acl_get_file(from.c_str(), ACL_TYPE_ACCESS));
-    if (!list) {
-        // No lists where the file lies: its permission bits say all.
-        return is_unsupported(errno) ? std::error_code{} : errno_code();
-    }
-    if (acl_set_fd(to, list.get()) == 0) {
-        return {};
-    }
-    const std::error_code error = errno_code();
-    // A list of the three entries the bits hold needs no list where `to` has none.
-    return is_unsupported(error.value()) && acl_equiv_mode(list.get(), nullptr) == 0
-               ? std::error_code{}
-               : error;
-}
-
-std::error_code copy_extended_attributes(int from, int to) {
-    if (const std::error_code refusal = seam_refusal(FileCall::copy_attributes, to)) {
-        return refusal;
-    }
+int give_attributes(int from, int to) {
     AttributeErrors errors;
     errors.context.error = note_attribute_error;
-    // Its own check leaves out the access lists (copied above) and what /etc/xattr.conf
-    // says is never to be copied.
-    if (attr_copy_fd("", from, "", to, nullptr, &errors.context) == 0) {
-        return {};
+    // Its own check leaves out the access lists (copy_access_list's) and what
+    // /etc/xattr.conf says is never to be copied.
+    if (attr_copy_fd("", from, "", to, nullptr, &errors.context) == 0 ||
+        errors.first_failure == 0) {
+        return 0;
     }
-    return errors.first_failure != 0
-               ? std::error_code(errors.first_failure, std::generic_category())
-               : std::error_code{};
+    errno = errors.first_failure;
+    return -1;
 }
 
-std::error_code lock_whole_file(int fd) {
-    flock whole = whole_file(F_WRLCK);
-    return call_through_seam(FileCall::lock, fd, {},
-                             [&] { return ::fcntl(fd, F_OFD_SETLKW, &whole); });
-}
+}  // namespace
 
-std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken) {
-    taken = false;
-    if (const std::error_code refusal = seam_refusal(FileCall::lock, fd)) {
-        return refusal;
-    }
-    flock whole = whole_file(for_reading ? F_RDLCK : F_WRLCK);
-    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) {
-        taken = true;
-        return {};
-    }
-    return errno == EAGAIN || errno == EACCES ? std::error_code{} : errno_code();
-}
-
-std::error_code rename_without_replacing(const std::string& from, const std::string& to) {
-    return call_through_seam(FileCall::rename, -1, to, [&] {
-        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    });
-}
-
-std::error_code open_unnamed_file(const std::string& directory, int& fd) {
-    fd = -1;
-    if (const std::error_code refusal = seam_refusal(FileCall::open_unnamed, -1, directory)) {
-        return refusal;
-    }
-    fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        return {};
-    }
-    // Kernels and file systems without unnamed files say so in more than one way.
-    if (errno == EISDIR || errno == EINVAL) {
-        return std::make_error_code(std::errc::operation_not_supported);
-    }
-    return errno_code();
-}
-
-std::error_code name_unnamed_file(int fd, const std::string& path) {
-    if (const std::error_code refusal = seam_refusal(FileCall::name_unnamed, fd, path)) {
-        return refusal;
-    }
-    // Through /proc, which needs no privilege (AT_EMPTY_PATH would).
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        return {};
-    }
-    if (errno != ENOENT) {
-        return errno_code();
-    }
-    // No /proc: privileged users can still name it.
-    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? std::error_code{}
-                                                                        : errno_code();
-}
-
-void start_write_back(int fd, std::int64_t offset, std::int64_t length) {
-    static_cast<void>(::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
-                                        SYNC_FILE_RANGE_WRITE));
+void set_platform_calls(FileCalls& calls) {
+    calls.copy_access_list = give_access_list;
+    calls.copy_attributes = give_attributes;
+    calls.open_unnamed = open_unnamed;
+    calls.link = link_unnamed;
+    calls.rename_without_replacing = [](const char* from, const char* to) {
+        return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    };
+    calls.sync_file_range = [](int fd, off_t offset, off_t length) {
+        return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+    };
+    // F_OFD_SETLK and F_OFD_SETLKW only read the lock they are given.
+    calls.lock = [](int fd, const flock* lock) {
+        return ::fcntl(fd, F_OFD_SETLKW, const_cast<flock*>(lock));
+    };
+    calls.try_lock = [](int fd, const flock* lock) {
+        return ::fcntl(fd, F_OFD_SETLK, const_cast<flock*>(lock));
+    };
 }
 
 // The stock lives in its files alone: every program reads and locks those.

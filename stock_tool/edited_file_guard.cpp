@@ -1,4 +1,5 @@
-// The edited file's signal handlers: only async-signal-safe calls (unlink, write, raise).
+// The edited file's signal handlers: only async-signal-safe calls (the door's table's unlink
+// and write entries, which are the system's calls or a test's, then raise).
 #include "stock_tool/edited_file_guard.h"
 
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "records/file_system.h"
 #include "screen/text/terminal_text.h"
 
 namespace bookshop::stock_tool {
@@ -25,9 +27,9 @@ std::size_t kept_length = 0;
 void on_signal(int signal) {
     const auto now = static_cast<Fate>(fate);
     if (now == Fate::remove) {
-        ::unlink(path_text);
+        file_calls().unlink(path_text);
     } else if (now == Fate::keep) {
-        if (::write(STDERR_FILENO, kept_line, kept_length) < 0) {
+        if (file_calls().write(STDERR_FILENO, kept_line, kept_length) < 0) {
             // Nothing more can be said.
         }
     }

@@ -27,7 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDied = 77;
+// A child that died at a call exits with this plus the call's value.
+constexpr int kDiedAt = 100;
 constexpr int kMostCalls = 5000;
 
 const Bytes kStock = stock_of({record_bytes("Ant", "Bo", 1), record_bytes("Bee", "Co", 2)});
@@ -36,21 +37,20 @@ const std::string kCsv = "title,author,copies\nNew,Do,3\n";
 
 // Runs `change` in a child whose `calls_before_death`th file call (counted from 1) ends it
 // at once, as a kill would; `named` makes every new file have a name from the start, as on a
-// file system without unnamed files. The child's exit status: kDied when it died.
+// file system without unnamed files. The child's exit status: kDiedAt and the call's value
+// when it died.
 int run_until_call(int calls_before_death, bool named, const std::function<int()>& change) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         int calls = 0;
-        set_file_call_seam([&](FileCall call, int, std::string_view) {
+        const ScopedSeam seam([&](FileCall call, int, std::string_view) {
             if (++calls == calls_before_death) {
-                ::_exit(kDied);
+                ::_exit(kDiedAt + static_cast<int>(call));
             }
             return named && call == FileCall::open_unnamed ? SeamAnswer{EOPNOTSUPP} : SeamAnswer{};
         });
-        const int status = change();
-        set_file_call_seam({});
-        ::_exit(status);
+        ::_exit(change());
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -59,9 +59,10 @@ int run_until_call(int calls_before_death, bool named, const std::function<int()
 }
 
 // Kills `change` at each of its file calls in turn, in both file modes, each time after
-// `prepare`; `after` runs the next change and checks what is left. Returns how many kills.
+// `prepare`; `after` runs the next change and checks what is left, told at which call the
+// dead one died. Returns how many kills.
 int kill_at_every_call(const std::function<void()>& prepare, const std::function<int()>& change,
-                       const std::function<void(int kill)>& after) {
+                       const std::function<void(FileCall died_at)>& after) {
     int kills = 0;
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named new files" : "unnamed new files");
@@ -69,12 +70,12 @@ int kill_at_every_call(const std::function<void()>& prepare, const std::function
             SCOPED_TRACE("killed at call " + std::to_string(call));
             prepare();
             const int status = run_until_call(call, named, change);
-            if (status != kDied) {
+            if (status < kDiedAt || status >= kDiedAt + kFileCallCount) {
                 EXPECT_EQ(status, 0) << "the change failed without its death";
                 break;
             }
             ++kills;
-            after(call);
+            after(static_cast<FileCall>(status - kDiedAt));
             if (::testing::Test::HasFailure()) {
                 return kills;
             }
@@ -112,7 +113,7 @@ TEST_F(KilledChanges, AKilledImportLeavesNothingAfterTheNextOne) {
         const int kills = kill_at_every_call(
             [&] { prepare_stock(); },
             [&] { return stock_tool::import_csv(stock(), dir / "in.csv", replace); },
-            [&](int) {
+            [&](FileCall) {
                 // The dead one committed or not; the next one takes the same rows.
                 const Bytes before = read_bytes(stock());
                 EXPECT_TRUE(before == kStock || before == stock_of({kStock, kRows}) ||
@@ -146,7 +147,7 @@ TEST_F(KilledChanges, AKilledExportLeavesNothingTheNextExportDoesNotRemove) {
     const int kills = kill_at_every_call(
         [&] { prepare_stock(); },
         [&] { return stock_tool::export_stock(stock(), stock_tool::ExportFormat::csv, out); },
-        [&](int) {
+        [&](FileCall) {
             EXPECT_EQ(stock_tool::export_stock(stock(), stock_tool::ExportFormat::csv, out), 0);
             EXPECT_EQ(text_of(out), exported);
             EXPECT_EQ(names(), (std::vector<std::string>{"book", "in.csv", "out.csv", "tmp"}));
@@ -154,8 +155,8 @@ TEST_F(KilledChanges, AKilledExportLeavesNothingTheNextExportDoesNotRemove) {
     EXPECT_GT(kills, 5);
 }
 
-// An edit killed before its editor started leaves nothing after the next edit; killed later,
-// it may leave only the edited file, which may hold edits.
+// An edit killed before its editor started leaves nothing after the next edit; killed as it
+// starts it or later, it may leave only the edited file, which may hold edits.
 TEST_F(KilledChanges, AKilledEditLeavesOnlyAFileThatMayHoldEdits) {
     const fs::path started = dir / "tmp-editor-started";
     const fs::path script = dir / "editor.sh";
@@ -170,8 +171,12 @@ TEST_F(KilledChanges, AKilledEditLeavesOnlyAFileThatMayHoldEdits) {
             fs::remove(started);
         },
         [&] { return stock_tool::edit_stock(stock()); },
-        [&](int) {
-            const bool editor_ran = fs::exists(started);
+        [&](FileCall died_at) {
+            // Named as the last step before the editor's start (fork, exec, wait), the file is
+            // there when the command dies at that very start, and nothing tells it then from
+            // a file the editor had.
+            const bool editor_ran = fs::exists(started) || died_at == FileCall::fork ||
+                                    died_at == FileCall::exec || died_at == FileCall::wait;
             // The next edit finds and removes whatever the dead one left but its edited file.
             const Bytes before = read_bytes(stock());
             EXPECT_EQ(stock_tool::edit_stock(stock()), 0);
@@ -198,8 +203,8 @@ int edit_ended_by_signal(const fs::path& stock, const fs::path& err, bool named,
     if (child == 0) {
         const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(fd, STDERR_FILENO);
-        set_file_call_seam([&](FileCall call, int, std::string_view) {
-            if (call == FileCall::name_unnamed || call == FileCall::rename) {
+        const ScopedSeam seam([&](FileCall call, int, std::string_view) {
+            if (call == FileCall::link || call == FileCall::rename_without_replacing) {
                 ::raise(signal_at_naming);
             }
             return named && call == FileCall::open_unnamed ? SeamAnswer{EOPNOTSUPP} : SeamAnswer{};

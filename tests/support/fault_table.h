@@ -30,8 +30,8 @@ struct FaultCase {
 inline void check_every_fault(const FaultCase& each) {
     int calls = 0;
     const auto counted = [](FileCall call) {
-        return call == FileCall::write || call == FileCall::sync ||
-               call == FileCall::copy_access_list || call == FileCall::copy_attributes;
+        return is_write(call) || is_sync(call) || call == FileCall::copy_access_list ||
+               call == FileCall::copy_attributes;
     };
     each.prepare();
     {
