@@ -187,7 +187,9 @@ constexpr int kCsvSuffixLength = 4;
     OutputFile out;
     out.open_descriptor(exported.descriptor(), folder);
     if (MaybeError error = export_records(records, stock_path, ExportFormat::csv, out)) {
-        error->reason = "writing the CSV file for the editor: " + error->reason;
+        if (error->file == folder) {
+            error->reason = "writing the CSV file for the editor: " + error->reason;
+        }
         return error;
     }
     return std::nullopt;
