@@ -1,6 +1,6 @@
 // A symbolic link that another user planted in a world-writable sticky folder (as /tmp is) is
 // followed by no command, as the stock (--file) or as export's output; a link of this user's
-// there is followed as any other.
+// there is followed as any other. Another user's file named as a new file of export's is left.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -79,6 +79,20 @@ TEST_F(PlantedLink, ThisUsersOwnLinkThereIsFollowed) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_bytes(dir / "victim"), stock_of({kStock, record_bytes("New", "Do", 3)}));
     EXPECT_TRUE(fs::is_symlink(dir / "shared" / "book"));
+}
+
+// Beside export's output, a dead new file of this user's goes; another user's, named alike,
+// stays as it is.
+TEST_F(PlantedLink, OnlyThisUsersDeadFileBesideTheOutputIsRemoved) {
+    write_bytes(dir / "book", kStock);
+    write_bytes(dir / "shared" / ".out.csv.new-Plant1", Bytes(3, 'p'));
+    ASSERT_EQ(::chown((dir / "shared" / ".out.csv.new-Plant1").c_str(), kNobody, kNoGroup), 0);
+    write_bytes(dir / "shared" / ".out.csv.new-Dead01", Bytes(3, 'd'));
+    const RunResult run = run_stock(dir.path(), {"export", "--output", "shared/out.csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(names_in(dir / "shared"),
+              (std::vector<std::string>{".out.csv.new-Plant1", "out.csv"}));
+    EXPECT_EQ(read_bytes(dir / "shared" / ".out.csv.new-Plant1"), Bytes(3, 'p'));
 }
 
 }  // namespace
