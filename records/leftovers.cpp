@@ -90,9 +90,10 @@ bool may_be_dead_new_file(const struct stat& status, uid_t owner, const struct s
 
 StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
                           const struct stat& own, std::vector<std::string>& kept) {
-    // A stock this change had to create was missing: what a dead change left may be all
-    // that is left of it.
-    const bool stock_was_missing = lock.created();
+    // A stock this change had to create was missing, and an empty one may have been made
+    // where one was missing (the program's menu makes one): what a dead change left may be
+    // all that is left of it.
+    const bool stock_was_missing = lock.created() || lock.status().st_size == 0;
     return judge_all(target_path, lock.status().st_uid, &own,
                      [&](const std::string& path, const struct stat& held) -> StockError {
                          if (stock_was_missing && held.st_size > 0) {

@@ -19,8 +19,9 @@ namespace bookshop {
 // ever reported done. Anything else, another user's file above all, is left alone.
 
 // With the stock's lock held: every dead new file of the stock whose file is `target_path`
-// is removed, but where the stock itself was missing (the lock had to create it): there a
-// file that holds anything is kept under the first free name "NAME.leftover-1",
+// is removed, but where the stock itself was missing (the lock had to create it) or is empty
+// (as one made where it was missing is): there a file that holds anything is kept under the
+// first free name "NAME.leftover-1",
 // "NAME.leftover-2", ... beside it and added to `kept`, since it may be all that is left of
 // the stock. `own`, the caller's own new file, is left alone (where there are no locks, as
 // in the browser, it is the one live).

@@ -329,6 +329,21 @@ std::vector<StockCase> owners_links_and_leftovers() {
              stock_is(dir, kept);
              EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "trace.txt"}));
          }},
+        // The menu makes an empty stock where there was none: the leftover is kept all the same.
+        {"MissingStocksLeftoverIsKeptAndSaid",
+         [](const fs::path& dir) {
+             write_bytes(dir / kLeftover, joined({kFirst, kBought}));
+         },
+         kDeleteX,
+         std::nullopt,
+         {"\n\tA leftover of an earlier change was kept as book.leftover-1\n"},
+         {"Nothing deleted"},
+         [](const fs::path& dir) {
+             stock_is(dir, {});
+             EXPECT_EQ(read_bytes(dir / "book.leftover-1"), joined({kFirst, kBought}));
+             EXPECT_EQ(names_in(dir),
+                       (std::vector<std::string>{"book", "book.leftover-1", "trace.txt"}));
+         }},
         {"AnotherUsersPlantedFileIsLeftAlone",
          [](const fs::path& dir) {
              write_bytes(dir / "book", kStock);

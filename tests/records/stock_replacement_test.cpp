@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,28 +92,31 @@ TEST_F(StockReplacementTest, ACommitSwapsInTheNewRecordsAndAFailedWriteLeavesThe
 
 struct Leftover {
     const char* name;
-    bool stock_missing;
+    std::optional<Bytes> stock;  // none: missing
     Bytes leftover;
     bool kept;
 };
 
 // A dead change never reached its commit, so nothing in its file was ever reported done: it
-// goes, unless the stock itself is gone and the file may be all that is left of it.
+// goes, unless the stock itself is gone (or empty, as one made where it was gone is) and the
+// file may be all that is left of it.
 TEST_F(StockReplacementTest, ADeadChangesFileIsRemovedUnlessTheStockIsMissing) {
     const Bytes stranger = records({40});
+    const Bytes stock = records({7, 8});
     const std::vector<Leftover> cases = {
-        {"a copy of the stock's records", false, records({7, 8}), false},
-        {"records found nowhere in the stock", false, records({1, 99}), false},
-        {"an empty file", false, {}, false},
-        {"a cut record", false, Bytes(stranger.begin(), stranger.begin() + 10), false},
-        {"records, the stock missing", true, records({1, 99}), true},
-        {"an empty file, the stock missing", true, {}, false},
+        {"a copy of the stock's records", stock, records({7, 8}), false},
+        {"records found nowhere in the stock", stock, records({1, 99}), false},
+        {"an empty file", stock, {}, false},
+        {"a cut record", stock, Bytes(stranger.begin(), stranger.begin() + 10), false},
+        {"records, the stock missing", std::nullopt, records({1, 99}), true},
+        {"an empty file, the stock missing", std::nullopt, {}, false},
+        {"records, the stock empty", Bytes{}, records({1, 99}), true},
     };
     for (const Leftover& each : cases) {
         SCOPED_TRACE(each.name);
         ScratchDir here;
-        if (!each.stock_missing) {
-            write_bytes(here / kStockFileName, records({7, 8}));
+        if (each.stock) {
+            write_bytes(here / kStockFileName, *each.stock);
         }
         write_bytes(here / kLeftoverName, each.leftover);
         const StockReplacement done = replace_with_two(here / kStockFileName, WhenAbsent::create);
