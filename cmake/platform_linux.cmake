@@ -2,6 +2,10 @@
 # the window made with SDL2, a rewritten file's access list and extended attributes carried
 # over with libacl and libattr; and all that only this platform builds.
 set(BOOKSHOP_WINDOW sdl)
+# The window is a module the program loads when it opens one (screen/display/CMakeLists.txt):
+# what it links must be built to go into a shared object.
+set(BOOKSHOP_WINDOW_MODULE bookshop-window-sdl)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
@@ -17,6 +21,9 @@ add_library(bookshop_png_libraries INTERFACE)
 target_link_libraries(bookshop_png_libraries INTERFACE PkgConfig::PNG PkgConfig::ZLIB)
 add_library(bookshop_file_libraries INTERFACE)
 target_link_libraries(bookshop_file_libraries INTERFACE PkgConfig::ACL PkgConfig::ATTR)
+find_package(Threads REQUIRED)
+add_library(bookshop_thread_libraries INTERFACE)
+target_link_libraries(bookshop_thread_libraries INTERFACE Threads::Threads)
 add_library(bookshop_window_libraries INTERFACE)
 # bookshop_window_icon (desktop/) is the window's icon, drawn by make_icon at build time.
 target_link_libraries(bookshop_window_libraries INTERFACE PkgConfig::SDL2 bookshop_window_icon)
