@@ -11,7 +11,11 @@
 namespace bookshop {
 
 // The file that `path` leads to through symbolic links (`path` itself when it is none). The
-// last one may not exist yet. The result is in `final_path`.
+// last one may not exist yet. The result is in `final_path`. A link in a world-writable
+// sticky folder that is neither this user's nor the folder owner's is refused
+// (StockErrc::planted_link), as the kernel's protected-symlinks rule would, on any machine;
+// every open of the stock or of a file the tool writes comes here first, then opens the
+// final path without following links, so that no link put there since is followed either.
 [[nodiscard]] StockError follow_links(const std::string& path, std::string& final_path);
 
 // Whether two statuses are of one file: the same device and inode.

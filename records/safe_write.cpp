@@ -20,14 +20,18 @@ constexpr std::string_view kRandomLetters =
 // Names are random: a clash is so rare that this many in a row means something else.
 constexpr int kMostNameTries = 100;
 
-std::string new_file_name(const std::string& folder, const std::string& target_name) {
+std::string random_letters() {
     static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> letter(0, kRandomLetters.size() - 1);
-    std::string name = "." + target_name + std::string(kNewFileMark);
+    std::string letters;
     for (std::size_t i = 0; i < kRandomLength; ++i) {
-        name += kRandomLetters[letter(random)];
+        letters += kRandomLetters[letter(random)];
     }
-    return path_in(folder, name);
+    return letters;
+}
+
+std::string new_file_name(const std::string& folder, const std::string& target_name) {
+    return path_in(folder, "." + target_name + std::string(kNewFileMark) + random_letters());
 }
 
 class FolderHandle {
@@ -65,11 +69,17 @@ bool is_new_file_name(std::string_view name, std::string_view target_name) {
 }
 
 StockError SafeWrite::begin(const std::string& target, NewFileUse use) {
-    abandon();
-    replaced_ = false;
-    if (StockError failure = follow_links(target, target_)) {
+    std::string followed;
+    if (StockError failure = follow_links(target, followed)) {
         return failure;
     }
+    return begin_unfollowed(followed, use);
+}
+
+StockError SafeWrite::begin_unfollowed(const std::string& target, NewFileUse use) {
+    abandon();
+    replaced_ = false;
+    target_ = target;
     folder_ = folder_of(target_);
     const std::error_code unnamed = open_unnamed_file(folder_, fd_);
     if (unnamed && unnamed != std::errc::operation_not_supported) {
@@ -182,6 +192,31 @@ StockError SafeWrite::commit() {
         return {StockStep::syncing_folder, error};
     }
     return {};
+}
+
+StockError SafeWrite::name_as_new(std::string& path_template, int suffix_length) {
+    const std::size_t at = path_template.size() - static_cast<std::size_t>(suffix_length);
+    if (at < kRandomLength ||
+        path_template.compare(at - kRandomLength, kRandomLength, "XXXXXX") != 0 ||
+        folder_of(path_template) != folder_) {
+        return {StockStep::naming_new_file, std::make_error_code(std::errc::invalid_argument)};
+    }
+    for (int tries = 0; tries < kMostNameTries; ++tries) {
+        std::string name = path_template;
+        name.replace(at - kRandomLength, kRandomLength, random_letters());
+        const std::error_code error =
+            name_.empty() ? name_unnamed_file(fd_, name) : rename_without_replacing(name_, name);
+        if (error == std::errc::file_exists) {
+            continue;
+        }
+        if (error) {
+            return {StockStep::naming_new_file, error};
+        }
+        path_template = name;
+        name_.clear();
+        return {};
+    }
+    return {StockStep::naming_new_file, std::make_error_code(std::errc::file_exists)};
 }
 
 void SafeWrite::abandon() {
