@@ -47,4 +47,13 @@ void report_unreadable_stock(Console& console, std::error_code reason) {
     print_notice(console, "\n\t\tStock file not readable: " + reason.message());
 }
 
+void report_failed_read(Console& console, const StockFile& stock) {
+    if (!stock.is_open()) {
+        return;
+    }
+    if (const std::error_code reason = stock.read_error()) {
+        report_unreadable_stock(console, reason);
+    }
+}
+
 }  // namespace bookshop

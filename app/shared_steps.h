@@ -35,5 +35,9 @@ void print_notice(Console& console, std::string_view text);
 std::error_code unreadable_stock(const StockFile& stock);
 // "Stock file not readable: " and the reason, instead of a listing that looks empty.
 void report_unreadable_stock(Console& console, std::error_code reason);
+// After a scan's last read: says "Stock file not readable: …" when a read failed before the
+// end of the file, so that a shortened listing, or none, is never taken for the stock. A
+// handle that never opened has already been said (or found no stock).
+void report_failed_read(Console& console, const StockFile& stock);
 
 }  // namespace bookshop

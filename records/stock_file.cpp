@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "records/file_system.h"
+#include "records/safe_write.h"
 
 namespace bookshop {
 
@@ -19,7 +20,7 @@ namespace {
 int open_flags(OpenMode mode) {
     switch (mode) {
         case OpenMode::read_write_append:
-            return O_RDWR | O_CREAT | O_APPEND;
+            return O_RDWR | O_APPEND;  // created by open_or_create when absent
         case OpenMode::read_only:
         case OpenMode::read_only_at_end:
             return O_RDONLY;
@@ -72,7 +73,11 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
     }
     // O_NONBLOCK keeps the open itself from waiting on a FIFO, which is then refused.
     int fd = -1;
-    if (const std::error_code error = open_file(path, open_flags(mode) | O_NONBLOCK, 0666, fd)) {
+    bool created = false;
+    const int flags = open_flags(mode) | O_NONBLOCK;
+    if (const std::error_code error = mode == OpenMode::read_write_append
+                                          ? open_or_create(path, flags, fd, created)
+                                          : open_file(path, flags, 0666, fd)) {
         fail(error);
         return false;
     }

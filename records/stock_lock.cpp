@@ -19,18 +19,7 @@ namespace {
                                          bool& created) {
     created = false;
     constexpr int kFlags = O_RDWR | O_NONBLOCK;
-    const std::error_code error = open_file(path, kFlags, 0, fd);
-    if (!create || error != std::errc::no_such_file_or_directory) {
-        return error;
-    }
-    std::string target;
-    if (const StockError failure = follow_links(path, target)) {
-        return failure.error;
-    }
-    const std::error_code made = open_file(target, kFlags | O_CREAT | O_EXCL, 0666, fd);
-    created = !made;
-    // Another program made it in the meantime: that one is the stock.
-    return made == std::errc::file_exists ? open_file(path, kFlags, 0, fd) : made;
+    return create ? open_or_create(path, kFlags, fd, created) : open_file(path, kFlags, 0, fd);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ TitleRemoval remove_title(const std::string& directory, std::string_view title, 
             if (copy.write_error) {
                 return {StockStep::writing_new_file, copy.write_error};
             }
-            if (!current.eof()) {
-                return {StockStep::reading_stock, current.last_error()};
+            if (const std::error_code error = current.read_error()) {
+                return {StockStep::reading_stock, error};
             }
             return {};
         });

@@ -108,8 +108,8 @@ StockError copy_current(const std::string& stock_path, StockFile& current, Stock
     if (copy.write_error) {
         return {StockStep::writing_new_file, copy.write_error};
     }
-    if (!current.eof()) {
-        return {StockStep::reading_stock, current.last_error()};
+    if (const std::error_code error = current.read_error()) {
+        return {StockStep::reading_stock, error};
     }
     const std::int64_t fragment =
         current.tell() - copy.records_kept * static_cast<std::int64_t>(kBookSize);

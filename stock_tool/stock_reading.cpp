@@ -26,11 +26,10 @@ MaybeError open_stock(const std::string& path, StockFile& stock) {
 }
 
 MaybeError scan_error(const std::string& path, const StockFile& stock) {
-    if (stock.eof()) {
-        return std::nullopt;
+    if (const std::error_code error = stock.read_error()) {
+        return file_error(path, error);
     }
-    const std::error_code error = stock.last_error();
-    return file_error(path, error ? error : std::make_error_code(std::errc::io_error));
+    return std::nullopt;
 }
 
 }  // namespace bookshop::stock_tool
