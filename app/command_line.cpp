@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "screen/text/terminal_text.h"
+
 namespace bookshop {
 
 CommandLine read_command_line(int argc, const char* const* argv) {
@@ -22,7 +24,8 @@ CommandLine read_command_line(int argc, const char* const* argv) {
 }
 
 std::string ignored_argument_message(const std::string& argument) {
-    return "bookshop: ignoring argument '" + argument + "' (see bookshop --help)";
+    return "bookshop: ignoring argument '" + escape_for_terminal(argument) +
+           "' (see bookshop --help)";
 }
 
 std::string usage_text() {

@@ -3,6 +3,7 @@
 #include "stock_tool/import.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <span>
@@ -17,6 +18,7 @@
 #include "stock_tool/file_error.h"
 #include "stock_tool/import_rows.h"
 #include "stock_tool/record_blocks.h"
+#include "stock_tool/stock_reading.h"
 
 namespace bookshop::stock_tool {
 
@@ -42,6 +44,9 @@ class InputFile {
     InputFile& operator=(const InputFile&) = delete;
 
     std::error_code open_error() const { return open_error_; }
+    [[nodiscard]] std::error_code status(struct stat& status) const {
+        return file_status(fd_, status);
+    }
     // Bytes read into `chunk`: `got` is 0 at the end.
     [[nodiscard]] std::error_code read(std::vector<char>& chunk, std::size_t& got) const {
         return read_some(
@@ -57,10 +62,21 @@ std::string input_name_of(const std::string& csv_path) {
     return csv_path == "-" ? "standard input" : csv_path;
 }
 
-// False, once said why, when the input cannot be read.
-bool opened(const InputFile& input, const std::string& input_name) {
+// False, once said why, when the input cannot be read or is the stock itself (which a
+// replacement would write over while reading it).
+bool opened(const std::string& stock_path, const InputFile& input, const std::string& input_name) {
     if (input.open_error()) {
         report(file_error(input_name, input.open_error()));
+        return false;
+    }
+    struct stat status {};
+    if (const std::error_code error = input.status(status)) {
+        report(file_error(input_name, error));
+        return false;
+    }
+    if (const MaybeError refusal =
+            refuse_the_stock(stock_path, status, input_name, "import another file")) {
+        report(*refusal);
         return false;
     }
     return true;
@@ -127,7 +143,7 @@ int check_rows(const std::string& stock_path, const std::string& csv_path, Recor
                long long& records) {
     const std::string input_name = input_name_of(csv_path);
     InputFile input(csv_path);
-    if (!opened(input, input_name)) {
+    if (!opened(stock_path, input, input_name)) {
         return kCannotWork;
     }
     if (const StockError failure = spool.open(stock_path)) {
@@ -170,7 +186,7 @@ namespace {
 int import_replacing(const std::string& stock_path, const std::string& csv_path) {
     const std::string input_name = input_name_of(csv_path);
     InputFile input(csv_path);
-    if (!opened(input, input_name)) {
+    if (!opened(stock_path, input, input_name)) {
         return kCannotWork;
     }
     NewStockFile new_stock;

@@ -1,4 +1,5 @@
 // bookshop-stock: the stock file outside the program; the command line and the exit status.
+#include <sys/stat.h>
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include <exception>
 #include <string>
 
+#include "records/file_system.h"
+#include "screen/text/terminal_text.h"
 #include "stock_tool/check.h"
 #include "stock_tool/command_line.h"
 #include "stock_tool/edit.h"
@@ -16,10 +19,13 @@
 #include "stock_tool/import.h"
 #include "stock_tool/list.h"
 #include "stock_tool/repair.h"
+#include "stock_tool/stock_reading.h"
 
 namespace {
 
 using namespace bookshop::stock_tool;
+using bookshop::escape_for_terminal;
+using bookshop::file_status;
 
 int run(int argc, char** argv) {
     CLI::App app{"Works on the book shop's stock file without the screen"};
@@ -63,14 +69,22 @@ int run(int argc, char** argv) {
     } catch (const CLI::Success& asked) {
         return app.exit(asked) == 0 ? kSuccess : kCannotWork;
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "%s\n", parse_error_message(app, error).c_str());
+        std::fprintf(stderr, "%s\n", escape_for_terminal(parse_error_message(app, error)).c_str());
         return kCannotWork;
     }
     if (const std::string refusal = command_line_refusal(app); !refusal.empty()) {
-        std::fprintf(stderr, "%s\n", refusal.c_str());
+        std::fprintf(stderr, "%s\n", escape_for_terminal(refusal).c_str());
         return kCannotWork;
     }
     const ExportFormat format = format_name == "json" ? ExportFormat::json : ExportFormat::csv;
+    // `bookshop-stock export >>book` would append the output to the stock it reads.
+    if (struct stat output{}; !file_status(1, output)) {
+        if (const MaybeError refusal = refuse_the_stock(stock_path, output, "standard output",
+                                                        "write the output to another file")) {
+            report(*refusal);
+            return kCannotWork;
+        }
+    }
 
     int status = kCannotWork;
     if (*list) {
@@ -101,7 +115,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "bookshop-stock: %s\n", error.what());
+        std::fprintf(stderr, "bookshop-stock: %s\n", escape_for_terminal(error.what()).c_str());
         return kCannotWork;
     }
 }
