@@ -19,7 +19,7 @@ void delete_title(Screen& screen, book& b1) {
     keyboard.fflush();
     const std::string name = keyboard.read_word();
 
-    const TitleRemoval result = remove_title(".", name, b1);
+    const TitleRemoval result = remove_title(".", name, b1, lock_wait_notice(screen));
     for (const std::string& kept : result.kept_leftovers) {
         // Records found nowhere in the stock: kept for the shop to look at, never dropped.
         print_notice(console,

@@ -25,15 +25,19 @@ std::int16_t ask_copies(Console& console, Keyboard& keyboard) {
 
 // Overwrites the record shown, found again under the lock: another program may have moved
 // or changed it since it was read.
-[[nodiscard]] StockError store(std::int64_t start, const BookBytes& shown, const book& record) {
-    return write_under_lock(kStockFileName, WhenAbsent::fail, [&](const StockLock& lock) {
-        return overwrite_record(lock, start, shown, record);
-    });
+[[nodiscard]] StockError store(Screen& screen, std::int64_t start, const BookBytes& shown,
+                               const book& record) {
+    return write_under_lock(
+        kStockFileName, WhenAbsent::fail,
+        [&](const StockLock& lock) { return overwrite_record(lock, start, shown, record); },
+        lock_wait_notice(screen));
 }
 
 // Shows the found record `b1` (the last one `stock` read), closes the scan, asks for the new
 // values and stores them in its place.
-void change_found_record(Console& console, Keyboard& keyboard, StockFile& stock, book& b1) {
+void change_found_record(Screen& screen, StockFile& stock, book& b1) {
+    Console& console = screen.console;
+    Keyboard& keyboard = screen.keyboard;
     print_found_record(console, b1,
                        {"\n        Name     :", "\n        Author   :", "\n        Copies   :"});
     wait_for_line(keyboard);
@@ -54,7 +58,7 @@ void change_found_record(Console& console, Keyboard& keyboard, StockFile& stock,
     set_field(b1.author, field_text(author));
     b1.a = a;
 
-    const StockError failure = store(l - static_cast<std::int64_t>(kBookSize), shown, b1);
+    const StockError failure = store(screen, l - static_cast<std::int64_t>(kBookSize), shown, b1);
     if (const std::string message = record_store_message(failure); !message.empty()) {
         print_notice(console, "\n\t\t" + message);
     }
@@ -83,7 +87,7 @@ ContinueAnswer modify(Screen& screen) {
     const TitleMatch title(wanted);
     book b1;
     if (stock.read_matching(title, b1)) {
-        change_found_record(console, keyboard, stock, b1);
+        change_found_record(screen, stock, b1);
     } else {
         // No record of the title, or a failed read, which is never taken for "none".
         report_failed_read(console, stock);

@@ -113,6 +113,11 @@ mode_t new_file_mode();
 // when another open file description holds a lock that keeps it out.
 [[nodiscard]] std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken);
 
+// The process that holds a lock keeping this write lock out of `fd`'s file, where the system
+// tells it (a process lock's owner, or /proc/locks for an open file description's); 0 when
+// it does not, or when no lock keeps it out.
+[[nodiscard]] std::error_code lock_holder(int fd, pid_t& holder);
+
 // --- The stock kept outside the program's files --------------------------------------------
 //
 // On Linux the stock lives in its files alone: these do nothing. In the browser the program's

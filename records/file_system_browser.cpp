@@ -31,6 +31,11 @@ std::error_code try_lock_whole_file(int, bool, bool& taken) {
     return {};
 }
 
+std::error_code lock_holder(int, pid_t& holder) {
+    holder = 0;
+    return {};
+}
+
 // With every change under the kept stock's lock, a look before the rename cannot be raced.
 std::error_code rename_without_replacing(const std::string& from, const std::string& to) {
     struct stat existing {};

@@ -1,11 +1,20 @@
-// The calls of records/file_system.h that Linux has of its own: open file description locks,
-// a rename that refuses to replace, unnamed files, write-back.
+// The calls of records/file_system.h that Linux has of its own: open file description locks
+// and who holds one, a rename that refuses to replace, unnamed files, write-back.
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "records/file_system.h"
 #include "records/file_system_seam.h"
@@ -42,6 +51,69 @@ std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken) {
         return {};
     }
     return errno == EAGAIN || errno == EACCES ? std::error_code{} : errno_code();
+}
+
+namespace {
+
+// The holder of a lock on the file (device `device`, inode `inode`) in /proc/locks, other
+// than this process and those only waiting for one ("->" lines); 0 when none is named.
+[[nodiscard]] std::error_code holder_in_proc_locks(dev_t device, ino_t inode, pid_t& holder) {
+    int fd = -1;
+    if (const std::error_code error = open_file("/proc/locks", O_RDONLY, 0, fd)) {
+        return error == std::errc::no_such_file_or_directory ? std::error_code{} : error;
+    }
+    std::string text;
+    std::array<std::uint8_t, 16 * 1024> chunk{};
+    std::error_code error;
+    for (std::size_t got = 1; got > 0 && !error;) {
+        error = read_some(fd, chunk, got);
+        text.append(reinterpret_cast<const char*>(chunk.data()), got);
+    }
+    static_cast<void>(close_file(fd));
+    if (error) {
+        return error;
+    }
+    // "1: OFDLCK  ADVISORY  READ  1234 08:01:5678 0 EOF": the process, then the file.
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(device), minor(device),
+                  static_cast<unsigned long long>(inode));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+        for (std::size_t index = 2; index < word.size(); ++index) {
+            const long pid = std::strtol(word[index - 1].c_str(), nullptr, 10);
+            if (word[index] == file && word[1] != "->" && pid > 0 && pid != ::getpid()) {
+                holder = static_cast<pid_t>(pid);
+                return {};
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::error_code lock_holder(int fd, pid_t& holder) {
+    holder = 0;
+    flock asked = whole_file(F_WRLCK);
+    if (const std::error_code error = call_through_seam(
+            FileCall::lock, fd, {}, [&] { return ::fcntl(fd, F_OFD_GETLK, &asked); })) {
+        return error;
+    }
+    if (asked.l_type == F_UNLCK) {
+        return {};
+    }
+    // A process lock names its owner; an open file description's lock names none here.
+    if (asked.l_pid > 0) {
+        holder = asked.l_pid;
+        return {};
+    }
+    struct stat status {};
+    if (const std::error_code error = file_status(fd, status)) {
+        return error;
+    }
+    return holder_in_proc_locks(status.st_dev, status.st_ino, holder);
 }
 
 std::error_code rename_without_replacing(const std::string& from, const std::string& to) {

@@ -92,9 +92,9 @@ StockError overwrite_record(const StockLock& lock, std::int64_t position, const 
 }
 
 StockError write_under_lock(const std::string& stock_path, WhenAbsent when_absent,
-                            const RecordWrite& write) {
+                            const RecordWrite& write, const LockWaitNotice& notice) {
     StockLock lock;
-    if (const std::error_code error = lock.acquire(stock_path, when_absent)) {
+    if (const std::error_code error = lock.acquire(stock_path, when_absent, notice)) {
         return {StockStep::opening_stock, error};
     }
     const StockError written = write(lock);

@@ -8,7 +8,8 @@
 
 namespace bookshop {
 
-TitleRemoval remove_title(const std::string& directory, std::string_view title, book& buffer) {
+TitleRemoval remove_title(const std::string& directory, std::string_view title, book& buffer,
+                          const LockWaitNotice& notice) {
     TitleRemoval result;
     const TitleMatch dropped(title);
     // The counts are set by the copy as it runs; the rest is the replacement's outcome.
@@ -25,7 +26,8 @@ TitleRemoval remove_title(const std::string& directory, std::string_view title, 
                 return {StockStep::reading_stock, error};
             }
             return {};
-        });
+        },
+        notice);
     return result;
 }
 

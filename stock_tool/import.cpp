@@ -17,6 +17,7 @@
 #include "stock_tool/csv_reader.h"
 #include "stock_tool/file_error.h"
 #include "stock_tool/import_rows.h"
+#include "stock_tool/lock_wait.h"
 #include "stock_tool/record_blocks.h"
 #include "stock_tool/stock_reading.h"
 
@@ -206,7 +207,8 @@ int import_replacing(const std::string& stock_path, const std::string& csv_path)
     long long replaced = 0;
     const StockReplacement replacement = replace_stock(
         stock_path, WhenAbsent::create, new_stock,
-        [&replaced](StockFile& current, StockFile&) { return count_records(current, replaced); });
+        [&replaced](StockFile& current, StockFile&) { return count_records(current, replaced); },
+        lock_wait_notice(stock_path));
     if (report_replacement(stock_path, replacement)) {
         return kCannotWork;
     }
@@ -223,12 +225,14 @@ int import_adding(const std::string& stock_path, const std::string& csv_path) {
         return status;
     }
     const StockReplacement replacement = replace_stock(
-        stock_path, WhenAbsent::create, [&](StockFile& current, StockFile& new_stock) {
+        stock_path, WhenAbsent::create,
+        [&](StockFile& current, StockFile& new_stock) {
             if (StockError failure = copy_current(stock_path, current, new_stock)) {
                 return failure;
             }
             return spool.copy_to(new_stock);
-        });
+        },
+        lock_wait_notice(stock_path));
     if (report_replacement(stock_path, replacement)) {
         return kCannotWork;
     }
