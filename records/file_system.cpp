@@ -1,40 +1,142 @@
-// The file system calls that Linux and the browser make alike, each through the seam.
+// The door's functions, each made of calls of the table, and the table's entries that Linux
+// and the browser make alike.
 #include "records/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <sstream>
 
-#include "records/file_system_seam.h"
+#include "records/file_system_platform.h"
 #include "records/stock_errors.h"
 
 namespace bookshop {
 
 namespace {
 
-FileCallSeam& current_seam() {
-    static FileCallSeam seam;
-    return seam;
-}
-
 std::error_code code_of(int error) {
     return {error, std::generic_category()};
 }
 
-}  // namespace
-
-SeamAnswer ask_seam(FileCall call, int fd, std::string_view path) {
-    const FileCallSeam& seam = current_seam();
-    return seam ? seam(call, fd, path) : SeamAnswer{};
+int list_names(const char* directory, std::vector<std::string>& names) {
+    DIR* folder = ::opendir(directory);
+    if (folder == nullptr) {
+        return -1;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    const int error = errno;
+    ::closedir(folder);
+    errno = error;
+    return error != 0 ? -1 : 0;
 }
 
-void set_file_call_seam(FileCallSeam seam) {
-    current_seam() = std::move(seam);
+FileCalls make_system_calls() {
+    FileCalls calls;
+    calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
+    calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+    calls.unlink = [](const char* path) { return ::unlink(path); };
+    calls.fstat = [](int fd, struct stat* status) { return ::fstat(fd, status); };
+    calls.lstat = [](const char* path, struct stat* status) { return ::lstat(path, status); };
+    calls.stat = [](const char* path, struct stat* status) { return ::stat(path, status); };
+    calls.readlink = [](const char* path, char* buffer, std::size_t size) {
+        return ::readlink(path, buffer, size);
+    };
+    calls.access = [](const char* path, int mode) {
+        return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+    };
+    calls.read = [](int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); };
+    calls.pread = [](int fd, void* buffer, std::size_t size, off_t offset) {
+        return ::pread(fd, buffer, size, offset);
+    };
+    calls.write = [](int fd, const void* bytes, std::size_t size) {
+        return ::write(fd, bytes, size);
+    };
+    calls.pwrite = [](int fd, const void* bytes, std::size_t size, off_t offset) {
+        return ::pwrite(fd, bytes, size, offset);
+    };
+    calls.writev = [](int fd, const iovec* pieces, int count) {
+        return ::writev(fd, pieces, count);
+    };
+    calls.pwritev = [](int fd, const iovec* pieces, int count, off_t offset) {
+        return ::pwritev(fd, pieces, count, offset);
+    };
+    calls.fsync = [](int fd) { return ::fsync(fd); };
+    calls.fdatasync = [](int fd) { return ::fdatasync(fd); };
+    calls.ftruncate = [](int fd, off_t size) { return ::ftruncate(fd, size); };
+    calls.fchmod = [](int fd, mode_t mode) { return ::fchmod(fd, mode); };
+    calls.fchown = [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); };
+    calls.get_flags = [](int fd) { return ::fcntl(fd, F_GETFL); };
+    calls.set_flags = [](int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); };
+    calls.dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
+    calls.readdir = list_names;
+    calls.close = [](int fd) { return ::close(fd); };
+    calls.make_unique = [](std::string& path_template, int suffix_length, int flags) {
+        return ::mkostemps(path_template.data(), suffix_length, flags);
+    };
+    calls.fork = [] { return ::fork(); };
+    calls.exec = [](const char* path, char* const arguments[]) { return ::execv(path, arguments); };
+    calls.wait = [](pid_t child, int* status) { return ::waitpid(child, status, 0); };
+    set_platform_calls(calls);
+    return calls;
+}
+
+// Makes `call` (a call of the table, returning -1 with errno on failure) until it is not
+// interrupted.
+template <typename Call>
+auto retried(Call call) {
+    auto result = call();
+    while (result < 0 && errno == EINTR) {
+        result = call();
+    }
+    return result;
+}
+
+// `call`, retried through interruptions, as an error code.
+template <typename Call>
+std::error_code made(Call call) {
+    return retried(call) < 0 ? errno_code() : std::error_code{};
+}
+
+}  // namespace
+
+std::string_view file_call_name(FileCall call) {
+    static constexpr std::array<std::string_view, kFileCallCount> kNames = {
+        "open",      "open_unnamed", "link",      "rename",    "rename_without_replacing",
+        "unlink",    "fstat",        "lstat",     "stat",      "readlink",
+        "access",    "read",         "pread",     "write",     "pwrite",
+        "writev",    "pwritev",      "fsync",     "fdatasync", "sync_file_range",
+        "ftruncate", "fchmod",       "fchown",    "lock",      "try_lock",
+        "get_lock",  "get_flags",    "set_flags", "dup",       "readdir",
+        "close",     "make_unique",  "fork",      "exec",      "wait"};
+    return kNames[static_cast<std::size_t>(call)];
+}
+
+const FileCalls& system_file_calls() {
+    static const FileCalls calls = make_system_calls();
+    return calls;
+}
+
+FileCalls& file_calls() {
+    static FileCalls calls = system_file_calls();
+    return calls;
 }
 
 std::error_code errno_code() {
@@ -42,11 +144,7 @@ std::error_code errno_code() {
 }
 
 std::error_code open_file(const std::string& path, int flags, mode_t mode, int& fd) {
-    fd = -1;
-    if (const std::error_code refusal = seam_refusal(FileCall::open, -1, path)) {
-        return refusal;
-    }
-    fd = retried([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+    fd = retried([&] { return file_calls().open(path.c_str(), flags | O_CLOEXEC, mode); });
     return fd < 0 ? errno_code() : std::error_code{};
 }
 
@@ -54,18 +152,14 @@ std::error_code close_file(int& fd) {
     if (fd < 0) {
         return std::make_error_code(std::errc::bad_file_descriptor);
     }
-    const std::error_code refusal = seam_refusal(FileCall::close, fd);
-    // Closed whatever is said: an interrupted close has closed the descriptor on Linux.
-    const int result = ::close(fd);
+    // Never retried: an interrupted close has closed the descriptor on Linux.
+    const int result = file_calls().close(fd);
     fd = -1;
-    if (refusal) {
-        return refusal;
-    }
     return result != 0 && errno != EINTR ? errno_code() : std::error_code{};
 }
 
 std::error_code duplicate_file(int fd, int& copy) {
-    copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    copy = retried([&] { return file_calls().dup(fd); });
     return copy < 0 ? errno_code() : std::error_code{};
 }
 
@@ -78,21 +172,17 @@ std::error_code refuse_unless_regular(int fd) {
         return StockErrc::not_a_regular_file;
     }
     // Reads and writes of a regular file never wait: the flag has done its work.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int flags = retried([&] { return file_calls().get_flags(fd); });
+    if (flags < 0) {
         return errno_code();
     }
-    return {};
+    return made([&] { return file_calls().set_flags(fd, flags & ~O_NONBLOCK); });
 }
 
 std::error_code read_some(int fd, std::span<std::uint8_t> buffer, std::size_t& got) {
     got = 0;
-    const SeamAnswer answer = ask_seam(FileCall::read, fd);
-    if (answer.error != 0) {
-        return code_of(answer.error);
-    }
-    const std::size_t asked = std::min(buffer.size(), answer.most_bytes);
-    const ssize_t count = retried([&] { return ::read(fd, buffer.data(), asked); });
+    const ssize_t count =
+        retried([&] { return file_calls().read(fd, buffer.data(), buffer.size()); });
     if (count < 0) {
         return errno_code();
     }
@@ -104,14 +194,9 @@ std::error_code read_at(int fd, std::span<std::uint8_t> buffer, std::int64_t off
                         std::size_t& got) {
     got = 0;
     while (got < buffer.size()) {
-        const SeamAnswer answer = ask_seam(FileCall::read, fd);
-        if (answer.error != 0) {
-            return code_of(answer.error);
-        }
-        const std::size_t asked = std::min(buffer.size() - got, answer.most_bytes);
         const ssize_t count = retried([&] {
-            return ::pread(fd, buffer.data() + got, asked,
-                           static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+            return file_calls().pread(fd, buffer.data() + got, buffer.size() - got,
+                                      static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
         });
         if (count < 0) {
             return errno_code();
@@ -125,18 +210,41 @@ std::error_code read_at(int fd, std::span<std::uint8_t> buffer, std::int64_t off
 }
 
 std::error_code write_all(int fd, std::span<const std::uint8_t> bytes) {
-    iovec whole{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
-    return write_pieces(fd, std::span(&whole, 1), 0, true);
+    while (!bytes.empty()) {
+        const ssize_t put =
+            retried([&] { return file_calls().write(fd, bytes.data(), bytes.size()); });
+        if (put < 0) {
+            return errno_code();
+        }
+        if (put == 0) {
+            return std::make_error_code(std::errc::no_space_on_device);
+        }
+        // A short write: go on from the first byte that did not go out.
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+    }
+    return {};
 }
 
 std::error_code write_at(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset) {
-    iovec whole{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
-    return write_pieces(fd, std::span(&whole, 1), offset, false);
+    while (!bytes.empty()) {
+        const ssize_t put = retried([&] {
+            return file_calls().pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        });
+        if (put < 0) {
+            return errno_code();
+        }
+        if (put == 0) {
+            return std::make_error_code(std::errc::no_space_on_device);
+        }
+        offset += put;
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+    }
+    return {};
 }
 
 namespace {
 
-// Drops the first `count` bytes of `pieces`, which went out.
+// Drops the first `count` bytes of `pieces`, which went out, and any empty pieces after them.
 void use_up(std::span<iovec>& pieces, std::size_t count) {
     while (count > 0 || (!pieces.empty() && pieces.front().iov_len == 0)) {
         const std::size_t taken = std::min(count, pieces.front().iov_len);
@@ -149,45 +257,18 @@ void use_up(std::span<iovec>& pieces, std::size_t count) {
     }
 }
 
-// How many of `pieces`, and how much of the last, fit in `most_bytes`: a short write the
-// seam asked for. Returns the count of pieces to pass, the last one cut to fit.
-int pieces_within(std::span<iovec> pieces, std::size_t most_bytes, iovec& cut_last) {
-    std::size_t total = 0;
-    int count = 0;
-    for (const iovec& piece : pieces) {
-        if (count == IOV_MAX) {
-            break;
-        }
-        ++count;
-        if (total + piece.iov_len >= most_bytes) {
-            cut_last = {piece.iov_base, most_bytes - total};
-            return count;
-        }
-        total += piece.iov_len;
-        cut_last = piece;
-    }
-    return count;
-}
-
 }  // namespace
 
 std::error_code write_pieces(int fd, std::span<iovec> pieces, std::int64_t offset,
                              bool at_position) {
     use_up(pieces, 0);
     while (!pieces.empty()) {
-        const SeamAnswer answer = ask_seam(FileCall::write, fd);
-        if (answer.error != 0) {
-            return code_of(answer.error);
-        }
-        iovec last{};
-        const int count = pieces_within(pieces, answer.most_bytes, last);
-        const iovec kept_last = pieces[count - 1];
-        pieces[count - 1] = last;
+        const int count = static_cast<int>(std::min<std::size_t>(pieces.size(), IOV_MAX));
         const ssize_t put = retried([&] {
-            return at_position ? ::writev(fd, pieces.data(), count)
-                               : ::pwritev(fd, pieces.data(), count, static_cast<off_t>(offset));
+            return at_position
+                       ? file_calls().writev(fd, pieces.data(), count)
+                       : file_calls().pwritev(fd, pieces.data(), count, static_cast<off_t>(offset));
         });
-        pieces[count - 1] = kept_last;
         if (put < 0) {
             return errno_code();
         }
@@ -202,38 +283,41 @@ std::error_code write_pieces(int fd, std::span<iovec> pieces, std::int64_t offse
 }
 
 std::error_code truncate_file(int fd, std::int64_t size) {
-    return call_through_seam(FileCall::truncate, fd, {},
-                             [&] { return ::ftruncate(fd, static_cast<off_t>(size)); });
+    return made([&] { return file_calls().ftruncate(fd, static_cast<off_t>(size)); });
 }
 
 std::error_code sync_file(int fd) {
-    return call_through_seam(FileCall::sync, fd, {}, [&] { return ::fsync(fd); });
+    return made([&] { return file_calls().fsync(fd); });
 }
 
 std::error_code sync_data(int fd) {
-    return call_through_seam(FileCall::sync, fd, {}, [&] { return ::fdatasync(fd); });
+    return made([&] { return file_calls().fdatasync(fd); });
+}
+
+void start_write_back(int fd, std::int64_t offset, std::int64_t length) {
+    // A failure here is the later sync's to report.
+    static_cast<void>(retried([&] {
+        return file_calls().sync_file_range(fd, static_cast<off_t>(offset),
+                                            static_cast<off_t>(length));
+    }));
 }
 
 std::error_code file_status(int fd, struct stat& status) {
-    return call_through_seam(FileCall::status, fd, {}, [&] { return ::fstat(fd, &status); });
+    return made([&] { return file_calls().fstat(fd, &status); });
 }
 
 std::error_code name_status(const std::string& path, struct stat& status) {
-    return call_through_seam(FileCall::status, -1, path,
-                             [&] { return ::lstat(path.c_str(), &status); });
+    return made([&] { return file_calls().lstat(path.c_str(), &status); });
 }
 
 std::error_code followed_status(const std::string& path, struct stat& status) {
-    return call_through_seam(FileCall::status, -1, path,
-                             [&] { return ::stat(path.c_str(), &status); });
+    return made([&] { return file_calls().stat(path.c_str(), &status); });
 }
 
 std::error_code read_link(const std::string& path, std::string& target) {
-    if (const std::error_code refusal = seam_refusal(FileCall::status, -1, path)) {
-        return refusal;
-    }
     std::string buffer(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    const ssize_t length =
+        retried([&] { return file_calls().readlink(path.c_str(), buffer.data(), buffer.size()); });
     if (length < 0) {
         return errno_code();
     }
@@ -246,54 +330,42 @@ std::error_code read_link(const std::string& path, std::string& target) {
 }
 
 std::error_code check_write_access(const std::string& path) {
-    return call_through_seam(FileCall::status, -1, path,
-                             [&] { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS); });
+    return made([&] { return file_calls().access(path.c_str(), W_OK); });
 }
 
 std::error_code list_folder(const std::string& directory, std::vector<std::string>& names) {
-    names.clear();
-    if (const std::error_code refusal = seam_refusal(FileCall::list, -1, directory)) {
-        return refusal;
-    }
-    DIR* folder = ::opendir(directory.c_str());
-    if (folder == nullptr) {
-        return errno_code();
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    const std::error_code error = errno != 0 ? errno_code() : std::error_code{};
-    ::closedir(folder);
-    return error;
+    return made([&] {
+        names.clear();
+        return file_calls().readdir(directory.c_str(), names);
+    });
 }
 
 std::error_code rename_file(const std::string& from, const std::string& to) {
-    return call_through_seam(FileCall::rename, -1, to,
-                             [&] { return ::rename(from.c_str(), to.c_str()); });
+    return made([&] { return file_calls().rename(from.c_str(), to.c_str()); });
+}
+
+std::error_code rename_without_replacing(const std::string& from, const std::string& to) {
+    return made([&] { return file_calls().rename_without_replacing(from.c_str(), to.c_str()); });
 }
 
 std::error_code remove_file(const std::string& path) {
-    return call_through_seam(FileCall::remove, -1, path, [&] { return ::unlink(path.c_str()); });
+    return made([&] { return file_calls().unlink(path.c_str()); });
 }
 
 std::error_code change_owner(int fd, uid_t owner, gid_t group) {
-    return call_through_seam(FileCall::change_owner, fd, {},
-                             [&] { return ::fchown(fd, owner, group); });
+    return made([&] { return file_calls().fchown(fd, owner, group); });
 }
 
 std::error_code change_mode(int fd, mode_t mode) {
-    return call_through_seam(FileCall::change_mode, fd, {}, [&] { return ::fchmod(fd, mode); });
+    return made([&] { return file_calls().fchmod(fd, mode); });
 }
 
 std::error_code make_unique_file(std::string& path_template, int suffix_length, int& fd) {
-    if (const std::error_code refusal = seam_refusal(FileCall::open, -1, path_template)) {
-        return refusal;
-    }
-    fd = ::mkostemps(path_template.data(), suffix_length, O_CLOEXEC);
+    const std::string asked = path_template;
+    fd = retried([&] {
+        path_template = asked;
+        return file_calls().make_unique(path_template, suffix_length, O_CLOEXEC);
+    });
     return fd < 0 ? errno_code() : std::error_code{};
 }
 
@@ -302,6 +374,115 @@ mode_t new_file_mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+std::error_code open_unnamed_file(const std::string& directory, int& fd) {
+    fd = retried([&] { return file_calls().open_unnamed(directory.c_str()); });
+    return fd < 0 ? errno_code() : std::error_code{};
+}
+
+std::error_code name_unnamed_file(int fd, const std::string& path) {
+    return made([&] { return file_calls().link(fd, path.c_str()); });
+}
+
+namespace {
+
+flock whole_file(short type) {
+    flock whole{};
+    whole.l_type = type;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;  // to the end, however far the file grows
+    return whole;
+}
+
+}  // namespace
+
+std::error_code lock_whole_file(int fd) {
+    const flock whole = whole_file(F_WRLCK);
+    return made([&] { return file_calls().lock(fd, &whole); });
+}
+
+std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken) {
+    const flock whole = whole_file(for_reading ? F_RDLCK : F_WRLCK);
+    taken = retried([&] { return file_calls().try_lock(fd, &whole); }) == 0;
+    return taken || errno == EAGAIN || errno == EACCES ? std::error_code{} : errno_code();
+}
+
+namespace {
+
+// The holder of a lock on the file (device `device`, inode `inode`) in /proc/locks, other
+// than this process and those only waiting for one ("->" lines); 0 when none is named.
+[[nodiscard]] std::error_code holder_in_proc_locks(dev_t device, ino_t inode, pid_t& holder) {
+    int fd = -1;
+    if (const std::error_code error = open_file("/proc/locks", O_RDONLY, 0, fd)) {
+        return error == std::errc::no_such_file_or_directory ? std::error_code{} : error;
+    }
+    std::string text;
+    std::array<std::uint8_t, 16 * 1024> chunk{};
+    std::error_code error;
+    for (std::size_t got = 1; got > 0 && !error;) {
+        error = read_some(fd, chunk, got);
+        text.append(reinterpret_cast<const char*>(chunk.data()), got);
+    }
+    static_cast<void>(close_file(fd));
+    if (error) {
+        return error;
+    }
+    // "1: OFDLCK  ADVISORY  READ  1234 08:01:5678 0 EOF": the process, then the file.
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(device), minor(device),
+                  static_cast<unsigned long long>(inode));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        const std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+        for (std::size_t index = 2; index < word.size(); ++index) {
+            const long pid = std::strtol(word[index - 1].c_str(), nullptr, 10);
+            if (word[index] == file && word[1] != "->" && pid > 0 && pid != ::getpid()) {
+                holder = static_cast<pid_t>(pid);
+                return {};
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::error_code lock_holder(int fd, pid_t& holder) {
+    holder = 0;
+    flock asked = whole_file(F_WRLCK);
+    if (const std::error_code error = made([&] { return file_calls().get_lock(fd, &asked); })) {
+        return error;
+    }
+    if (asked.l_type == F_UNLCK) {
+        return {};
+    }
+    // A process's own lock names its owner; an open file description's names none there.
+    if (asked.l_pid > 0) {
+        holder = asked.l_pid;
+        return {};
+    }
+    struct stat status {};
+    if (const std::error_code error = file_status(fd, status)) {
+        return error;
+    }
+    return holder_in_proc_locks(status.st_dev, status.st_ino, holder);
+}
+
+std::error_code start_process(pid_t& child) {
+    child = retried([] { return file_calls().fork(); });
+    return child < 0 ? errno_code() : std::error_code{};
+}
+
+std::error_code exec_program(const char* path, char* const arguments[]) {
+    static_cast<void>(retried([&] { return file_calls().exec(path, arguments); }));
+    return errno_code();
+}
+
+std::error_code wait_for_process(pid_t child, int& status) {
+    return made([&] { return file_calls().wait(child, &status); });
 }
 
 }  // namespace bookshop

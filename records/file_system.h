@@ -6,8 +6,9 @@
 // implemented twice: file_system_linux.cpp and file_system_browser.cpp; each build links one.
 // Everything else is file_system.cpp.
 //
-// Tests can make any call fail, or come up short, through the seam (set_file_call_seam): the
-// way every error path of a change of the stock is run without a failing disk.
+// Every system call goes through one table (file_calls()), an entry per call: tests replace
+// an entry to make that call fail, come up short or do something else, the way every error
+// path of a change of the stock is run without a failing disk.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,6 +23,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+struct flock;
 
 namespace bookshop {
 
@@ -134,39 +137,151 @@ mode_t new_file_mode();
 // when the write fails: the kept stock is then as it was, and the failure is returned.
 [[nodiscard]] std::error_code keep_stock_and_unlock();
 
-// --- The test seam -------------------------------------------------------------------------
+// --- The table of calls --------------------------------------------------------------------
+//
+// Every system call the functions above make goes through this table, one entry per call, so
+// that a test can replace any one of them: fail it with any errno, make it come up short, end
+// the process there, or run a substitute (a model of a file system). An entry returns what
+// the system call returns, -1 with errno set on a failure; the functions above retry an entry
+// that fails with EINTR (all but close) and go on after a short transfer, as they do for the
+// system's own calls.
 
-enum class FileCall {
+enum class FileCall : std::uint8_t {
     open,
-    close,
-    read,
-    write,
-    truncate,
-    sync,  // sync_file and sync_data
-    status,
-    list,
+    open_unnamed,  // open(O_TMPFILE) in a folder
+    link,          // linkat: an unnamed file given its name
     rename,
-    remove,
-    change_owner,
-    change_mode,
-    open_unnamed,
-    name_unnamed,
-    lock,
+    rename_without_replacing,  // renameat2(RENAME_NOREPLACE)
+    unlink,
+    fstat,
+    lstat,
+    stat,
+    readlink,
+    access,  // faccessat(AT_EACCESS)
+    read,
+    pread,
+    write,
+    pwrite,
+    writev,
+    pwritev,
+    fsync,
+    fdatasync,
+    sync_file_range,
+    ftruncate,
+    fchmod,
+    fchown,
+    lock,       // fcntl(F_OFD_SETLKW)
+    try_lock,   // fcntl(F_OFD_SETLK)
+    get_lock,   // fcntl(F_OFD_GETLK): who holds a lock that keeps one out
+    get_flags,  // fcntl(F_GETFL)
+    set_flags,  // fcntl(F_SETFL)
+    dup,        // fcntl(F_DUPFD_CLOEXEC)
+    readdir,    // opendir, readdir and closedir: a folder's names
+    close,
+    make_unique,  // mkostemps: a named temporary file
+    fork,
+    exec,  // execv, in the child
+    wait,  // waitpid
 };
 
-// What the seam makes of one call: go ahead, perhaps with at most `most_bytes` for a read or
-// a write, or fail with `error` (an errno value) without being made.
-struct SeamAnswer {
-    int error = 0;
-    std::size_t most_bytes = SIZE_MAX;
+// The number of entries; FileCall's values are 0 to this less one.
+inline constexpr int kFileCallCount = static_cast<int>(FileCall::wait) + 1;
+
+// The entry's name as the system knows it ("open", "pwritev", ...).
+std::string_view file_call_name(FileCall call);
+
+struct FileCalls {
+    std::function<int(const char* path, int flags, mode_t mode)> open;
+    std::function<int(const char* directory)> open_unnamed;
+    std::function<int(int fd, const char* path)> link;
+    std::function<int(const char* from, const char* to)> rename;
+    std::function<int(const char* from, const char* to)> rename_without_replacing;
+    std::function<int(const char* path)> unlink;
+    std::function<int(int fd, struct stat* status)> fstat;
+    std::function<int(const char* path, struct stat* status)> lstat;
+    std::function<int(const char* path, struct stat* status)> stat;
+    std::function<ssize_t(const char* path, char* buffer, std::size_t size)> readlink;
+    std::function<int(const char* path, int mode)> access;
+    std::function<ssize_t(int fd, void* buffer, std::size_t size)> read;
+    std::function<ssize_t(int fd, void* buffer, std::size_t size, off_t offset)> pread;
+    std::function<ssize_t(int fd, const void* bytes, std::size_t size)> write;
+    std::function<ssize_t(int fd, const void* bytes, std::size_t size, off_t offset)> pwrite;
+    std::function<ssize_t(int fd, const iovec* pieces, int count)> writev;
+    std::function<ssize_t(int fd, const iovec* pieces, int count, off_t offset)> pwritev;
+    std::function<int(int fd)> fsync;
+    std::function<int(int fd)> fdatasync;
+    std::function<int(int fd, off_t offset, off_t length)> sync_file_range;
+    std::function<int(int fd, off_t size)> ftruncate;
+    std::function<int(int fd, mode_t mode)> fchmod;
+    std::function<int(int fd, uid_t owner, gid_t group)> fchown;
+    std::function<int(int fd, const struct flock* lock)> lock;
+    std::function<int(int fd, const struct flock* lock)> try_lock;
+    std::function<int(int fd, struct flock* lock)> get_lock;
+    std::function<int(int fd)> get_flags;
+    std::function<int(int fd, int flags)> set_flags;
+    std::function<int(int fd)> dup;
+    std::function<int(const char* directory, std::vector<std::string>& names)> readdir;
+    std::function<int(int fd)> close;
+    std::function<int(std::string& path_template, int suffix_length, int flags)> make_unique;
+    std::function<pid_t()> fork;
+    std::function<int(const char* path, char* const arguments[])> exec;
+    std::function<pid_t(pid_t child, int* status)> wait;
 };
 
-// Asked before every call: the call, its descriptor (-1 for a call by name) and its name
-// (empty for a call by descriptor).
-using FileCallSeam = std::function<SeamAnswer(FileCall call, int fd, std::string_view path)>;
+// Calls `visit(entry, call)` for every entry of `calls`, in FileCall's order: the one list of
+// which entry is which call, for tests that treat every call alike.
+template <typename Calls, typename Visit>
+void for_each_file_call(Calls& calls, Visit visit) {
+    visit(calls.open, FileCall::open);
+    visit(calls.open_unnamed, FileCall::open_unnamed);
+    visit(calls.link, FileCall::link);
+    visit(calls.rename, FileCall::rename);
+    visit(calls.rename_without_replacing, FileCall::rename_without_replacing);
+    visit(calls.unlink, FileCall::unlink);
+    visit(calls.fstat, FileCall::fstat);
+    visit(calls.lstat, FileCall::lstat);
+    visit(calls.stat, FileCall::stat);
+    visit(calls.readlink, FileCall::readlink);
+    visit(calls.access, FileCall::access);
+    visit(calls.read, FileCall::read);
+    visit(calls.pread, FileCall::pread);
+    visit(calls.write, FileCall::write);
+    visit(calls.pwrite, FileCall::pwrite);
+    visit(calls.writev, FileCall::writev);
+    visit(calls.pwritev, FileCall::pwritev);
+    visit(calls.fsync, FileCall::fsync);
+    visit(calls.fdatasync, FileCall::fdatasync);
+    visit(calls.sync_file_range, FileCall::sync_file_range);
+    visit(calls.ftruncate, FileCall::ftruncate);
+    visit(calls.fchmod, FileCall::fchmod);
+    visit(calls.fchown, FileCall::fchown);
+    visit(calls.lock, FileCall::lock);
+    visit(calls.try_lock, FileCall::try_lock);
+    visit(calls.get_lock, FileCall::get_lock);
+    visit(calls.get_flags, FileCall::get_flags);
+    visit(calls.set_flags, FileCall::set_flags);
+    visit(calls.dup, FileCall::dup);
+    visit(calls.readdir, FileCall::readdir);
+    visit(calls.close, FileCall::close);
+    visit(calls.make_unique, FileCall::make_unique);
+    visit(calls.fork, FileCall::fork);
+    visit(calls.exec, FileCall::exec);
+    visit(calls.wait, FileCall::wait);
+}
 
-// For tests only: every call asks `seam` first, until it is set empty again. Not for
-// threads: set it while no file call runs.
-void set_file_call_seam(FileCallSeam seam);
+// The table every call of the door goes through. Tests change its entries (and put them back
+// from system_file_calls()); not for threads: change it while no file call runs.
+FileCalls& file_calls();
+// The system's own calls, as the table starts.
+const FileCalls& system_file_calls();
+
+// --- Processes -----------------------------------------------------------------------------
+
+// A copy of this process (fork): `child` is 0 in the copy, the copy's id in this one.
+[[nodiscard]] std::error_code start_process(pid_t& child);
+// In the copy: runs the program `path` with `arguments` (null-ended); returns only on a failure.
+[[nodiscard]] std::error_code exec_program(const char* path, char* const arguments[]);
+// Waits until `child` ends; `status` is waitpid's.
+[[nodiscard]] std::error_code wait_for_process(pid_t child, int& status);
 
 }  // namespace bookshop

@@ -1,7 +1,13 @@
-// The calls of records/file_system.h in the browser, where the file system is the page's own,
+// The entries of the table of calls in the browser, where the file system is the page's own,
 // in memory, and the stock is kept in the browser's storage: no file locks (the kept stock's
 // lock, shared by the page's tabs, stands for them), no unnamed files, no write-back.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include "records/file_system.h"
+#include "records/file_system_platform.h"
 #include "records/stock_errors.h"
 
 // Implemented in stock_storage.js; each waits (Asyncify) and returns 0, or 1 on a failure.
@@ -19,43 +25,35 @@ std::error_code storage_result(int failed) {
     return failed != 0 ? make_error_code(StockErrc::browser_storage_failed) : std::error_code();
 }
 
+int not_supported() {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
 }  // namespace
 
-// Every change holds the kept stock's lock (lock_kept_stock) before it opens the stock.
-std::error_code lock_whole_file(int) {
-    return {};
-}
-
-std::error_code try_lock_whole_file(int, bool, bool& taken) {
-    taken = true;
-    return {};
-}
-
-std::error_code lock_holder(int, pid_t& holder) {
-    holder = 0;
-    return {};
-}
-
-// With every change under the kept stock's lock, a look before the rename cannot be raced.
-std::error_code rename_without_replacing(const std::string& from, const std::string& to) {
-    struct stat existing {};
-    if (!name_status(to, existing)) {
-        return std::make_error_code(std::errc::file_exists);
-    }
-    return rename_file(from, to);
-}
-
-std::error_code open_unnamed_file(const std::string&, int& fd) {
-    fd = -1;
-    return std::make_error_code(std::errc::operation_not_supported);
-}
-
-std::error_code name_unnamed_file(int, const std::string&) {
-    return std::make_error_code(std::errc::operation_not_supported);
-}
-
-void start_write_back(int, std::int64_t, std::int64_t) {
+void set_platform_calls(FileCalls& calls) {
+    calls.open_unnamed = [](const char*) { return not_supported(); };
+    calls.link = [](int, const char*) { return not_supported(); };
+    // With every change under the kept stock's lock, a look before the rename cannot be raced.
+    calls.rename_without_replacing = [](const char* from, const char* to) {
+        struct stat existing {};
+        if (::lstat(to, &existing) == 0) {
+            errno = EEXIST;
+            return -1;
+        }
+        return ::rename(from, to);
+    };
     // The final sync does all of the work.
+    calls.sync_file_range = [](int, off_t, off_t) { return 0; };
+    // Every change holds the kept stock's lock (lock_kept_stock) before it opens the stock.
+    calls.lock = [](int, const struct flock*) { return 0; };
+    calls.try_lock = [](int, const struct flock*) { return 0; };
+    // No other program holds a file lock here.
+    calls.get_lock = [](int, struct flock* lock) {
+        lock->l_type = F_UNLCK;
+        return 0;
+    };
 }
 
 std::error_code bring_in_kept_stock() {

@@ -52,20 +52,24 @@ std::string run_editor(const std::string& path) {
     struct sigaction old_quit {};
     ::sigaction(SIGINT, &ignore, &old_interrupt);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    pid_t child = -1;
+    const std::error_code started = start_process(child);
+    if (!started && child == 0) {
         ::sigaction(SIGINT, &old_interrupt, nullptr);
         ::sigaction(SIGQUIT, &old_quit, nullptr);
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), "sh", path.c_str(), nullptr);
+        const char* arguments[] = {"sh", "-c", command.c_str(), "sh", path.c_str(), nullptr};
+        static_cast<void>(exec_program("/bin/sh", const_cast<char* const*>(arguments)));
         ::_exit(127);
     }
     int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const std::error_code waited = started ? started : wait_for_process(child, status);
     ::sigaction(SIGINT, &old_interrupt, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);
-    if (child < 0) {
-        return "the editor could not be started: " + errno_code().message();
+    if (started) {
+        return "the editor could not be started: " + started.message();
+    }
+    if (waited) {
+        return "the editor could not be waited for: " + waited.message();
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         return "";

@@ -49,8 +49,8 @@ class DurableStore : public OperationFixture, public ::testing::WithParamInterfa
 TEST_P(DurableStore, TheRecordIsSyncedBeforeTheNextKeyIsRead) {
     {
         const ScopedSeam seam([this](FileCall call, int, std::string_view) {
-            if (call == FileCall::write || call == FileCall::sync) {
-                events.push_back(call == FileCall::write ? "write" : "sync");
+            if (is_write(call) || is_sync(call)) {
+                events.push_back(is_write(call) ? "write" : "sync");
             }
             return SeamAnswer{};
         });
@@ -74,7 +74,7 @@ TEST_P(DurableStore, AFailedSyncSaysTheRecordIsStoredButNotYetSafe) {
         SCOPED_TRACE(error);
         {
             const ScopedSeam seam([error](FileCall call, int, std::string_view) {
-                return call == FileCall::sync ? SeamAnswer{error} : SeamAnswer{};
+                return is_sync(call) ? SeamAnswer{error} : SeamAnswer{};
             });
             run_case();
         }

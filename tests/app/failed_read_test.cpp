@@ -37,8 +37,7 @@ class FailedRead : public OperationFixture {
         write_bytes(dir / "book", kStock);
         int reads = 0;
         const ScopedSeam seam([&](FileCall call, int, std::string_view) {
-            return call == FileCall::read && reads++ >= reads_that_work ? SeamAnswer{EIO}
-                                                                        : SeamAnswer{};
+            return is_read(call) && reads++ >= reads_that_work ? SeamAnswer{EIO} : SeamAnswer{};
         });
         run(scan.keys, [&](Screen& s) { scan.operation(s, b1); });
         return printed();

@@ -1,5 +1,5 @@
 // The door to the file system: failures as error codes, short transfers carried on, and the
-// seam that makes any call fail.
+// table of calls, any entry of which a test can fail or replace.
 #include "records/file_system.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +53,7 @@ TEST_F(FileSystemTest, ShortTransfersAreCarriedOnToTheWhole) {
     int fd = open_rw("book");
     {
         const ScopedSeam seam([](FileCall call, int, std::string_view) {
-            return call == FileCall::write || call == FileCall::read ? SeamAnswer{0, 5}
-                                                                     : SeamAnswer{};
+            return is_write(call) || is_read(call) ? SeamAnswer{0, 5} : SeamAnswer{};
         });
         ASSERT_FALSE(write_at(fd, bytes, 0));
         Bytes back(bytes.size() + 10);
@@ -78,7 +77,7 @@ TEST_F(FileSystemTest, PiecesGoOutWholeThroughShortWritesAndAtTheEnd) {
     for (const std::size_t most : {std::size_t{1}, std::size_t{41}, std::size_t{1000}}) {
         SCOPED_TRACE(most);
         const ScopedSeam seam([most](FileCall call, int, std::string_view) {
-            return call == FileCall::write ? SeamAnswer{0, most} : SeamAnswer{};
+            return is_write(call) ? SeamAnswer{0, most} : SeamAnswer{};
         });
         iovec pieces[] = {{const_cast<std::uint8_t*>(one.data()), one.size()},
                           {nullptr, 0},
@@ -94,52 +93,218 @@ TEST_F(FileSystemTest, PiecesGoOutWholeThroughShortWritesAndAtTheEnd) {
     EXPECT_EQ(read_bytes(dir / "book"), expected);
 }
 
-// Every kind of call can be made to fail, by descriptor or by name, and nothing is done.
-TEST_F(FileSystemTest, TheSeamFailsTheCallsItIsAskedTo) {
+// Every entry of the table can be made to fail alone, by descriptor or by name, and the
+// door's function says so and does nothing; one that is interrupted once is made again.
+TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted) {
     int fd = open_rw("book");
+    ASSERT_EQ(::symlink("book", path("link").c_str()), 0);
     const Bytes bytes = numbered_stock(2);
+    Bytes back(10);
+    std::size_t got = 0;
+    struct stat status {};
+    iovec piece{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
     struct Case {
         FileCall call;
         std::function<std::error_code()> make;
+        bool retried = true;   // false where a second, real call would do harm here
+        bool reported = true;  // false for a head start whose failure a later sync reports
     };
     const std::vector<Case> cases = {
-        {FileCall::write, [&] { return write_at(fd, bytes, 0); }},
-        {FileCall::read,
-         [&] {
-             Bytes back(10);
-             std::size_t got = 0;
-             return read_at(fd, back, 0, got);
-         }},
-        {FileCall::sync, [&] { return sync_file(fd); }},
-        {FileCall::sync, [&] { return sync_data(fd); }},
-        {FileCall::truncate, [&] { return truncate_file(fd, 0); }},
-        {FileCall::status,
-         [&] {
-             struct stat status {};
-             return file_status(fd, status);
-         }},
-        {FileCall::rename, [&] { return rename_file(path("book"), path("other")); }},
-        {FileCall::remove, [&] { return remove_file(path("book")); }},
-        {FileCall::change_mode, [&] { return change_mode(fd, 0644); }},
-        {FileCall::lock, [&] { return lock_whole_file(fd); }},
         {FileCall::open,
          [&] {
              int other = -1;
-             return open_file(path("book"), O_RDONLY, 0, other);
+             const std::error_code error = open_file(path("book"), O_RDONLY, 0, other);
+             return error ? error : close_file(other);
          }},
+        {FileCall::open_unnamed,
+         [&] {
+             int other = -1;
+             const std::error_code error = open_unnamed_file(dir.path().string(), other);
+             return error ? error : close_file(other);
+         },
+         false},
+        {FileCall::link, [&] { return name_unnamed_file(fd, path("named")); }, false},
+        {FileCall::rename,
+         [&] {
+             const std::error_code error = rename_file(path("book"), path("other"));
+             return error ? error : rename_without_replacing(path("other"), path("book"));
+         }},
+        {FileCall::rename_without_replacing,
+         [&] {
+             const std::error_code error = rename_without_replacing(path("book"), path("other"));
+             return error ? error : rename_file(path("other"), path("book"));
+         }},
+        {FileCall::unlink,
+         [&] {
+             write_bytes(dir / "gone", {});
+             return remove_file(path("gone"));
+         }},
+        {FileCall::fstat, [&] { return file_status(fd, status); }},
+        {FileCall::lstat, [&] { return name_status(path("book"), status); }},
+        {FileCall::stat, [&] { return followed_status(path("book"), status); }},
+        {FileCall::readlink,
+         [&] {
+             std::string target;
+             return read_link(path("link"), target);
+         }},
+        {FileCall::access, [&] { return check_write_access(path("book")); }},
+        {FileCall::read, [&] { return read_some(fd, back, got); }},
+        {FileCall::pread, [&] { return read_at(fd, back, 0, got); }},
+        {FileCall::write,
+         [&] {
+             int other = -1;
+             const std::error_code error =
+                 open_file(path("appended"), O_WRONLY | O_CREAT | O_APPEND, 0600, other);
+             if (error) {
+                 return error;
+             }
+             const std::error_code written = write_all(other, bytes);
+             static_cast<void>(close_file(other));
+             return written;
+         }},
+        {FileCall::pwrite, [&] { return write_at(fd, bytes, 0); }},
+        {FileCall::writev,
+         [&] {
+             iovec pieces[] = {piece};
+             return write_pieces(fd, pieces, 0, true);
+         }},
+        {FileCall::pwritev,
+         [&] {
+             iovec pieces[] = {piece};
+             return write_pieces(fd, pieces, 0, false);
+         }},
+        {FileCall::fsync, [&] { return sync_file(fd); }},
+        {FileCall::fdatasync, [&] { return sync_data(fd); }},
+        {FileCall::sync_file_range,
+         [&] {
+             start_write_back(fd, 0, 1);
+             return std::error_code{};
+         },
+         true, false},
+        {FileCall::ftruncate, [&] { return truncate_file(fd, 0); }},
+        {FileCall::fchmod, [&] { return change_mode(fd, 0600); }},
+        {FileCall::fchown, [&] { return change_owner(fd, static_cast<uid_t>(-1), ::getgid()); }},
+        {FileCall::lock, [&] { return lock_whole_file(fd); }},
+        {FileCall::try_lock,
+         [&] {
+             bool taken = false;
+             return try_lock_whole_file(fd, false, taken);
+         }},
+        {FileCall::get_lock,
+         [&] {
+             pid_t holder = 0;
+             return lock_holder(fd, holder);
+         }},
+        {FileCall::get_flags, [&] { return refuse_unless_regular(fd); }},
+        {FileCall::set_flags, [&] { return refuse_unless_regular(fd); }},
+        {FileCall::dup,
+         [&] {
+             int copy = -1;
+             const std::error_code error = duplicate_file(fd, copy);
+             return error ? error : close_file(copy);
+         }},
+        {FileCall::readdir,
+         [&] {
+             std::vector<std::string> names;
+             return list_folder(dir.path().string(), names);
+         }},
+        {FileCall::close,
+         [&] {
+             int other = -1;
+             const std::error_code error = open_file(path("book"), O_RDONLY, 0, other);
+             return error ? error : close_file(other);
+         },
+         false},
+        {FileCall::make_unique,
+         [&] {
+             std::string name = path("made-XXXXXX");
+             int made = -1;
+             const std::error_code error = make_unique_file(name, 0, made);
+             return error ? error : close_file(made);
+         }},
+        {FileCall::fork,
+         [&] {
+             pid_t child = -1;
+             return start_process(child);
+         },
+         false},
+        {FileCall::exec,
+         [&] {
+             char* const arguments[] = {nullptr};
+             return exec_program("/bin/true", arguments);
+         },
+         false},
+        {FileCall::wait,
+         [&] {
+             int ended = 0;
+             return wait_for_process(-1, ended);
+         },
+         false},
     };
+    std::vector<bool> covered(kFileCallCount);
     for (const Case& each : cases) {
-        SCOPED_TRACE(static_cast<int>(each.call));
+        SCOPED_TRACE(file_call_name(each.call));
+        covered[static_cast<std::size_t>(each.call)] = true;
         int asked = 0;
+        {
+            const ScopedSeam seam([&](FileCall call, int, std::string_view) {
+                asked += call == each.call ? 1 : 0;
+                return call == each.call ? SeamAnswer{EIO} : SeamAnswer{};
+            });
+            const std::error_code error = each.make();
+            if (each.reported) {
+                EXPECT_EQ(error, std::errc::io_error);
+            }
+        }
+        EXPECT_EQ(asked, 1);
+        if (!each.retried) {
+            continue;
+        }
+        asked = 0;
         const ScopedSeam seam([&](FileCall call, int, std::string_view) {
-            ++asked;
-            return call == each.call ? SeamAnswer{EIO} : SeamAnswer{};
+            asked += call == each.call ? 1 : 0;
+            return call == each.call && asked == 1 ? SeamAnswer{EINTR} : SeamAnswer{};
         });
-        EXPECT_EQ(each.make(), std::errc::io_error);
-        EXPECT_GE(asked, 1);
+        EXPECT_FALSE(each.make());
+        EXPECT_EQ(asked, 2);
+    }
+    for (int call = 0; call < kFileCallCount; ++call) {
+        EXPECT_TRUE(covered[static_cast<std::size_t>(call)])
+            << file_call_name(static_cast<FileCall>(call)) << " has no case";
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "book"));
-    EXPECT_EQ(std::filesystem::file_size(dir / "book"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "named"));
+    EXPECT_FALSE(close_file(fd));
+}
+
+// The table's list of entries names every call once, in FileCall's order.
+TEST_F(FileSystemTest, EveryEntryOfTheTableIsListedOnceInOrder) {
+    int next = 0;
+    for_each_file_call(file_calls(), [&](auto&, FileCall call) {
+        EXPECT_EQ(static_cast<int>(call), next) << file_call_name(call);
+        ++next;
+    });
+    EXPECT_EQ(next, kFileCallCount);
+}
+
+// A substitute runs in place of the system's call, and the table is the system's again after.
+TEST_F(FileSystemTest, AnEntryCanBeReplacedByASubstitute) {
+    int fd = open_rw("book");
+    {
+        const ScopedCalls kept;
+        file_calls().pread = [](int, void* buffer, std::size_t size, off_t) {
+            std::fill_n(static_cast<std::uint8_t*>(buffer), std::min<std::size_t>(size, 3), 7);
+            return static_cast<ssize_t>(std::min<std::size_t>(size, 3));
+        };
+        Bytes back(3);
+        std::size_t got = 0;
+        ASSERT_FALSE(read_at(fd, back, 0, got));
+        EXPECT_EQ(back, Bytes(3, 7));
+    }
+    Bytes back(3);
+    std::size_t got = 5;
+    ASSERT_FALSE(read_at(fd, back, 0, got));
+    EXPECT_EQ(got, 0u);
     EXPECT_FALSE(close_file(fd));
 }
 

@@ -115,7 +115,7 @@ TEST_F(RecordWritesTest, AFailedAppendOverACutRecordLeavesTheFileAsItWas) {
         std::error_code result;
         {
             const ScopedSeam seam([&](FileCall call, int, std::string_view) {
-                if (call != FileCall::write) {
+                if (!is_write(call)) {
                     return SeamAnswer{};
                 }
                 // The record's write: the first goes part of the way, the next finds no room.

@@ -196,7 +196,7 @@ TEST_F(StockFileTest, ACreatedStockHasItsFolderFlushed) {
             const ScopedSeam seam([&](FileCall call, int, std::string_view name) {
                 if (call == FileCall::open) {
                     log.push_back("open " + std::string(name));
-                } else if (call == FileCall::sync) {
+                } else if (is_sync(call)) {
                     log.push_back("sync");
                 }
                 return SeamAnswer{};

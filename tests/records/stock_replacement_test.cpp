@@ -274,8 +274,8 @@ TEST_F(StockReplacementTest, AStockWithMoreThanOneNameIsRefused) {
 
 // A failed replacement of an absent stock leaves no stock behind, not an empty one.
 TEST_F(StockReplacementTest, AFailedReplacementCreatesNoStock) {
-    for (const FileCall failing : {FileCall::write, FileCall::sync, FileCall::rename}) {
-        SCOPED_TRACE(static_cast<int>(failing));
+    for (const FileCall failing : {FileCall::pwritev, FileCall::fsync, FileCall::rename}) {
+        SCOPED_TRACE(file_call_name(failing));
         StockReplacement done;
         {
             const ScopedSeam seam([failing](FileCall call, int, std::string_view) {

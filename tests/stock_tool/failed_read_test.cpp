@@ -73,8 +73,7 @@ TEST(ToolFailedRead, EveryPassSaysTheErrorAndChangesNothing) {
                 int reads = 0;
                 const ScopedSeam seam([&](FileCall call, int, std::string_view) {
                     const int limit = reads_that_work + (csv_first ? 2 : 0);
-                    return call == FileCall::read && reads++ >= limit ? SeamAnswer{EIO}
-                                                                      : SeamAnswer{};
+                    return is_read(call) && reads++ >= limit ? SeamAnswer{EIO} : SeamAnswer{};
                 });
                 status = pass.command(stock, dir.path());
                 said = errors.text();

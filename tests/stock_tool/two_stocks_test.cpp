@@ -39,7 +39,7 @@ void interleave(const fs::path& folder, const std::function<void()>& paused,
             return SeamAnswer{EOPNOTSUPP};
         }
         locked = locked || call == FileCall::lock;
-        if (locked && !done && call == FileCall::write) {
+        if (locked && !done && is_write(call)) {
             done = true;
             const std::vector<std::string> names = names_in(folder);
             EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {

@@ -28,9 +28,7 @@ struct FaultCase {
 // EIO and with ENOSPC.
 inline void check_every_fault(const FaultCase& each) {
     int calls = 0;
-    const auto counted = [](FileCall call) {
-        return call == FileCall::write || call == FileCall::sync;
-    };
+    const auto counted = [](FileCall call) { return is_write(call) || is_sync(call); };
     each.prepare();
     {
         ScopedSeam counting([&](FileCall call, int, std::string_view) {
