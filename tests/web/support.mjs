@@ -38,18 +38,22 @@ export function scratchDirectory(name) {
 }
 
 // Serves a site folder at / on 127.0.0.1, as make run-web does; `root` may change between
-// loads (a new build), and `requests` lists every file asked for.
+// loads (a new build), `requests` lists every file asked for and `bytes` counts the bytes of
+// the files served. With `hang` set it takes every request and never answers, as a shop's
+// Wi-Fi can.
 export async function startServer(root) {
-    const server = {root, requests: []};
+    const server = {root, requests: [], bytes: 0, hang: false};
     server.http = http.createServer((request, response) => {
         const name = new URL(request.url, 'http://127.0.0.1').pathname.slice(1) || 'index.html';
         server.requests.push(name);
+        if (server.hang) return;
         const file = path.join(server.root, name);
         if (name.includes('/') || !(path.extname(name) in kTypes) || !fs.existsSync(file)) {
             response.writeHead(404).end();
             return;
         }
         response.writeHead(200, {'Content-Type': kTypes[path.extname(name)]});
+        server.bytes += fs.statSync(file).size;
         fs.createReadStream(file).pipe(response);
     });
     await new Promise((resolve) => server.http.listen(0, '127.0.0.1', resolve));
@@ -99,9 +103,10 @@ export function pngPixels(file) {
     return execFileSync('convert', [file, '-depth', '8', 'rgba:-'], {maxBuffer: 1 << 24});
 }
 
-// The headless display's screen after `keys` (the program then ends for want of keys), as
-// RGBA bytes. `stock` is the "book" file it starts with, if any.
-export function headlessScreen(nativeBookshop, scratch, name, keys, stock) {
+// Runs the headless display's program on `keys` (it then ends for want of keys) in a folder
+// of its own, which holds `stock` as its "book" file, if given; returns the folder and the
+// final screenshot.
+function headlessRun(nativeBookshop, scratch, name, keys, stock) {
     const directory = fs.mkdtempSync(path.join(scratch, 'headless-'));
     if (stock) fs.writeFileSync(path.join(directory, 'book'), stock);
     const screenshot = path.join(scratch, `${name}-headless.png`);
@@ -111,7 +116,20 @@ export function headlessScreen(nativeBookshop, scratch, name, keys, stock) {
         env: {...process.env, BOOKSHOP_DISPLAY: 'headless', BOOKSHOP_SCREENSHOT: screenshot},
     });
     assert.equal(run.status, 3, `headless run "${name}": ${run.stderr}`);
-    return pngPixels(screenshot);
+    return {directory, screenshot};
+}
+
+// The headless display's screen after `keys`, as RGBA bytes. `stock` is the "book" file it
+// starts with, if any.
+export function headlessScreen(nativeBookshop, scratch, name, keys, stock) {
+    return pngPixels(headlessRun(nativeBookshop, scratch, name, keys, stock).screenshot);
+}
+
+// The stock file that the headless display's program leaves after `keys`, from `stock`.
+export function headlessStock(nativeBookshop, scratch, name, keys, stock) {
+    const book = path.join(headlessRun(nativeBookshop, scratch, name, keys, stock).directory,
+                           'book');
+    return fs.existsSync(book) ? fs.readFileSync(book) : Buffer.alloc(0);
 }
 
 // Once the program waits for a key and has taken every typed one.
