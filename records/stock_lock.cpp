@@ -7,6 +7,7 @@
 #include <cassert>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "records/file_system.h"
 #include "records/safe_write.h"
@@ -125,6 +126,16 @@ std::error_code StockLock::release() {
     }
     // Closing the last descriptor of the open file description drops its lock.
     static_cast<void>(close_file(fd_));
+    return keep_stock_and_unlock();
+}
+
+std::error_code StockLock::release_keeping_file(int& kept) {
+    kept = -1;
+    if (fd_ < 0 || unlock_whole_file(fd_)) {
+        return release();
+    }
+    created_ = false;
+    kept = std::exchange(fd_, -1);
     return keep_stock_and_unlock();
 }
 

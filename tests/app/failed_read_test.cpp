@@ -56,7 +56,11 @@ TEST_F(FailedRead, EveryScanSaysSoAndChangesNothing) {
         // "no such record".
         {"Modify's search", "t6300\r", [](Screen& s, book&) { static_cast<void>(modify(s)); },
          "\n\t\tStock file not readable: Input/output error\n"},
-        {"Delete's copy", "w\r ", [](Screen& s, book& b) { delete_title(s, b); },
+        {"Delete's copy", "w\r ",
+         [](Screen& s, book& b) {
+             OffPathClose off_path;
+             delete_title(s, b, off_path);
+         },
          "\n\tNothing deleted: reading book: Input/output error\n"},
     };
     for (const ScanCase& scan : scans) {
