@@ -27,6 +27,9 @@ class StockCategory final : public std::error_category {
                 return "the stock was changed by another program";
             case StockErrc::browser_storage_failed:
                 return "the browser's storage failed";
+            case StockErrc::planted_link:
+                return "another user's symbolic link in a world-writable sticky folder, not "
+                       "followed (the protected-symlinks rule)";
         }
         return "unknown stock error";
     }
@@ -71,6 +74,10 @@ std::string step_words(StockStep step, std::string_view stock) {
             return "giving the new stock file the group of " + name;
         case StockStep::giving_permissions:
             return "giving the new stock file the permissions of " + name;
+        case StockStep::giving_access_list:
+            return "giving the new stock file the access list of " + name;
+        case StockStep::giving_attributes:
+            return "giving the new stock file the extended attributes of " + name;
         case StockStep::writing_new_file:
             return "writing the new stock file";
         case StockStep::reading_scratch_file:

@@ -72,12 +72,17 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
         }
     }
     // O_NONBLOCK keeps the open itself from waiting on a FIFO, which is then refused.
+    std::string target;
+    if (const StockError refusal = follow_links(path, target)) {
+        fail(refusal.error);
+        return false;
+    }
     int fd = -1;
     bool created = false;
-    const int flags = open_flags(mode) | O_NONBLOCK;
+    const int flags = open_flags(mode) | O_NONBLOCK | O_NOFOLLOW;
     if (const std::error_code error = mode == OpenMode::read_write_append
-                                          ? open_or_create(path, flags, fd, created)
-                                          : open_file(path, flags, 0666, fd)) {
+                                          ? open_or_create(target, flags, fd, created)
+                                          : open_file(target, flags, 0666, fd)) {
         fail(error);
         return false;
     }

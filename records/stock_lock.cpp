@@ -21,13 +21,17 @@ namespace {
 constexpr std::chrono::milliseconds kLongestPause(16);
 
 // Opens the stock, creating it when absent and `create` (through a symbolic link, its
-// target): `created` says whether this open made it. O_NONBLOCK only keeps the open itself
-// from waiting on a FIFO.
+// target, which is opened without following links: see follow_links): `created` says
+// whether this open made it. O_NONBLOCK only keeps the open itself from waiting on a FIFO.
 [[nodiscard]] std::error_code open_stock(const std::string& path, bool create, int& fd,
                                          bool& created) {
     created = false;
-    constexpr int kFlags = O_RDWR | O_NONBLOCK;
-    return create ? open_or_create(path, kFlags, fd, created) : open_file(path, kFlags, 0, fd);
+    std::string target;
+    if (const StockError failure = follow_links(path, target)) {
+        return failure.error;
+    }
+    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW;
+    return create ? open_or_create(target, kFlags, fd, created) : open_file(target, kFlags, 0, fd);
 }
 
 // Takes the write lock on `fd`, waiting while another holds it. Once it has waited about a

@@ -25,8 +25,13 @@ class OutputFile {
     // beside the one it leads to (records/safe_write.h), renamed into place by commit(), so
     // an interrupted run never leaves half a file under the name: it keeps the existing
     // file's permission bits (and its group and owner where the system allows), or has the
-    // bits a new file gets (0666 less the umask).
+    // bits a new file gets (0666 less the umask), and the existing file's access control
+    // list (refused when it cannot be given). New files that an earlier run which died left
+    // beside it are removed first (records/leftovers.h).
     [[nodiscard]] MaybeError open(const std::string& path);
+    // Sends the output into the open file `fd` at its position, as it is: for a file that
+    // its caller made and keeps (edit's CSV), called `name` in messages.
+    void open_descriptor(int fd, const std::string& name);
 
     // Buffered; a failure shows at commit().
     void write(std::string_view text);

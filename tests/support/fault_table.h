@@ -1,4 +1,5 @@
-// Every write and sync of one change made to fail in turn, through the file system's seam:
+// Every write and sync of one change, and each carrying over of an access list or attributes,
+// made to fail in turn, through the file system's seam:
 // the file is then the whole old or the whole new one, and what is said tells which.
 #pragma once
 
@@ -24,11 +25,14 @@ struct FaultCase {
     std::function<bool(const std::string&)> says_changed_but_not_safe;
 };
 
-// Runs `each` once to count its writes and syncs, then once for each of them failing with
+// Runs `each` once to count those calls, then once for each of them failing with
 // EIO and with ENOSPC.
 inline void check_every_fault(const FaultCase& each) {
     int calls = 0;
-    const auto counted = [](FileCall call) { return is_write(call) || is_sync(call); };
+    const auto counted = [](FileCall call) {
+        return is_write(call) || is_sync(call) || call == FileCall::copy_access_list ||
+               call == FileCall::copy_attributes;
+    };
     each.prepare();
     {
         ScopedSeam counting([&](FileCall call, int, std::string_view) {
