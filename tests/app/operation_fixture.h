@@ -44,18 +44,25 @@ class OperationFixture : public ::testing::Test {
     }
     ~OperationFixture() override { std::filesystem::current_path(old_directory_); }
 
+    // Whether a run may leave keys unread: only one given enough keys for every way it may go
+    // (a scan that a failure stops early) says so.
+    enum class UnreadKeys { fail, allowed };
+
     // Runs `operation` with `keys` and no others: what an earlier run left unread is dropped, so
     // a run that ends early fails alone instead of shifting every run after it. Input running
-    // out ends it as the program would; a key it leaves unread fails the test, named.
+    // out ends it as the program would; a key it leaves unread fails the test, named, unless
+    // `unread` allows it.
     template <typename Operation>
-    void run(const std::string& keys, Operation operation) {
+    void run(const std::string& keys, Operation operation, UnreadKeys unread = UnreadKeys::fail) {
         display.set_keys(keys);
         try {
             operation(screen);
         } catch (const ProgramEnd&) {
         }
-        EXPECT_EQ(display.unread_keys(), "")
-            << "unread keys of the run with " << ::testing::PrintToString(keys);
+        if (unread == UnreadKeys::fail) {
+            EXPECT_EQ(display.unread_keys(), "")
+                << "unread keys of the run with " << ::testing::PrintToString(keys);
+        }
     }
 
     // What the operation printed on the console.
