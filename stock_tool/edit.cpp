@@ -172,7 +172,10 @@ class Snapshot {
     if (MaybeError error = out.open(csv_path)) {
         return error;
     }
-    if (MaybeError error = export_records(records, stock_path, ExportFormat::csv, out)) {
+    // The edited file is scratch: one that is in place but whose folder was not flushed
+    // serves the edit as well.
+    if (MaybeError error = export_records(records, stock_path, ExportFormat::csv, out);
+        error && !out.in_place()) {
         return error;
     }
     return exported.take(csv_path);

@@ -42,6 +42,9 @@ class OutputFile {
     // Everything written out; a new file is also flushed to disk, given its permissions
     // and renamed into place, and its folder flushed.
     [[nodiscard]] MaybeError commit();
+    // Whether the new file is in place under its name, even when commit() failed (its
+    // folder not flushed): for a scratch file, which need not survive a power cut.
+    bool in_place() const { return new_file_.replaced(); }
 
     static constexpr std::size_t kRoomMost = 4096;
 

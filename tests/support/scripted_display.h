@@ -16,6 +16,11 @@ class ScriptedDisplay : public Display {
     explicit ScriptedDisplay(std::string keys = {}) : keys_(std::move(keys)) {}
 
     void add_keys(const std::string& keys) { keys_ += keys; }
+    // Forgets the keys not yet taken: a run that ended early leaves none for the next.
+    void drop_keys() {
+        keys_.clear();
+        next_ = 0;
+    }
 
     [[nodiscard]] bool open() override {
         is_open_ = opens_;
