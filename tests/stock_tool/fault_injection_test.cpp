@@ -219,6 +219,30 @@ TEST_F(ToolFaults, Export) {
     }
 }
 
+// Export into a FIFO, which is written into as it stands: a failure part-way may have sent
+// some of the export already, so it must be said; else the whole export comes out.
+TEST_F(ToolFaults, ExportIntoAFifo) {
+    const fs::path fifo = dir / "out.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string csv = "title,author,copies\r\nab,cd,1\r\n";
+    FaultCase each = reading_case(
+        [this, fifo] {
+            // Held open for reading, so the export's open does not wait; the export is
+            // smaller than the pipe, so its writes never wait either.
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int status = export_stock(stock(), ExportFormat::csv, fifo.string());
+            std::string sent(4096, '\0');
+            const ssize_t got = ::read(reader, sent.data(), sent.size());
+            sent.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            ::close(reader);
+            std::printf("%s", sent.c_str());
+            return status;
+        },
+        {csv});
+    each.leftovers = [this] { return leftovers({"book", "out.fifo"}); };
+    check_every_fault(each);
+}
+
 TEST_F(ToolFaults, Edit) {
     const fs::path edits = scratch / "tmp";
     fs::create_directory(edits);
