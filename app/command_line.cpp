@@ -40,6 +40,7 @@ std::string usage_text() {
            "  BOOKSHOP_DISPLAY=window|headless  headless: no window, keys from standard input\n"
            "  BOOKSHOP_SCREENSHOT=FILE          the last screen as PNG when the program ends\n"
            "  BOOKSHOP_SCREENS=DIR              a PNG of the screen at every wait for a key\n"
+           "  BOOKSHOP_SCREEN_TEXTS=DIR         the screen's text at every wait for a key\n"
            "  BOOKSHOP_TRACE=FILE               every graphics and console call, a line each\n"
            "  BOOKSHOP_FONT_DIR=DIR             more places to find the stroked fonts\n"
            "  BOOKSHOP_PICTURES_DIR=DIR         where Ctrl+F5 saves the screen\n"

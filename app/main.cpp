@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
                      quoted_name(*path).c_str());
         return 2;
     }
-    ScreenCapture capture(
-        CaptureSettings{setting("BOOKSHOP_SCREENSHOT"), setting("BOOKSHOP_SCREENS")});
+    ScreenCapture capture(CaptureSettings{setting("BOOKSHOP_SCREENSHOT"),
+                                          setting("BOOKSHOP_SCREENS"),
+                                          setting("BOOKSHOP_SCREEN_TEXTS")});
     auto display = make_display(kind, setting("BOOKSHOP_PICTURES_DIR").value_or(""));
     Screen screen(*display, trace, capture, setting("BOOKSHOP_FONT_DIR"));
 

@@ -53,7 +53,8 @@ void ReadIntegersFromTypedLines(benchmark::State& state) {
     Frame frame;
     ConsoleText text;
     ScreenCapture capture;
-    Presenter presenter(frame, text, keys, capture);
+    const DrawnTexts drawn;
+    Presenter presenter(frame, text, drawn, keys, capture);
     Trace trace;
     Keyboard keyboard(text, keys, presenter, trace);
     std::int16_t value = 0;

@@ -11,6 +11,7 @@
 #include "screen/picture/presenter.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/console_text.h"
+#include "screen/surface/drawn_texts.h"
 #include "screen/surface/frame.h"
 #include "screen/trace/trace.h"
 
@@ -20,11 +21,15 @@ struct Screen {
     Screen(Display& display, Trace& trace, ScreenCapture& capture,
            std::optional<std::string> font_dir_setting)
         : display(display),
-          presenter(frame, text, display, capture),
+          presenter(frame, text, drawn_texts, display, capture),
           graphics(frame, text, display, trace, std::move(font_dir_setting)),
           console(text, display, presenter, trace),
           keyboard(text, display, presenter, trace) {
         graphics.call_before_clear([this] { presenter.show_before_clear(); });
+        if (presenter.reads_text()) {
+            drawn_texts.keep();
+        }
+        graphics.note_texts_in(drawn_texts);
     }
 
     Screen(const Screen&) = delete;
@@ -33,6 +38,7 @@ struct Screen {
     Display& display;
     Frame frame;
     ConsoleText text;
+    DrawnTexts drawn_texts;
     Presenter presenter;
     Graphics graphics;
     Console console;

@@ -35,7 +35,7 @@ int digit_value(char byte, int base) {
 }  // namespace
 
 int Keyboard::getch() {
-    presenter_.show_for_input();
+    presenter_.show_for_input(InputAsk::key);
     const int key = terminal_.next_key();
     scan_code_pending_ = !scan_code_pending_ && key == kExtendedKey;
     trace_.record("getch", {key});
@@ -43,7 +43,7 @@ int Keyboard::getch() {
 }
 
 std::string Keyboard::read_line(std::string_view trace_operation) {
-    presenter_.show_for_input();
+    presenter_.show_for_input(InputAsk::line);
     if (scan_code_pending_) {
         // The rest of an extended key whose 0 went to getch: lines ignore such keys.
         terminal_.next_key();

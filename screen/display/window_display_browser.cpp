@@ -20,7 +20,9 @@ void bookshop_web_open(const char32_t* code_page_437_high_half,
                        const std::uint8_t* alt_digit_scan_codes);
 void bookshop_web_present(const std::uint32_t* rgba);  // 640 x 480, bytes R G B A
 void bookshop_web_close();
-int bookshop_web_next_key();  // waits (Asyncify) until the page has a key
+void bookshop_web_present_text(const char* utf8, std::size_t length);  // the screen's text
+void bookshop_web_present_ask(int any_key);  // 1: the wait takes any key; 0: a typed line
+int bookshop_web_next_key();                 // waits (Asyncify) until the page has a key
 }
 
 namespace bookshop {
@@ -60,6 +62,18 @@ void WebDisplay::present(const Image& image) {
     }
     if (changed) {
         bookshop_web_present(rgba_.data());
+    }
+}
+
+void WebDisplay::present_text(std::string_view text) {
+    if (open_) {
+        bookshop_web_present_text(text.data(), text.size());
+    }
+}
+
+void WebDisplay::present_ask(InputAsk ask) {
+    if (open_) {
+        bookshop_web_present_ask(ask == InputAsk::key ? 1 : 0);
     }
 }
 

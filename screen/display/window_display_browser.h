@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "screen/display/delay_pace.h"
@@ -20,6 +21,10 @@ class WebDisplay : public Display {
     void close() override;
     bool visible() const override { return open_; }
     void present(const Image& image) override;
+    // The page keeps the screen's text for screen readers and large print.
+    bool reads_text() const override { return true; }
+    void present_text(std::string_view text) override;
+    void present_ask(InputAsk ask) override;
     std::uint8_t next_key() override;
     void sleep_ms(int milliseconds) override;
     std::uint64_t now_ms() override;

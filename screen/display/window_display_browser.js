@@ -155,6 +155,19 @@ mergeInto(LibraryManager.library, {
             Module['onFrame']();
     },
 
+    // The screen's text at a wait (screen/picture/screen_text.h): the page mirrors it for
+    // screen readers and large print.
+    bookshop_web_present_text: function(text, length) {
+        if (Module['onScreenText'])
+            Module['onScreenText'](UTF8ToString(text, length));
+    },
+
+    // Before a wait: whether it takes any key (the page then lets a tap on the screen be one).
+    bookshop_web_present_ask: function(anyKey) {
+        if (Module['onAsk'])
+            Module['onAsk'](Boolean(anyKey));
+    },
+
     bookshop_web_close__deps: ['$BookshopWeb'],
     bookshop_web_close: function() {
         document.removeEventListener('keydown', BookshopWeb.onKeyDown);

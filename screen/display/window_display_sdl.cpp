@@ -1,4 +1,4 @@
-// The SDL window: shows the screen scaled with sharp pixels and turns SDL keys into PC keys.
+// The SDL window: shows the screen scaled as the page does and turns SDL keys into PC keys.
 #include "screen/display/window_display_sdl.h"
 
 #include <SDL.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "screen/console/pc_keys.h"
+#include "screen/display/screen_fit.h"
 #include "screen/display/window_display.h"
 #include "screen/display/window_icon.h"
 #include "screen/picture/screen_capture.h"
@@ -173,7 +174,10 @@ bool SdlDisplay::open() {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      kScreenWidth, kScreenHeight);
     }
-    if (texture_ == nullptr || SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight)) {
+    if (texture_ != nullptr) {
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    }
+    if (texture_ == nullptr) {
         close();
         return false;
     }
@@ -203,6 +207,11 @@ void SdlDisplay::close() {
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
         texture_ = nullptr;
+    }
+    if (sharp_texture_ != nullptr) {
+        SDL_DestroyTexture(sharp_texture_);
+        sharp_texture_ = nullptr;
+        sharp_factor_ = 0;
     }
     if (renderer_ != nullptr) {
         SDL_DestroyRenderer(renderer_);
@@ -298,9 +307,48 @@ void SdlDisplay::redraw() {
     if (last_image_.size() == static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
         SDL_UpdateTexture(texture_, nullptr, last_image_.data(),
                           kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        draw_fitted();
     }
     SDL_RenderPresent(renderer_);
+}
+
+// The screen at its fit (screen/display/screen_fit.h): at a whole factor, sharp; else drawn
+// sharp at the largest whole factor into a texture of that size, scaled smoothly from there.
+void SdlDisplay::draw_fitted() {
+    int room_width = 0;
+    int room_height = 0;
+    SDL_GetRendererOutputSize(renderer_, &room_width, &room_height);
+    const ScreenFit fit = fit_screen(room_width, room_height);
+    const SDL_Rect shown{fit.x, fit.y, fit.width, fit.height};
+    if (!fit.smooth || !prepare_sharp_texture(fit.drawn_at)) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &shown);
+        return;
+    }
+    SDL_SetRenderTarget(renderer_, sharp_texture_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, sharp_texture_, nullptr, &shown);
+}
+
+bool SdlDisplay::prepare_sharp_texture(int factor) {
+    if (sharp_texture_ != nullptr && sharp_factor_ == factor) {
+        return true;
+    }
+    if (sharp_texture_ != nullptr) {
+        SDL_DestroyTexture(sharp_texture_);
+        sharp_texture_ = nullptr;
+    }
+    if (!SDL_RenderTargetSupported(renderer_)) {
+        return false;
+    }
+    sharp_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                       kScreenWidth * factor, kScreenHeight * factor);
+    if (sharp_texture_ == nullptr) {
+        return false;
+    }
+    SDL_SetTextureScaleMode(sharp_texture_, SDL_ScaleModeLinear);
+    sharp_factor_ = factor;
+    return true;
 }
 
 void SdlDisplay::handle_key_down(int key_symbol, int key_place, int modifiers) {

@@ -35,6 +35,9 @@ class SdlDisplay : public Display {
   private:
     void pump_events(int wait_ms);
     void redraw();
+    void draw_fitted();
+    // The texture the screen is drawn into at `factor` before it is scaled smoothly.
+    bool prepare_sharp_texture(int factor);
     // The program's icon (screen/display/window_icon.h), for task bars and window lists.
     void set_icon();
     void handle_key_down(int key_symbol, int key_place, int modifiers);
@@ -48,6 +51,8 @@ class SdlDisplay : public Display {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_Texture* sharp_texture_ = nullptr;
+    int sharp_factor_ = 0;
     std::string screenshot_folder_;
     Image last_image_;
     std::deque<std::uint8_t> keys_;

@@ -100,6 +100,9 @@ void Graphics::clearviewport() {
     }
     std::fill(frame_.pixels.begin(), frame_.pixels.end(), 0);
     text_.clear_all();
+    if (drawn_ != nullptr) {
+        drawn_->clear();
+    }
 }
 
 void Graphics::setbkcolor(int colour) {
@@ -168,6 +171,9 @@ void Graphics::settextstyle(int font, int direction, int size) {
 void Graphics::outtextxy(int x, int y, std::string_view text) {
     trace_.record("outtextxy", {x, y, text});
     require_screen();
+    if (drawn_ != nullptr) {
+        drawn_->add(x, y, text);
+    }
     if (state_.font == 0) {
         draw_bitmap_text(frame_, x, y, text, state_.text_size, colour());
     } else if (const StrokedFont* font = fonts_.find(state_.font, font_directories_)) {

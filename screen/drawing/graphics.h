@@ -11,6 +11,7 @@
 
 #include "screen/drawing/stroked_font.h"
 #include "screen/surface/console_text.h"
+#include "screen/surface/drawn_texts.h"
 #include "screen/surface/frame.h"
 #include "screen/surface/terminal.h"
 #include "screen/trace/trace.h"
@@ -61,6 +62,9 @@ class Graphics {
     void call_before_clear(std::function<void()> before_clear) {
         before_clear_ = std::move(before_clear);
     }
+    // Every text drawn goes into `drawn` too (which keeps it only when it is read), and a
+    // clear empties it.
+    void note_texts_in(DrawnTexts& drawn) { drawn_ = &drawn; }
 
   private:
     void require_screen();        // the BGI error when no screen was opened
@@ -77,6 +81,7 @@ class Graphics {
     DrawingState state_;
     bool screen_open_ = false;
     std::function<void()> before_clear_;
+    DrawnTexts* drawn_ = nullptr;
 };
 
 }  // namespace bookshop

@@ -1,7 +1,10 @@
 // Where shown pictures go: the display, seen from the picture pipeline.
 #pragma once
 
+#include <string_view>
+
 #include "screen/picture/image.h"
+#include "screen/surface/presentation.h"
 
 namespace bookshop {
 
@@ -12,6 +15,15 @@ class PictureOutput {
     // Whether shown images reach anyone; lets callers skip composing for nobody.
     virtual bool visible() const = 0;
     virtual void present(const Image& image) = 0;
+
+    // Whether the screen's text (screen/picture/screen_text.h) reaches anyone: a display with
+    // a screen reader's or large print's view of it. It is given at every wait for a key or
+    // a line, in UTF-8, and only then made.
+    virtual bool reads_text() const { return false; }
+    virtual void present_text(std::string_view) {}
+    // What the program waits for now (shown before the wait's picture): a page lets a tap
+    // on the screen be the key that any key would be.
+    virtual void present_ask(InputAsk) {}
 };
 
 }  // namespace bookshop

@@ -1,6 +1,10 @@
 // Shows the composed screen when someone looks, and saves the numbered screenshots.
 #include "screen/picture/presenter.h"
 
+#include <string>
+
+#include "screen/picture/screen_text.h"
+
 namespace bookshop {
 
 void Presenter::show_before_clear() {
@@ -25,8 +29,18 @@ void Presenter::show() {
     }
 }
 
-void Presenter::show_for_input() {
+void Presenter::show_for_input(InputAsk ask) {
     showing_before_clear_ = false;
+    if (display_.visible()) {
+        display_.present_ask(ask);
+    }
+    if (reads_text()) {
+        const std::string text = screen_text(drawn_, text_);
+        if (display_.reads_text()) {
+            display_.present_text(text);
+        }
+        capture_.save_numbered_text(text);
+    }
     if (!display_.visible() && !capture_.wants_numbered()) {
         return;
     }

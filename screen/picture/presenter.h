@@ -6,6 +6,7 @@
 #include "screen/picture/picture_output.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/console_text.h"
+#include "screen/surface/drawn_texts.h"
 #include "screen/surface/frame.h"
 #include "screen/surface/presentation.h"
 
@@ -13,9 +14,13 @@ namespace bookshop {
 
 class Presenter : public Presentation {
   public:
-    Presenter(const Frame& frame, const ConsoleText& text, PictureOutput& display,
-              ScreenCapture& capture)
-        : frame_(frame), text_(text), display_(display), capture_(capture) {}
+    Presenter(const Frame& frame, const ConsoleText& text, const DrawnTexts& drawn,
+              PictureOutput& display, ScreenCapture& capture)
+        : frame_(frame), text_(text), drawn_(drawn), display_(display), capture_(capture) {}
+
+    // Whether the screen's text is read, by the display or as numbered text files: then the
+    // drawn texts must be kept.
+    bool reads_text() const { return display_.reads_text() || capture_.wants_numbered_text(); }
 
     // An animation draws a frame, clears it and waits, so the picture a person must see is
     // the one just before the clear: it is shown then and stays up through the delay that
@@ -23,8 +28,10 @@ class Presenter : public Presentation {
     // with the next picture. A longer delay is a pause and shows the screen as it is.
     void show_before_clear();
     void show_for_delay(int milliseconds) override;
-    void show() override;            // the screen as it is now, such as a typed key's echo
-    void show_for_input() override;  // before a key or a line is read: also the numbered PNG
+    void show() override;  // the screen as it is now, such as a typed key's echo
+    // Before a key or a line is read: also the numbered PNG, and the screen's text where it
+    // is read.
+    void show_for_input(InputAsk ask) override;
     Image image() const { return compose(frame_, text_); }
 
     // Delays shorter than this are an animation's frames (10 a second or faster).
@@ -33,6 +40,7 @@ class Presenter : public Presentation {
   private:
     const Frame& frame_;
     const ConsoleText& text_;
+    const DrawnTexts& drawn_;
     PictureOutput& display_;
     ScreenCapture& capture_;
     bool showing_before_clear_ = false;

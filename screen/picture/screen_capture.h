@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "screen/picture/image.h"
 
@@ -14,6 +15,7 @@ void save_screenshot(const std::string& path, const Image& image);
 struct CaptureSettings {
     std::optional<std::string> final_screenshot;  // BOOKSHOP_SCREENSHOT
     std::optional<std::string> screens_dir;       // BOOKSHOP_SCREENS
+    std::optional<std::string> screen_texts_dir;  // BOOKSHOP_SCREEN_TEXTS
 };
 
 class ScreenCapture {
@@ -23,14 +25,19 @@ class ScreenCapture {
 
     bool wants_numbered() const { return settings_.screens_dir.has_value(); }
     bool wants_final() const { return settings_.final_screenshot.has_value(); }
+    bool wants_numbered_text() const { return settings_.screen_texts_dir.has_value(); }
 
     // DIR/0001.png, DIR/0002.png, ... in order; a failure is written to standard error.
     void save_numbered(const Image& image);
     void save_final(const Image& image);
+    // The screen's text, DIR/0001.txt, DIR/0002.txt, ... at the same waits as the numbered
+    // screenshots; a failure is written to standard error.
+    void save_numbered_text(std::string_view text);
 
   private:
     CaptureSettings settings_;
     int saved_count_ = 0;
+    int saved_text_count_ = 0;
 };
 
 }  // namespace bookshop

@@ -4,6 +4,9 @@
 
 namespace bookshop {
 
+// What the program asks for when it waits: any one key (getch), or a typed line.
+enum class InputAsk { key, line };
+
 class Presentation {
   public:
     virtual ~Presentation() = default;
@@ -13,7 +16,7 @@ class Presentation {
     // The screen as it is now, such as a typed key's echo.
     virtual void show() = 0;
     // Before a key or a line is read.
-    virtual void show_for_input() = 0;
+    virtual void show_for_input(InputAsk ask) = 0;
 };
 
 }  // namespace bookshop

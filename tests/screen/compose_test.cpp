@@ -114,16 +114,17 @@ TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
     frame.background = 2;
     ConsoleText text;
     testing::ScriptedDisplay display;
-    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string()});
-    Presenter presenter(frame, text, display, capture);
+    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt});
+    const DrawnTexts drawn;
+    Presenter presenter(frame, text, drawn, display, capture);
 
     presenter.show_for_delay(20);
     EXPECT_EQ(display.presented_, 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "0001.png"));
 
-    presenter.show_for_input();
+    presenter.show_for_input(InputAsk::line);
     frame.background = 4;
-    presenter.show_for_input();
+    presenter.show_for_input(InputAsk::line);
     EXPECT_EQ(display.presented_, 3);
     EXPECT_EQ(display.last_image_, presenter.image());
     EXPECT_EQ(testing::read_png(dir / "0001.png").at(0, 0), kVgaPalette[2]);
@@ -156,7 +157,8 @@ TEST(Presenter, KeepsTheFrameFromBeforeAClearUpThroughAnAnimationFramesDelayOnly
         ConsoleText text;
         testing::ScriptedDisplay display;
         ScreenCapture capture;
-        Presenter presenter(frame, text, display, capture);
+        const DrawnTexts drawn;
+        Presenter presenter(frame, text, drawn, display, capture);
         frame.at(0, 0) = 14;
         presenter.show_before_clear();
         frame.at(0, 0) = 0;
@@ -169,7 +171,7 @@ TEST(Presenter, KeepsTheFrameFromBeforeAClearUpThroughAnAnimationFramesDelayOnly
                     presenter.show_for_delay(Presenter::kLongestFrameMs);
                     break;
                 case Wait::kInput:
-                    presenter.show_for_input();
+                    presenter.show_for_input(InputAsk::line);
                     break;
                 case Wait::kEcho:
                     presenter.show();

@@ -358,8 +358,8 @@ TEST_F(KeyboardTest, TheScreenIsShownAtEveryAskAndAfterEveryKeyThatChangesIt) {
         std::filesystem::temp_directory_path() /
         ("bookshop-keyboard-screens-" + std::to_string(::getpid()));
     std::filesystem::create_directories(screens);
-    ScreenCapture numbered(CaptureSettings{std::nullopt, screens.string()});
-    Presenter showing(frame, text, display, numbered);
+    ScreenCapture numbered(CaptureSettings{std::nullopt, screens.string(), std::nullopt});
+    Presenter showing(frame, text, drawn, display, numbered);
     Keyboard reader(text, display, showing, trace);
 
     // The ask, 'a', 'b' and two Backspaces are shown; the extended key, the bell and

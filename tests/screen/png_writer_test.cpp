@@ -62,8 +62,8 @@ TEST(WritePng, ReportsWhyAFileCannotBeWritten) {
 TEST(ScreenCapture, NumbersScreensInOrderAndWritesTheFinalOne) {
     testing::ScratchDir dir;
     // The screens directory is missing, nested two deep: the first save makes it.
-    ScreenCapture capture(
-        CaptureSettings{(dir / "end.png").string(), (dir / "run" / "screens").string()});
+    ScreenCapture capture(CaptureSettings{(dir / "end.png").string(),
+                                          (dir / "run" / "screens").string(), std::nullopt});
     EXPECT_TRUE(capture.wants_numbered());
     EXPECT_TRUE(capture.wants_final());
     for (const std::uint32_t colour : {0x00AA00u, 0xAA0000u, 0x5555FFu}) {
@@ -81,7 +81,8 @@ TEST(ScreenCapture, AFailedSaveIsOneLineOnStandardErrorAndNumberingGoesOn) {
     // A plain file stands where the screens directory should be made.
     testing::write_bytes(dir / "screens", {});
     const std::string screens = (dir / "screens").string();
-    ScreenCapture capture(CaptureSettings{(dir / "gone" / "end.png").string(), screens});
+    ScreenCapture capture(
+        CaptureSettings{(dir / "gone" / "end.png").string(), screens, std::nullopt});
     const Image image(kScreenWidth * kScreenHeight, 0);
 
     ::testing::internal::CaptureStderr();

@@ -59,7 +59,8 @@ class ConsoleFixture : public ::testing::Test {
     Frame frame;
     ConsoleText text;
     ScreenCapture capture;
-    Presenter presenter{frame, text, display, capture};
+    DrawnTexts drawn;
+    Presenter presenter{frame, text, drawn, display, capture};
     Trace trace;
     Console console{text, display, presenter, trace};
     Keyboard keyboard{text, display, presenter, trace};

@@ -38,18 +38,22 @@ export function scratchDirectory(name) {
 }
 
 // Serves a site folder at / on 127.0.0.1, as make run-web does; `root` may change between
-// loads (a new build), and `requests` lists every file asked for.
+// loads (a new build), `requests` lists every file asked for and `bytes` counts the bytes of
+// the files served. With `hang` set it takes every request and never answers, as a shop's
+// Wi-Fi can.
 export async function startServer(root) {
-    const server = {root, requests: []};
+    const server = {root, requests: [], bytes: 0, hang: false};
     server.http = http.createServer((request, response) => {
         const name = new URL(request.url, 'http://127.0.0.1').pathname.slice(1) || 'index.html';
         server.requests.push(name);
+        if (server.hang) return;
         const file = path.join(server.root, name);
         if (name.includes('/') || !(path.extname(name) in kTypes) || !fs.existsSync(file)) {
             response.writeHead(404).end();
             return;
         }
         response.writeHead(200, {'Content-Type': kTypes[path.extname(name)]});
+        server.bytes += fs.statSync(file).size;
         fs.createReadStream(file).pipe(response);
     });
     await new Promise((resolve) => server.http.listen(0, '127.0.0.1', resolve));

@@ -92,3 +92,31 @@ test('every key of the page\'s keyboard, plain and shifted, types what the same 
     }
     await page.browserContext().close();
 });
+
+// A tap on the screen is the key the program waits for where any key will do (Space, as on
+// the title and the credits); where it waits for a typed line, a tap types nothing.
+test('a tap on the screen at a wait for any key is that key, and nothing at a typed line',
+     async () => {
+    const page = await devicePage('iPhone 13');
+    // Nor may a swipe reload the page or a double tap zoom it in the middle of a dialog.
+    const touchStyle = await page.evaluate(() => [document.documentElement, document.body,
+                                                  document.getElementById('screen')].map(
+        (element) => [getComputedStyle(element).overscrollBehaviorY,
+                      getComputedStyle(element).touchAction]));
+    assert.deepEqual(touchStyle.slice(0, 2), [['none', 'manipulation'], ['none', 'manipulation']]);
+    assert.equal(touchStyle[2][1], 'manipulation');
+    const screenSays = () => page.$eval('#screen-text', (element) => element.textContent);
+    const tapScreen = async () => {
+        await (await page.$('#screen')).tap();
+        await programWaits(page);
+    };
+    await tapScreen();
+    assert.match(await screenSays(), /Developed By/);
+    await tapScreen();
+    assert.match(await screenSays(), /WHAT DO U WANT TO DO/);
+    const taken = await page.evaluate(() => BookshopWeb.keysTaken);
+    await tapScreen();
+    assert.equal(await page.evaluate(() => BookshopWeb.keysTaken), taken,
+                 'a tap at the menu\'s typed choice typed a key');
+    await page.browserContext().close();
+});

@@ -14,6 +14,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:exitcode=66"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=67"
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/bookshop-window-XXXXXX")
 XVFB_PID=
+WINDOW_MANAGER_PID=
 BOOKSHOP_PID=
 WINDOW=
 
@@ -21,6 +22,10 @@ cleanup() {
     if [ -n "$BOOKSHOP_PID" ] && kill -0 "$BOOKSHOP_PID" 2>/dev/null; then
         kill "$BOOKSHOP_PID" 2>/dev/null
         wait "$BOOKSHOP_PID" 2>/dev/null
+    fi
+    if [ -n "$WINDOW_MANAGER_PID" ]; then
+        kill "$WINDOW_MANAGER_PID" 2>/dev/null
+        wait "$WINDOW_MANAGER_PID" 2>/dev/null
     fi
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null
@@ -60,11 +65,12 @@ wait_until() {
     done
 }
 
-# Starts our own X server on a free display number and exports DISPLAY.
+# Starts our own X server on a free display number and exports DISPLAY; XVFB_SIZE (WIDTHxHEIGHT)
+# sets its screen's size.
 start_xvfb() {
     command -v Xvfb >/dev/null || fail "Xvfb is not installed"
     local number_file="$SCRATCH/display-number"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SIZE:-1280x1024}x24" -nolisten tcp 3>"$number_file" \
         >"$SCRATCH/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until 20 test -s "$number_file" || fail "Xvfb did not start"
@@ -77,6 +83,16 @@ start_xvfb() {
 # and the trace has reached the opening's first delay, before which that frame is presented
 # (the opening is then playing). A program that ends before that fails the test with its exit
 # status and what it printed.
+# A window manager on the display (openbox, as small as they come), so that full screen and
+# resizing go through one as on a desktop; ready once it has claimed the screen.
+start_window_manager() {
+    command -v openbox >/dev/null || fail "openbox is not installed"
+    HOME="$SCRATCH" openbox --sm-disable >"$SCRATCH/openbox.log" 2>&1 &
+    WINDOW_MANAGER_PID=$!
+    wait_until 20 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+        fail "openbox did not start: $(cat "$SCRATCH/openbox.log")"
+}
+
 launch_bookshop() {
     (
         cd "$SCRATCH" || exit 99
