@@ -1,16 +1,34 @@
 # make: build; make run: build and start the program; make test: build, lint and run every test;
 # make lint: the format, layer and clang-tidy checks alone; make format: format the tree;
-# make install / uninstall (PREFIX, DESTDIR); make package: the Debian package.
-# make web: the browser build; make run-web: serve it on 127.0.0.1.
+# make install / uninstall (PREFIX, DESTDIR); make package: the Debian package (.deb);
+# make source-package: its source package. make web: the browser build; make run-web: serve it
+# on 127.0.0.1.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build run test lint deps format web run-web install uninstall package
+.PHONY: all build run test lint deps format web run-web install uninstall package source-package
 
 all: build
 
+# Each task installs what it needs and builds what it needs (scripts/install-deps has the sets):
+# make and make run the two programs alone; make test everything. The parts a task does not
+# name are built where their tools are installed (AUTO), and stay in the build directory's
+# cache as the last task set them.
+DEPS_SETS = run
+BUILD_TARGETS = --target bookshop bookshop-stock
+PART_SETTINGS =
+EVERY_PART = -DBOOKSHOP_TESTS=ON -DBOOKSHOP_BENCHMARKS=ON -DBOOKSHOP_MANUAL=ON
+test lint: DEPS_SETS = test
+test lint: BUILD_TARGETS =
+test lint: PART_SETTINGS = $(EVERY_PART)
+install: DEPS_SETS = package
+install: BUILD_TARGETS =
+install: PART_SETTINGS = -DBOOKSHOP_MANUAL=ON
+web run-web: DEPS_SETS = web
+web run-web: BUILD_TARGETS = --target bookshop-prepare-fonts make_icon
+
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS_SETS)
 
 # make test (and so CI) builds with warnings as errors. make, make install and a packager's own
 # cmake leave them warnings, so that a newer compiler's new warning never stops a build. The
@@ -19,19 +37,23 @@ WERROR_SETTING =
 test: WERROR_SETTING = -DBOOKSHOP_WERROR=ON
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_SETTING)
-	cmake --build build -j $(JOBS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_SETTING) $(PART_SETTINGS)
+	cmake --build build -j $(JOBS) $(BUILD_TARGETS)
 
+# The program's own ends are a normal end: 0, and 1 after Exit or Show all's "no".
+PROGRAM = ./build/bookshop
 run: build
-	./build/bookshop
+	@status=0; $(PROGRAM) || status=$$?; \
+	if [ $$status -gt 1 ]; then echo "make run: bookshop ended with status $$status" >&2; exit $$status; fi
 
 # The lint first (scripts/lint), then the tests twice: the plain build, then a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer. The plain run also tests the browser build
 # in Chromium, with the npm packages of tests/web (none of them downloads a browser).
 test: build web tests/web/node_modules
 	scripts/lint build $(JOBS)
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOOKSHOP_SANITIZE=ON $(WERROR_SETTING)
+	cd build && JOBS=$(JOBS) ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOOKSHOP_SANITIZE=ON $(WERROR_SETTING) \
+		$(EVERY_PART)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
@@ -64,8 +86,21 @@ install: build
 uninstall:
 	packaging/install uninstall build
 
-package: build
-	cd build && cpack -G DEB
+# The package is built by dpkg-buildpackage from a copy of this tree (its results go beside
+# the copy), never from build/: build/bookshop_VERSION-1_ARCH.deb, and bookshop-dbgsym_VERSION-1_ARCH.deb.
+package:
+	@scripts/install-deps package
+	rm -rf build/package
+	JOBS=$(JOBS) packaging/build-package --binary . build/package/bookshop
+	mv build/package/*.deb build/
+
+# The source package: build/bookshop_VERSION.orig.tar.gz, the Debian tarball and the .dsc.
+source-package:
+	@scripts/install-deps package
+	rm -rf build/package
+	packaging/build-package --source . build/package/bookshop
+	mv build/package/bookshop_*.orig.tar.* build/package/bookshop_*.debian.tar.* \
+		build/package/bookshop_*.dsc build/
 
 lint: build
 	scripts/lint build $(JOBS)

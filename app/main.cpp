@@ -31,12 +31,16 @@ int main(int argc, char** argv) {
     using namespace bookshop;
 
     const CommandLine command_line = read_command_line(argc, argv);
+    if (!command_line.refusal.empty()) {
+        std::fprintf(stderr, "%s\n", command_line.refusal.c_str());
+        return 2;
+    }
     if (command_line.action == CommandLineAction::help) {
         std::fputs(usage_text().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
     if (command_line.action == CommandLineAction::version) {
-        std::fputs("bookshop " BOOKSHOP_VERSION "\n", stdout);
+        std::fputs(version_text().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
     for (const std::string& argument : command_line.ignored) {

@@ -11,5 +11,6 @@ add_library(bookshop_font_libraries INTERFACE)
 add_library(bookshop_png_libraries INTERFACE)
 add_library(bookshop_window_libraries INTERFACE)
 
-# Only the program and its page (web/).
-set(BOOKSHOP_PLATFORM_FOLDERS)
+# Beside the program and its page (web/), only the two programs for node that the Linux
+# build's tests run beside its own, to hold this build to Linux's (tests/browser_linux).
+set(BOOKSHOP_PLATFORM_FOLDERS tests/browser_linux)

@@ -16,8 +16,41 @@ add_library(bookshop_window_libraries INTERFACE)
 # bookshop_window_icon (desktop/) is the window's icon, drawn by make_icon at build time.
 target_link_libraries(bookshop_window_libraries INTERFACE PkgConfig::SDL2 bookshop_window_icon)
 
-# The stock tool, the desktop entry and icons, the manual pages, the tests and benchmarks.
-set(BOOKSHOP_PLATFORM_FOLDERS stock_tool desktop man tests)
-if(BOOKSHOP_BENCHMARKS AND NOT BOOKSHOP_SANITIZE)
+# The stock tool and the desktop entry and icons always; the manual pages, the tests and the
+# benchmarks as BOOKSHOP_MANUAL, BOOKSHOP_TESTS and BOOKSHOP_BENCHMARKS say (AUTO: where their
+# tools are installed, so that building the programs to run them needs none of those tools).
+set(BOOKSHOP_PLATFORM_FOLDERS stock_tool desktop)
+
+# Whether the part `setting` names is built: ON and OFF as said; AUTO when `found` is true.
+function(bookshop_part_wanted setting found result)
+  if(${setting} STREQUAL AUTO)
+    set(${result} ${found} PARENT_SCOPE)
+  elseif(${setting})
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+find_program(SCDOC scdoc)
+bookshop_part_wanted(BOOKSHOP_MANUAL "${SCDOC}" manual_wanted)
+find_package(GTest QUIET)
+bookshop_part_wanted(BOOKSHOP_TESTS "${GTest_FOUND}" tests_wanted)
+find_package(benchmark QUIET)
+find_package(SQLite3 QUIET)
+if(benchmark_FOUND AND SQLite3_FOUND)
+  set(benchmark_tools TRUE)
+endif()
+bookshop_part_wanted(BOOKSHOP_BENCHMARKS "${benchmark_tools}" benchmarks_wanted)
+
+if(manual_wanted)
+  list(APPEND BOOKSHOP_PLATFORM_FOLDERS man)
+endif()
+if(tests_wanted)
+  list(APPEND BOOKSHOP_PLATFORM_FOLDERS tests)
+endif()
+# The sanitized build's figures would measure the sanitizers.
+if(benchmarks_wanted AND NOT BOOKSHOP_SANITIZE)
   list(APPEND BOOKSHOP_PLATFORM_FOLDERS bench)
 endif()
+message(STATUS "Building, besides the programs: ${BOOKSHOP_PLATFORM_FOLDERS}")

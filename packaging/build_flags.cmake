@@ -1,21 +1,15 @@
-# The Debian build flags, with all of Debian's hardening: the stack protector, fortified calls,
-# relro and BIND_NOW. Every build that can be installed or packaged takes them; the sanitized
-# build (never installed) and a Debug build (fortified calls need optimisation) do not.
-option(BOOKSHOP_DEBIAN_BUILD_FLAGS "Compile and link with dpkg-buildflags' hardened flags" ON)
+# Hardening that the compiler has and Debian's build flags (which the package's build takes
+# from dpkg-buildflags through debhelper) do not add: stack clash protection and control-flow
+# protection, each where the compiler has it. The sanitized build and a Debug build never take
+# them, nor the browser build.
+include(CheckCXXCompilerFlag)
 
-if(BOOKSHOP_DEBIAN_BUILD_FLAGS AND NOT BOOKSHOP_SANITIZE AND NOT EMSCRIPTEN
-   AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-  find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
-  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
-    # Run in the source directory, so that its path is mapped to "." in the debug information.
-    execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
-              ${DPKG_BUILDFLAGS} --get ${kind}
-      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
-      COMMAND_ERROR_IS_FATAL ANY)
-    separate_arguments(debian_${kind} UNIX_COMMAND "${flags}")
+if(NOT BOOKSHOP_SANITIZE AND NOT EMSCRIPTEN AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  foreach(flag -fstack-clash-protection -fcf-protection)
+    string(MAKE_C_IDENTIFIER "BOOKSHOP_HAS${flag}" has_flag)
+    check_cxx_compiler_flag(${flag} ${has_flag})
+    if(${has_flag})
+      add_compile_options(${flag})
+    endif()
   endforeach()
-  add_compile_options(${debian_CPPFLAGS} ${debian_CXXFLAGS})
-  add_link_options(${debian_LDFLAGS})
 endif()

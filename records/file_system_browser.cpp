@@ -4,6 +4,10 @@
 #include <errno.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstddef>
 
 #include "records/file_system.h"
 #include "records/file_system_platform.h"
@@ -29,6 +33,25 @@ int not_supported() {
     return -1;
 }
 
+// This Emscripten's pwritev writes every piece at `offset`, each over the one before, and says
+// it wrote them all: Delete's runs of kept records would land on one another. One pwrite a
+// piece puts each where it belongs; it ends as pwritev does, short at the first piece that is.
+ssize_t write_each_piece(int fd, const iovec* pieces, int count, off_t offset) {
+    ssize_t total = 0;
+    for (int index = 0; index < count; ++index) {
+        const ssize_t put = ::pwrite(fd, pieces[index].iov_base, pieces[index].iov_len,
+                                     offset + static_cast<off_t>(total));
+        if (put < 0) {
+            return total > 0 ? total : put;
+        }
+        total += put;
+        if (static_cast<std::size_t>(put) < pieces[index].iov_len) {
+            break;
+        }
+    }
+    return total;
+}
+
 }  // namespace
 
 void set_platform_calls(FileCalls& calls) {
@@ -43,6 +66,7 @@ void set_platform_calls(FileCalls& calls) {
         }
         return ::rename(from, to);
     };
+    calls.pwritev = write_each_piece;
     // The final sync does all of the work.
     calls.sync_file_range = [](int, off_t, off_t) { return 0; };
     // Every change holds the kept stock's lock (lock_kept_stock) before it opens the stock.

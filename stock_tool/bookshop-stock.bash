@@ -2,12 +2,14 @@
 # files. Everything is read from the program's own help, so a new command or option completes
 # as soon as the program has it.
 
-# The label column of one section of a help text ("Commands", "Options", "Arguments").
+# The label column of one section of a help text ("Commands", "Options", "Arguments"): the
+# lines indented by two blanks (a description's next lines are indented further).
 _bookshop_stock_section() {
     local help=$1 title=$2
     awk -v title="$title:" '
         $0 == title { inside = 1; next }
-        inside && /^  / { sub(/^  /, ""); sub(/   .*/, ""); print; next }
+        inside && /^  [^ ]/ { sub(/^  /, ""); sub(/   .*/, ""); print; next }
+        inside && /^   / { next }
         inside { exit }' <<<"$help"
 }
 
@@ -41,10 +43,18 @@ _bookshop_stock() {
     options=$(_bookshop_stock_section "$help" Options)
 
     # The command is the first word that is neither an option nor an option's value (the
-    # word after the option, or after its "=").
-    local command= index
+    # word after the option, or after its "="); after a "--" every word is an operand.
+    local command= index options_ended=
     for ((index = 1; index < COMP_CWORD; ++index)); do
         case ${COMP_WORDS[index]} in
+            --)
+                if [ -z "$command" ]; then
+                    command=${COMP_WORDS[index + 1]}
+                    ((index + 1 < COMP_CWORD)) || command=
+                fi
+                options_ended=1
+                break
+                ;;
             -*)
                 if [ -n "$(_bookshop_stock_value "$options" "${COMP_WORDS[index]}")" ]; then
                     [[ ${COMP_WORDS[index + 1]} == = ]] && ((++index))
@@ -53,8 +63,7 @@ _bookshop_stock() {
                 ;;
             =) ;;
             *)
-                command=${COMP_WORDS[index]}
-                break
+                [ -n "$command" ] || command=${COMP_WORDS[index]}
                 ;;
         esac
     done
@@ -81,10 +90,12 @@ _bookshop_stock() {
     fi
 
     local words
-    if [[ $current == -* ]]; then
+    if [[ $current == -* && -z $options_ended ]]; then
         words=$(grep -o -- '-[-a-z]*' <<<"$options" | awk '!seen[$0]++')
     elif [ -z "$command" ]; then
         words=$(_bookshop_stock_section "$help" Commands)
+    elif [ "$command" = help ]; then
+        words=$(_bookshop_stock_section "$("${COMP_WORDS[0]}" --help 2>/dev/null)" Commands)
     elif [ -n "$(_bookshop_stock_section "$help" Arguments)" ]; then
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$current")

@@ -1,6 +1,4 @@
 // bookshop-stock: the stock file outside the program; the command line and the exit status.
-#include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,70 +19,69 @@ namespace {
 
 using namespace bookshop::stock_tool;
 
+// The commands and options, in the order the help lists them.
+const ToolSpec kTool{
+    "bookshop-stock",
+    "Works on the book shop's stock file without the screen",
+    {{"file", 0, "PATH", "The stock file (default: book in this directory)"}},
+    "bookshop-stock " BOOKSHOP_VERSION "\n" BOOKSHOP_VERSION_NOTICE,
+    {
+        {"list", "Show the records as a table", {}, "", ""},
+        {"export",
+         "Write every record as CSV or JSON",
+         {{"format", 'f', "csv|json", "csv (the default) or json"},
+          {"output", 'o', "FILE", "Write to FILE, not standard output"}},
+         "",
+         ""},
+        {"import",
+         "Add the rows of a CSV file to the stock",
+         {{"replace", 0, "", "Make the stock exactly the rows of the file"}},
+         "CSV-FILE",
+         "The CSV file; - for standard input"},
+        {"edit",
+         "Edit the records as CSV in $VISUAL or $EDITOR, kept only if no program changed the "
+         "stock meanwhile",
+         {},
+         "",
+         ""},
+        {"check", "Report what is wrong with the stock file", {}, "", ""},
+        {"repair",
+         "Mend what check reports, where that needs no guessing",
+         {{"dry-run", 0, "", "Print the changes without writing"}},
+         "",
+         ""},
+    }};
+
 int run(int argc, char** argv) {
-    CLI::App app{"Works on the book shop's stock file without the screen"};
-    app.name("bookshop-stock");
-    set_up_command_line(app, "bookshop-stock " BOOKSHOP_VERSION);
-    std::string stock_path = "book";
-    app.add_option("--file", stock_path, "The stock file (default: book in this directory)")
-        ->type_name("PATH");
-
-    CLI::App* list = app.add_subcommand("list", "Show the records as a table");
-
-    CLI::App* export_command = app.add_subcommand("export", "Write every record as CSV or JSON");
-    std::string format_name = "csv";
-    std::string output_path;
-    export_command->add_option("-f,--format", format_name, "csv (the default) or json")
-        ->type_name("csv|json")
-        ->check(one_of({"csv", "json"}));
-    export_command->add_option("-o,--output", output_path, "Write to FILE, not standard output")
-        ->type_name("FILE");
-
-    CLI::App* import = app.add_subcommand("import", "Add the rows of a CSV file to the stock");
-    bool replace = false;
-    std::string csv_path;
-    import->add_flag("--replace", replace, "Make the stock exactly the rows of the file");
-    import->add_option("CSV-FILE", csv_path, "The CSV file; - for standard input")->required();
-
-    CLI::App* edit = app.add_subcommand(
-        "edit",
-        "Edit the records as CSV in $VISUAL or $EDITOR, kept only if no program changed "
-        "the stock meanwhile");
-
-    CLI::App* check = app.add_subcommand("check", "Report what is wrong with the stock file");
-
-    CLI::App* repair =
-        app.add_subcommand("repair", "Mend what check reports, where that needs no guessing");
-    bool dry_run = false;
-    repair->add_flag("--dry-run", dry_run, "Print the changes without writing");
-
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& asked) {
-        return app.exit(asked) == 0 ? kSuccess : kCannotWork;
-    } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "%s\n", parse_error_message(app, error).c_str());
+    const CommandLine line = read_command_line(kTool, argc, argv);
+    if (!line.refusal.empty()) {
+        std::fprintf(stderr, "%s\n", line.refusal.c_str());
         return kCannotWork;
     }
-    if (const std::string refusal = command_line_refusal(app); !refusal.empty()) {
-        std::fprintf(stderr, "%s\n", refusal.c_str());
-        return kCannotWork;
+    if (line.asked != Asked::run) {
+        const std::string text =
+            line.asked == Asked::help ? help_text(kTool, line.command) : kTool.version_text;
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? kSuccess : kCannotWork;
     }
-    const ExportFormat format = format_name == "json" ? ExportFormat::json : ExportFormat::csv;
+    const std::string command = line.command->name;
+    const std::string stock_path = line.value_or("file", "book");
+    const ExportFormat format =
+        line.value_or("format", "csv") == "json" ? ExportFormat::json : ExportFormat::csv;
 
     int status = kCannotWork;
-    if (*list) {
+    if (command == "list") {
         status = list_stock(stock_path);
-    } else if (*export_command) {
-        status = export_stock(stock_path, format, output_path);
-    } else if (*import) {
-        status = import_csv(stock_path, csv_path, replace);
-    } else if (*edit) {
+    } else if (command == "export") {
+        status = export_stock(stock_path, format, line.value_or("output", ""));
+    } else if (command == "import") {
+        status = import_csv(stock_path, line.operands.front(), line.has_flag("replace"));
+    } else if (command == "edit") {
         status = edit_stock(stock_path);
-    } else if (*check) {
+    } else if (command == "check") {
         status = check_stock(stock_path);
-    } else if (*repair) {
-        status = repair_stock(stock_path, dry_run);
+    } else if (command == "repair") {
+        status = repair_stock(stock_path, line.has_flag("dry-run"));
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         report({"standard output", std::strerror(errno)});

@@ -47,10 +47,15 @@ expect_offered 'list' bookshop-stock --file stock.csv li
 expect_offered 'list' bookshop-stock --file = stock.csv li
 expect_offered '--dry-run' bookshop-stock repair --d
 expect_offered '--file' bookshop-stock list --fi
+# After "--" every word is an operand: a file, never an option.
+expect_offered '' bookshop-stock import -- --re
+expect_offered 'stock.csv\nstock.json' bookshop-stock import -- st
+expect_offered 'list' bookshop-stock -- li
+expect_offered 'import' bookshop-stock help im
 
 # Every command the program lists in its help, and nothing else, is offered for an empty word.
 commands=$("$root/bin/bookshop-stock" --help | awk '/^Commands:/ { on = 1; next }
-    on && /^  / { print $1; next } on { exit }' | LC_ALL=C sort)
+    on && /^  [^ ]/ { print $1; next } on && /^   / { next } on { exit }' | LC_ALL=C sort)
 [ -n "$commands" ] || fail "bookshop-stock --help lists no commands"
 expect_offered "$commands" bookshop-stock ''
 echo "PASS"

@@ -68,7 +68,22 @@ done
 for page in "$root"/share/man/man1/*.1.gz; do
     rendered=$(MANWIDTH=80 man -l "$page" 2>"$SCRATCH/man.err") || fail "man -l $page failed"
     [ ! -s "$SCRATCH/man.err" ] || fail "man -l $page warns: $(cat "$SCRATCH/man.err")"
-    grep -q '^NAME' <<<"$rendered" || fail "man -l $page shows no NAME section"
+    for section in NAME 'EXIT STATUS' AUTHORS COPYRIGHT; do
+        grep -q "^$section" <<<"$rendered" || fail "man -l $page shows no $section section"
+    done
+    grep -q 'MIT' <<<"$(sed -n '/^COPYRIGHT/,/^[A-Z]/p' <<<"$rendered")" ||
+        fail "$page does not name the MIT licence under COPYRIGHT"
+done
+# bookshop(1) names the README where the package installs it; bookshop-stock(1) gives the
+# exit statuses of every command its help lists.
+MANWIDTH=80 man -l "$root/share/man/man1/bookshop.1.gz" 2>/dev/null | tr -s ' \n' ' ' |
+    grep -q '/usr/share/doc/bookshop/README.md.gz' || fail "bookshop(1) does not name the README"
+statuses=$(MANWIDTH=200 man -l "$root/share/man/man1/bookshop-stock.1.gz" 2>/dev/null |
+    sed -n '/^EXIT STATUS/,/^[A-Z]/p' | sed -n 's/^       \([a-z][a-z, -]*\)$/\1/p' | tr ',' '\n' |
+    tr -d ' ')
+for command in $("$root/bin/bookshop-stock" --help | awk '/^Commands:/ { on = 1; next }
+    on && /^  [^ ]/ { print $1; next } on && /^   / { next } on { exit }'); do
+    grep -qx "$command" <<<"$statuses" || fail "bookshop-stock(1) gives no exit status for $command"
 done
 
 # Something put into a directory that the install made, after it: that directory stays.

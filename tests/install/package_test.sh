@@ -1,42 +1,37 @@
 #!/usr/bin/env bash
-# make package: a Debian package named bookshop, of the project's version with a Debian
-# revision, holding the installed files under /usr with its programs hardened and stripped,
-# depending on its libraries and on the fonts read at run time, its debugging information in
-# bookshop-dbgsym, and clean for lintian, pedantic tags included. $3 is 1 when the build is
-# sanitized.
+# The package dpkg-buildpackage made (package_build): named bookshop, of the project's version
+# with a Debian revision, holding the installed files under /usr with its programs hardened and
+# stripped, depending on its libraries and on the fonts read at run time, recommending what
+# its completion and launcher use, its debugging information in bookshop-dbgsym, its completion
+# loaded by bash-completion, and clean for lintian, pedantic tags included, as is its source
+# package. $3 is where package_build put them.
 source "$(dirname "$0")/lib.sh"
-SANITIZED=$3
+packages=$3
 
-# A package of sanitized programs would be shipped to no one, and the plain build already
-# checks how the package is made.
-if [ "$SANITIZED" = 1 ]; then
-    echo "SKIP: no package is made from a sanitized build"
-    exit 77
-fi
-
-# A real make install's manifest, which make uninstall reads, must survive packaging.
-manifest=$BUILD_DIR/install_manifest.txt
-manifest_before=$(cat "$manifest" 2>/dev/null || echo none)
-(cd "$SCRATCH" && cpack -G DEB -B "$SCRATCH/package" --config "$BUILD_DIR/CPackConfig.cmake" \
-    >"$SCRATCH/cpack.log" 2>&1) || fail "cpack failed: $(cat "$SCRATCH/cpack.log")"
-[ "$(cat "$manifest" 2>/dev/null || echo none)" = "$manifest_before" ] ||
-    fail "packaging rewrote $manifest"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")-1
-deb=$SCRATCH/package/bookshop_${version}_$(dpkg --print-architecture).deb
-dbgsym=$SCRATCH/package/bookshop-dbgsym_${version}_$(dpkg --print-architecture).ddeb
-[ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$SCRATCH/package")"
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
+version=$(dpkg-parsechangelog -l "$SOURCE_DIR/debian/changelog" -S Version)
+[ "${version%-*}" = "$project_version" ] ||
+    fail "debian/changelog is at $version, the project at $project_version"
+architecture=$(dpkg --print-architecture)
+deb=$packages/first/bookshop_${version}_$architecture.deb
+dbgsym=$packages/first/bookshop-dbgsym_${version}_$architecture.deb
+[ -f "$deb" ] || fail "no $deb; the build made: $(ls "$packages/first")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = bookshop ] || fail "the package is named $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "the package's version is $(field Version)"
 [ -n "$(field Maintainer)" ] || fail "the package has no maintainer"
 [ -n "$(field Description)" ] || fail "the package has no description"
-depends=$(field Depends)
-for needed in hershey-fonts-data console-setup-linux sensible-utils libsdl2-2.0-0 libpng16-16 \
-    libhersheyfont0 libc6; do
-    grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" ||
-        fail "Depends lacks $needed: $depends"
-done
+has() {
+    local name=$1 list=$2 needed
+    shift 2
+    for needed in "$@"; do
+        grep -Eq "(^|, )$needed( |,|$)" <<<"$list" || fail "$name lacks $needed: $list"
+    done
+}
+has Depends "$(field Depends)" hershey-fonts-data console-setup-linux sensible-utils \
+    libsdl2-2.0-0 libpng16-16 libhersheyfont0 libc6
+has Recommends "$(field Recommends)" bash-completion xdg-user-dirs
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' |
     LC_ALL=C sort)
@@ -48,23 +43,36 @@ expected=$( (installed_files | sed 's|/README\.md$|/README.md.gz|; s|^|usr/|'
     fail "the package's files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$contents"))"
 
-# The entry points at the launcher where the package puts it, whatever this build's prefix.
+# Every date in it is the changelog's: the archive's times, the manual pages, the metainfo.
+changelog_date=$(dpkg-parsechangelog -l "$SOURCE_DIR/debian/changelog" -S Timestamp)
+other_times=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time |
+    awk -v date="$(date -u -d "@$changelog_date" '+%Y-%m-%d %H:%M:%S')" \
+        '{ time = $4 " " $5; if (time > date) print $6, time }')
+[ -z "$other_times" ] || fail "files dated after the changelog: $other_times"
 mkdir "$SCRATCH/unpacked"
 dpkg-deb -x "$deb" "$SCRATCH/unpacked"
-grep -qx 'Exec=/usr/libexec/bookshop/bookshop-launcher' \
-    "$SCRATCH/unpacked/usr/share/applications/bookshop.desktop" ||
-    fail "the packaged entry's Exec is $(grep '^Exec=' \
-        "$SCRATCH/unpacked/usr/share/applications/bookshop.desktop")"
+usr=$SCRATCH/unpacked/usr
+day=$(date -u -d "@$changelog_date" +%Y-%m-%d)
+for page in "$usr"/share/man/man1/*.1.gz; do
+    zgrep -q "^\.TH .* \"$day\"" "$page" || fail "$page is not dated $day: $(zgrep '^\.TH' "$page")"
+done
+grep -q "<release version=\"$project_version\" date=\"$day\"" "$usr"/share/metainfo/*.xml ||
+    fail "the metainfo's release is not $project_version of $day"
+
+# The entry points at the launcher where the package puts it, whatever this build's prefix.
+grep -qx 'Exec=/usr/libexec/bookshop/bookshop-launcher' "$usr/share/applications/bookshop.desktop" ||
+    fail "the packaged entry's Exec is $(grep '^Exec=' "$usr/share/applications/bookshop.desktop")"
 
 # The packaged program runs from the unpacked tree: the launcher finds it beside itself.
 mkdir "$SCRATCH/shop"
-run_buy_and_exit "$SCRATCH/shop" XDG_DATA_HOME="$SCRATCH/data" \
-    "$SCRATCH/unpacked/usr/libexec/bookshop/bookshop-launcher"
+run_buy_and_exit "$SCRATCH/shop" XDG_DATA_HOME="$SCRATCH/data" "$usr/libexec/bookshop/bookshop-launcher"
 check_bought_record "$SCRATCH/data/bookshop/book"
 
-# Hardened as Debian builds its packages: BIND_NOW, the stack protector, fortified calls.
-programs="$SCRATCH/unpacked/usr/bin/bookshop $SCRATCH/unpacked/usr/bin/bookshop-stock"
+# Hardened as Debian builds its packages with all hardening: PIE, BIND_NOW, relro, the stack
+# protector, fortified calls.
+programs="$usr/bin/bookshop $usr/bin/bookshop-stock"
 for program in $programs; do
+    readelf -h "$program" | grep -q 'Type:.*DYN' || fail "$program is not position independent"
     readelf -d "$program" | grep -q 'FLAGS.*BIND_NOW' || fail "$program is not linked with BIND_NOW"
     readelf -lW "$program" | grep -q GNU_RELRO || fail "$program has no relro segment"
     symbols=$(readelf --dyn-syms -W "$program")
@@ -73,17 +81,47 @@ for program in $programs; do
     ! readelf -S "$program" | grep -q '\.debug_info' || fail "$program is not stripped"
 done
 
-# The debugging information, in a package of its own that goes with exactly this one.
-[ -f "$dbgsym" ] || fail "no $dbgsym; cpack made: $(ls "$SCRATCH/package")"
+# The debugging information, in a package of its own that goes with exactly this one. Its
+# compile units name the flags they were compiled with: stack clash and control-flow
+# protection too, each where the compiler has it.
+[ -f "$dbgsym" ] || fail "no $dbgsym; the build made: $(ls "$packages/first")"
 [ "$(dpkg-deb -f "$dbgsym" Depends)" = "bookshop (= $version)" ] ||
     fail "bookshop-dbgsym depends on $(dpkg-deb -f "$dbgsym" Depends)"
+elf_files=$(find "$usr" -type f -exec sh -c 'readelf -h "$1" >/dev/null 2>&1' sh {} \; -print)
 debug_files=$(dpkg-deb -c "$dbgsym" | grep -c '/usr/lib/debug/\.build-id/.*\.debug$')
-[ "$debug_files" -eq "$(wc -w <<<"$programs")" ] ||
-    fail "bookshop-dbgsym holds $debug_files debug files for: $programs"
+[ "$debug_files" -eq "$(wc -w <<<"$elf_files")" ] ||
+    fail "bookshop-dbgsym holds $debug_files debug files for: $elf_files"
+dpkg-deb -x "$dbgsym" "$SCRATCH/debug"
+producers=$(find "$SCRATCH/debug" -name '*.debug' -exec readelf -z --string-dump=.debug_str {} + \
+    2>/dev/null | grep -o 'GNU C++.*' | sort -u)
+[ -n "$producers" ] || fail "the debugging information names no compiler"
+for flag in -fstack-clash-protection -fcf-protection; do
+    g++ "$flag" -Werror -E -x c++ /dev/null >/dev/null 2>&1 || continue
+    ! grep -qv -- "$flag" <<<"$producers" ||
+        fail "compiled without $flag: $(grep -v -- "$flag" <<<"$producers")"
+done
 
-# Pedantic: not even a P: tag (the one override is explained in packaging/lintian-overrides).
-lintian --pedantic --no-tag-display-limit "$deb" >"$SCRATCH/lintian.log" 2>&1
-if grep -Eq '^[EWP]:' "$SCRATCH/lintian.log"; then
-    fail "lintian reports: $(grep -E '^[EWP]:' "$SCRATCH/lintian.log")"
-fi
+# bash-completion, which the package recommends, loads the packaged completion in an
+# interactive bash the first time bookshop-stock is completed (the unpacked tree stands for
+# /usr through XDG_DATA_DIRS, as a second data directory would).
+mkdir "$SCRATCH/home"
+cat >"$SCRATCH/home/.bashrc" <<RC
+source /usr/share/bash-completion/bash_completion
+__load_completion bookshop-stock
+complete -p bookshop-stock >"$SCRATCH/completion"
+RC
+env -i HOME="$SCRATCH/home" PATH="$usr/bin:/usr/bin:/bin" XDG_DATA_DIRS="$usr/share" TERM=dumb \
+    bash -i </dev/null >/dev/null 2>"$SCRATCH/bash.err"
+grep -q '_bookshop_stock bookshop-stock$' "$SCRATCH/completion" 2>/dev/null ||
+    fail "bash-completion did not load the packaged completion: $(cat "$SCRATCH/bash.err")"
+
+# Pedantic: not even a P: tag (the one override is explained in
+# debian/bookshop.lintian-overrides), for the package and its source package.
+dsc=$(ls "$packages"/first/bookshop_"$version".dsc) || fail "no source package: $(ls "$packages/first")"
+for checked in "$deb" "$dsc"; do
+    lintian --pedantic --tag-display-limit 0 "$checked" >"$SCRATCH/lintian.log" 2>&1
+    if grep -Eq '^[EWP]:' "$SCRATCH/lintian.log"; then
+        fail "lintian reports on $checked: $(grep -E '^[EWP]:' "$SCRATCH/lintian.log")"
+    fi
+done
 echo "PASS"

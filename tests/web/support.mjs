@@ -103,9 +103,10 @@ export function pngPixels(file) {
     return execFileSync('convert', [file, '-depth', '8', 'rgba:-'], {maxBuffer: 1 << 24});
 }
 
-// The headless display's screen after `keys` (the program then ends for want of keys), as
-// RGBA bytes. `stock` is the "book" file it starts with, if any.
-export function headlessScreen(nativeBookshop, scratch, name, keys, stock) {
+// Runs the headless display's program on `keys` (it then ends for want of keys) in a folder
+// of its own, which holds `stock` as its "book" file, if given; returns the folder and the
+// final screenshot.
+function headlessRun(nativeBookshop, scratch, name, keys, stock) {
     const directory = fs.mkdtempSync(path.join(scratch, 'headless-'));
     if (stock) fs.writeFileSync(path.join(directory, 'book'), stock);
     const screenshot = path.join(scratch, `${name}-headless.png`);
@@ -115,7 +116,20 @@ export function headlessScreen(nativeBookshop, scratch, name, keys, stock) {
         env: {...process.env, BOOKSHOP_DISPLAY: 'headless', BOOKSHOP_SCREENSHOT: screenshot},
     });
     assert.equal(run.status, 3, `headless run "${name}": ${run.stderr}`);
-    return pngPixels(screenshot);
+    return {directory, screenshot};
+}
+
+// The headless display's screen after `keys`, as RGBA bytes. `stock` is the "book" file it
+// starts with, if any.
+export function headlessScreen(nativeBookshop, scratch, name, keys, stock) {
+    return pngPixels(headlessRun(nativeBookshop, scratch, name, keys, stock).screenshot);
+}
+
+// The stock file that the headless display's program leaves after `keys`, from `stock`.
+export function headlessStock(nativeBookshop, scratch, name, keys, stock) {
+    const book = path.join(headlessRun(nativeBookshop, scratch, name, keys, stock).directory,
+                           'book');
+    return fs.existsSync(book) ? fs.readFileSync(book) : Buffer.alloc(0);
 }
 
 // Once the program waits for a key and has taken every typed one.
