@@ -1,5 +1,6 @@
 // Delete: every record of one title is removed by rewriting the stock file under its lock.
 #include <string>
+#include <utility>
 
 #include "app/operations.h"
 #include "app/stock_messages.h"
@@ -7,7 +8,7 @@
 
 namespace bookshop {
 
-void delete_title(Screen& screen, book& b1) {
+void delete_title(Screen& screen, book& b1, OffPathClose& off_path) {
     Console& console = screen.console;
     Keyboard& keyboard = screen.keyboard;
     operation_frame(screen.graphics, 6);
@@ -18,7 +19,7 @@ void delete_title(Screen& screen, book& b1) {
     keyboard.fflush();
     const std::string name = keyboard.read_word();
 
-    const TitleRemoval result = remove_title(".", name, b1);
+    TitleRemoval result = remove_title(".", name, b1);
     for (const std::string& kept : result.kept_leftovers) {
         // Records found nowhere in the stock: kept for the shop to look at, never dropped.
         print_notice(console, "\n\tA leftover of an earlier change was kept as " + kept);
@@ -28,6 +29,7 @@ void delete_title(Screen& screen, book& b1) {
         print_notice(console, "\n\t" + message);
     }
     console.print("\n\n\n\n\n\tPress Any Key...");
+    off_path.close_later(std::move(result.old_stock));
     keyboard.getch();
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/shared_steps.h"
 #include "records/book.h"
+#include "records/off_path_close.h"
 #include "screen/screen.h"
 
 namespace bookshop {
@@ -13,8 +14,9 @@ ContinueAnswer buy(Screen& screen, book& b1);
 void show_all(Screen& screen, book& b1);
 ContinueAnswer check_availability(Screen& screen);
 ContinueAnswer modify(Screen& screen);
-// Always returns to the menu.
-void delete_title(Screen& screen, book& b1);
+// Always returns to the menu. The replaced stock's last reference is closed through
+// `off_path` once the result is said, so the menu follows the key at once.
+void delete_title(Screen& screen, book& b1, OffPathClose& off_path);
 // Returns when an extended key abandons the exit; otherwise throws ProgramEnd{1}.
 void exit_screens(Screen& screen);
 

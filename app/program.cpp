@@ -7,6 +7,7 @@
 #include "app/opening_animation.h"
 #include "app/operations.h"
 #include "records/book.h"
+#include "records/off_path_close.h"
 #include "records/stock_file.h"
 
 namespace bookshop {
@@ -56,9 +57,11 @@ void draw_menu(Graphics& graphics) {
     graphics.outtextxy(20, 400, "ENTER UR CHOICE:");
 }
 
-// Nothing is ever written through the cycle's handle, so closing it cannot lose data.
-void close_unwritten(StockFile& handle) {
-    static_cast<void>(handle.close());
+// Nothing is ever written through the cycle's handle, so closing it cannot lose data. After a
+// Delete (this program's or another's) it may hold the replaced stock's last reference, whose
+// close the clerk must not wait for: `off_path` takes that.
+void close_unwritten(StockFile& handle, OffPathClose& off_path) {
+    off_path.close_handle(handle);
 }
 
 }  // namespace
@@ -74,6 +77,8 @@ void run_program(Screen& screen) {
     graph(screen);
     show_credits(graphics, keyboard);
 
+    // Joined when the program ends, however it ends: every file handed over is closed then.
+    OffPathClose off_path;
     book b1;  // the record buffer of Buy, Show all and Delete, never cleared
     std::int16_t a = 0;
     while (true) {
@@ -88,7 +93,7 @@ void run_program(Screen& screen) {
         console.gotoxy(1, 1);
         // A choice that is not a number brings the menu back rather than repeating `a`.
         if (choice != IntegerRead::ok) {
-            close_unwritten(cycle_stock);
+            close_unwritten(cycle_stock, off_path);
             continue;
         }
         ContinueAnswer answer = ContinueAnswer::menu;
@@ -106,7 +111,7 @@ void run_program(Screen& screen) {
                 answer = modify(screen);
                 break;
             case 5:
-                delete_title(screen, b1);
+                delete_title(screen, b1, off_path);
                 break;
             case 6:
                 exit_screens(screen);
@@ -114,7 +119,7 @@ void run_program(Screen& screen) {
             default:
                 break;
         }
-        close_unwritten(cycle_stock);
+        close_unwritten(cycle_stock, off_path);
         if (answer == ContinueAnswer::leave) {
             graphics.closegraph();
             return;

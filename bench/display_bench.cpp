@@ -2,8 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
-#include "screen/display/window_display_sdl.h"
+#include "screen/display/window_display.h"
 #include "screen/picture/compose.h"
 
 namespace {
@@ -55,7 +56,7 @@ void BM_ComposeEveryCellWritten(benchmark::State& state) {
 BENCHMARK(BM_ComposeEveryCellWritten)->Unit(benchmark::kMicrosecond);
 
 // Opens the window, or marks the benchmark skipped with why it cannot be measured here.
-bool open_window(SdlDisplay& display, benchmark::State& state) {
+bool open_window(Display& display, benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         state.SkipWithError("no display server (DISPLAY unset): run under Xvfb to measure this");
         return false;
@@ -69,7 +70,8 @@ bool open_window(SdlDisplay& display, benchmark::State& state) {
 
 // Alternates two images so that every present really changes the window.
 void BM_PresentInWindow(benchmark::State& state) {
-    SdlDisplay display;
+    const std::unique_ptr<Display> window = make_window_display("");
+    Display& display = *window;
     if (!open_window(display, state)) {
         return;
     }
@@ -87,7 +89,8 @@ BENCHMARK(BM_PresentInWindow)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The common case: the screen shown again at a wait with nothing changed.
 void BM_PresentUnchangedInWindow(benchmark::State& state) {
-    SdlDisplay display;
+    const std::unique_ptr<Display> window = make_window_display("");
+    Display& display = *window;
     if (!open_window(display, state)) {
         return;
     }

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Start-up costs: CPU of a headless run to the first menu, and the opening's length in a window.
+# Start-up costs: CPU of a headless run to the first menu and of --version, beside that of
+# `sqlite3 --version`, and the opening's length in a window.
 #
 # Usage: bench/start_up.sh [path/to/bookshop]   (RUNS=n sets the headless repetitions)
 # The window figure needs Xvfb and xdotool; it is skipped when they are missing.
@@ -7,6 +8,10 @@ set -euo pipefail
 
 binary=$(realpath "${1:-build/bookshop}")
 runs=${RUNS:-50}
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
@@ -18,31 +23,53 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-# Bash's `times` reports the CPU used by this shell's finished children (user and system).
-# It must run in this shell, not in a command substitution, whose children are its own.
-children_cpu_ms() {
-    local line user sys
-    times >"$work/times.txt"
-    line=$(tail -n 1 "$work/times.txt")
-    user=${line%% *}
-    sys=${line##* }
-    awk -v u="$user" -v s="$sys" 'function sec(t, m) { split(t, m, "m"); return m[1] * 60 + m[2] }
-        BEGIN { printf "%.3f", (sec(u) + sec(s)) * 1000 }'
-}
-
 # Headless: keys pass the title and the credits, then input ends at the menu (status 3).
-children_cpu_ms >"$work/before.txt"
-for ((run = 0; run < runs; ++run)); do
+headless_start() {
     rm -f book
     printf '  ' | BOOKSHOP_DISPLAY=headless "$binary" 2>/dev/null && status=0 || status=$?
     if [ "$status" -ne 3 ]; then
         echo "start_up: headless run ended with status $status, expected 3" >&2
         exit 1
     fi
+}
+version() { "$binary" --version >/dev/null; }
+sqlite_version() { sqlite3 --version >/dev/null; }
+
+# per_run_ms BEFORE AFTER: the CPU (user + system) of this shell's children between two
+# outputs of bash's `times` (its second line), per run of a batch.
+batch=10
+per_run_ms() {
+    awk -v n="$batch" 'function sec(t, m) { split(t, m, "m"); return m[1] * 60 + m[2] }
+        FNR == 2 { total[FILENAME] = sec($1) + sec($2) }
+        END { printf "%.3f", (total[ARGV[2]] - total[ARGV[1]]) * 1000 / n }' "$1" "$2"
+}
+
+# Side by side: each round runs a batch of each case, so that a machine that grows busier
+# shifts them alike, and the medians of the rounds are printed. `times` must run in this
+# shell, not in a command substitution, whose children are its own.
+rounds=$(( (runs + batch - 1) / batch ))
+declare -A cpu=()
+for ((round = 0; round < rounds; ++round)); do
+    for case in headless_start version sqlite_version; do
+        times >"$work/before.txt"
+        for ((run = 0; run < batch; ++run)); do
+            "$case"
+        done
+        times >"$work/after.txt"
+        cpu[$case]+=" $(per_run_ms "$work/before.txt" "$work/after.txt")"
+    done
 done
-children_cpu_ms >"$work/after.txt"
-awk -v b="$(cat "$work/before.txt")" -v a="$(cat "$work/after.txt")" -v n="$runs" \
-    'BEGIN { printf "headless start to first menu: %.2f ms CPU (user+sys) per run, %d runs (goal < 100 ms)\n", (a - b) / n, n }'
+# shellcheck disable=SC2086
+start_cpu=$(median ${cpu[headless_start]})
+# shellcheck disable=SC2086
+version_cpu=$(median ${cpu[version]})
+# shellcheck disable=SC2086
+sqlite_cpu=$(median ${cpu[sqlite_version]})
+printf 'CPU (user+sys) per run, medians of %d rounds of %d runs each:\n' "$rounds" "$batch"
+printf '  headless start to first menu  %6.2f ms (goal <= 3 ms)\n' "$start_cpu"
+printf '  bookshop --version            %6.2f ms (goal <= 3 ms)\n' "$version_cpu"
+printf '  sqlite3 --version             %6.2f ms; bookshop --version over it: %s (goal <= 1.0)\n' \
+    "$sqlite_cpu" "$(awk -v a="$version_cpu" -v b="$sqlite_cpu" 'BEGIN { printf "%.2f", a / b }')"
 
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
     echo "window opening: skipped (Xvfb or xdotool missing)"

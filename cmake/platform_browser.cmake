@@ -9,6 +9,7 @@ add_link_options(-fexceptions)
 # Nothing beyond what Emscripten brings.
 add_library(bookshop_font_libraries INTERFACE)
 add_library(bookshop_png_libraries INTERFACE)
+add_library(bookshop_thread_libraries INTERFACE)
 add_library(bookshop_window_libraries INTERFACE)
 
 # Beside the program and its page (web/), only the two programs for node that the Linux

@@ -1,6 +1,10 @@
 # Linux: the packaged fonts read with libhersheyfont and zlib, PNG files written with libpng,
 # the window made with SDL2; and all that only this platform builds.
 set(BOOKSHOP_WINDOW sdl)
+# The window is a module the program loads when it opens one (screen/display/CMakeLists.txt):
+# what it links must be built to go into a shared object.
+set(BOOKSHOP_WINDOW_MODULE bookshop-window-sdl)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
@@ -12,6 +16,9 @@ add_library(bookshop_font_libraries INTERFACE)
 target_link_libraries(bookshop_font_libraries INTERFACE ${HERSHEYFONT_LIBRARY} PkgConfig::ZLIB)
 add_library(bookshop_png_libraries INTERFACE)
 target_link_libraries(bookshop_png_libraries INTERFACE PkgConfig::PNG PkgConfig::ZLIB)
+find_package(Threads REQUIRED)
+add_library(bookshop_thread_libraries INTERFACE)
+target_link_libraries(bookshop_thread_libraries INTERFACE Threads::Threads)
 add_library(bookshop_window_libraries INTERFACE)
 # bookshop_window_icon (desktop/) is the window's icon, drawn by make_icon at build time.
 target_link_libraries(bookshop_window_libraries INTERFACE PkgConfig::SDL2 bookshop_window_icon)

@@ -404,6 +404,12 @@ std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken) {
     return taken || errno == EAGAIN || errno == EACCES ? std::error_code{} : errno_code();
 }
 
+// F_OFD_SETLK, as try_lock makes it: giving a lock back never waits.
+std::error_code unlock_whole_file(int fd) {
+    const flock whole = whole_file(F_UNLCK);
+    return made([&] { return file_calls().try_lock(fd, &whole); });
+}
+
 std::error_code start_process(pid_t& child) {
     child = retried([] { return file_calls().fork(); });
     return child < 0 ? errno_code() : std::error_code{};

@@ -115,6 +115,8 @@ mode_t new_file_mode();
 // The same without waiting, a read lock for `fd` opened only for reading: `taken` is false
 // when another open file description holds a lock that keeps it out.
 [[nodiscard]] std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken);
+// Gives back the lock of lock_whole_file while `fd` stays open.
+[[nodiscard]] std::error_code unlock_whole_file(int fd);
 
 // --- The stock kept outside the program's files --------------------------------------------
 //
@@ -175,7 +177,7 @@ enum class FileCall : std::uint8_t {
     fchmod,
     fchown,
     lock,       // fcntl(F_OFD_SETLKW)
-    try_lock,   // fcntl(F_OFD_SETLK)
+    try_lock,   // fcntl(F_OFD_SETLK), which also gives a lock back
     get_flags,  // fcntl(F_GETFL)
     set_flags,  // fcntl(F_SETFL)
     dup,        // fcntl(F_DUPFD_CLOEXEC)

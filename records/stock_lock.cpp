@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <cassert>
+#include <utility>
 
 #include "records/file_system.h"
 #include "records/safe_write.h"
@@ -95,6 +96,16 @@ std::error_code StockLock::release() {
     }
     // Closing the last descriptor of the open file description drops its lock.
     static_cast<void>(close_file(fd_));
+    return keep_stock_and_unlock();
+}
+
+std::error_code StockLock::release_keeping_file(int& kept) {
+    kept = -1;
+    if (fd_ < 0 || unlock_whole_file(fd_)) {
+        return release();
+    }
+    created_ = false;
+    kept = std::exchange(fd_, -1);
     return keep_stock_and_unlock();
 }
 

@@ -36,6 +36,10 @@ class StockLock {
     // Gives the lock back; harmless when not held. Fails only where the stock is kept outside
     // its files and could not be written back there: the change is then lost, as if never made.
     [[nodiscard]] std::error_code release();
+    // The same, but the locked file stays open in `kept` (-1 when not held, or when the lock
+    // could only be given back by closing it): for a replaced stock, whose last close frees
+    // its pages and blocks, so that the caller closes it where nobody waits (OffPathClose).
+    [[nodiscard]] std::error_code release_keeping_file(int& kept);
 
     bool held() const { return fd_ >= 0; }
     // The locked file, open for reading and writing. Only while held.

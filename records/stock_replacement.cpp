@@ -86,7 +86,11 @@ StockReplacement replace_stock(const std::string& stock_path, WhenAbsent when_ab
         new_stock.abandon();
         remove_if_made_here(lock);
     }
-    if (const std::error_code kept = lock.release(); kept && !result.error) {
+    int old_stock = -1;
+    const std::error_code kept =
+        result.replaced ? lock.release_keeping_file(old_stock) : lock.release();
+    result.old_stock = OwnedFile(old_stock);
+    if (kept && !result.error) {
         // Where the stock is kept outside its files (the browser's storage), it is the old one.
         result.replaced = false;
         result.error = {StockStep::keeping_stock, kept};

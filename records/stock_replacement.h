@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/new_stock_file.h"
+#include "records/off_path_close.h"
 #include "records/stock_errors.h"
 #include "records/stock_file.h"
 #include "records/stock_lock.h"
@@ -21,6 +22,10 @@ struct StockReplacement {
     // Where leftovers of earlier changes cut short, holding records found nowhere in the
     // stock, were kept (records/leftovers.h).
     std::vector<std::string> kept_leftovers;
+    // Once replaced, the old stock's file, still open (its lock given back): its last close
+    // frees its pages and blocks, so the caller says the result first and then closes it,
+    // off the clerk's path where someone waits for the next screen (OffPathClose).
+    OwnedFile old_stock;
 };
 
 // Writes the records of the new stock into `new_stock`, reading the stock as it is under the

@@ -1,9 +1,12 @@
-// Import: every row read and checked into the new stock (--replace) or a spool, then the new
-// stock committed in one change.
+// Import: every row read and checked straight into the new stock file, then the new stock
+// committed in one change.
 #include "stock_tool/import.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <vector>
@@ -160,32 +163,65 @@ void report_imported(long long records, const long long* replaced) {
         std::printf(", replacing %lld", *replaced);
     }
     std::printf("\n");
+    // Out before the caller's result goes, and the replaced stock with it, whose freeing
+    // takes a while at millions of records.
+    std::fflush(stdout);
 }
 
 namespace {
 
-// The rows are the new stock: they go straight into its new file while they are read, with
-// no lock held, as they do not depend on the stock. A bad row drops the file; only the
-// commit takes the lock.
-int import_replacing(const std::string& stock_path, const std::string& csv_path) {
+// The whole records' bytes the stock holds now (none when it is absent), looked at without
+// the lock: where the rows are put in the new file, after room for the stock's records.
+std::int64_t room_for_stock(const std::string& stock_path) {
+    struct stat status {};
+    if (followed_status(stock_path, status) || !S_ISREG(status.st_mode)) {
+        return 0;
+    }
+    return status.st_size - status.st_size % static_cast<std::int64_t>(kBookSize);
+}
+
+// Every row of `csv_path` read and checked straight into `new_stock` (made here beside the
+// stock) from `room` on, with no lock held, each written once; `imported` counts them. A bad
+// row drops the file. Returns kSuccess, or the exit status once it has said what went wrong.
+int write_rows(const std::string& stock_path, const std::string& csv_path, std::int64_t room,
+               NewStockFile& new_stock, long long& imported) {
     const std::string input_name = input_name_of(csv_path);
     InputFile input(csv_path);
     if (!opened(input, input_name)) {
         return kCannotWork;
     }
-    NewStockFile new_stock;
     if (const StockError failure = new_stock.create(stock_path)) {
         report(stock_error(stock_path, failure));
         return kCannotWork;
     }
-    RecordBlocks records(new_stock.file(), WriteBack::block_by_block);
-    long long imported = 0;
+    StockFile& rows_file = new_stock.file();
+    if (room > 0) {
+        if (const std::error_code error = truncate_file(rows_file.descriptor(), room);
+            error || !rows_file.seek(room)) {
+            report(stock_error(
+                stock_path, {StockStep::writing_new_file, error ? error : rows_file.last_error()}));
+            return kCannotWork;
+        }
+    }
+    RecordBlocks records(rows_file, WriteBack::block_by_block);
     if (const int status = read_rows(input_name, input, records, imported); status != kSuccess) {
         return status;
     }
     if (const std::error_code error = records.flush()) {
         report(stock_error(stock_path, {StockStep::writing_new_file, error}));
         return kCannotWork;
+    }
+    return kSuccess;
+}
+
+// The rows are the new stock, as they do not depend on the stock: only the commit takes the
+// lock.
+int import_replacing(const std::string& stock_path, const std::string& csv_path) {
+    NewStockFile new_stock;
+    long long imported = 0;
+    if (const int status = write_rows(stock_path, csv_path, 0, new_stock, imported);
+        status != kSuccess) {
+        return status;
     }
     long long replaced = 0;
     const StockReplacement replacement = replace_stock(
@@ -198,25 +234,75 @@ int import_replacing(const std::string& stock_path, const std::string& csv_path)
     return kSuccess;
 }
 
-// The rows follow the stock's records, which are read under the lock: until then they wait
-// in a spool.
+// Moves `length` bytes of `fd` from `from` to `to`, overlapping or not, a block at a time, and
+// ends the file after them.
+std::error_code move_bytes(int fd, std::int64_t from, std::int64_t to, std::int64_t length) {
+    constexpr std::int64_t kBlock = 1024 * 1024;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min(length, kBlock)));
+    for (std::int64_t done = 0; done < length;) {
+        const std::int64_t size = std::min(kBlock, length - done);
+        // Towards the end the last block goes first, so that nothing is overwritten unread.
+        const std::int64_t start = to > from ? length - done - size : done;
+        const std::span<std::uint8_t> bytes(block.data(), static_cast<std::size_t>(size));
+        std::size_t got = 0;
+        if (const std::error_code error = read_at(fd, bytes, from + start, got)) {
+            return error;
+        }
+        if (got != bytes.size()) {
+            return std::make_error_code(std::errc::io_error);
+        }
+        if (const std::error_code error = write_at(fd, bytes, to + start)) {
+            return error;
+        }
+        done += size;
+    }
+    return truncate_file(fd, to + length);
+}
+
+// The rows follow the stock's records. They go straight into the new stock file while they
+// are read, with no lock held, after room for the records the stock holds now; under the
+// lock the stock's records fill that room. Only when another program changed the stock's
+// size meanwhile are the rows moved to where its records now end.
 int import_adding(const std::string& stock_path, const std::string& csv_path) {
-    RecordSpool spool;
-    long long records = 0;
-    if (const int status = check_rows(stock_path, csv_path, spool, records); status != kSuccess) {
+    // Looked at before the input is opened, so that whatever reaches the stock once it is
+    // open comes after.
+    const std::int64_t room = room_for_stock(stock_path);
+    NewStockFile new_stock;
+    long long imported = 0;
+    if (const int status = write_rows(stock_path, csv_path, room, new_stock, imported);
+        status != kSuccess) {
         return status;
     }
+    const std::int64_t rows_bytes = imported * static_cast<std::int64_t>(kBookSize);
     const StockReplacement replacement = replace_stock(
-        stock_path, WhenAbsent::create, [&](StockFile& current, StockFile& new_stock) {
-            if (StockError failure = copy_current(stock_path, current, new_stock)) {
+        stock_path, WhenAbsent::create, new_stock,
+        [&](StockFile& current, StockFile& target) -> StockError {
+            std::int64_t size = 0;
+            if (const std::error_code error = current.size(size)) {
+                return {StockStep::reading_stock, error};
+            }
+            const std::int64_t stock_bytes = size - size % static_cast<std::int64_t>(kBookSize);
+            if (stock_bytes != room) {
+                if (const std::error_code error =
+                        move_bytes(target.descriptor(), room, stock_bytes, rows_bytes)) {
+                    return {StockStep::writing_new_file, error};
+                }
+            }
+            if (!target.seek(0)) {
+                return {StockStep::writing_new_file, target.last_error()};
+            }
+            if (StockError failure = copy_current(stock_path, current, target)) {
                 return failure;
             }
-            return spool.copy_to(new_stock);
+            if (target.tell() != stock_bytes) {
+                return {StockStep::reading_stock, StockErrc::stock_changed};
+            }
+            return {};
         });
     if (report_replacement(stock_path, replacement)) {
         return kCannotWork;
     }
-    report_imported(records, nullptr);
+    report_imported(imported, nullptr);
     return kSuccess;
 }
 

@@ -17,9 +17,10 @@ namespace bookshop::stock_tool {
 [[nodiscard]] int import_csv(const std::string& stock_path, const std::string& csv_path,
                              bool replace);
 
-// The first half of an import: every row of `csv_path` ("-" is standard input) checked,
-// each bad row listed, the good records kept in `spool` (opened here, beside the stock
-// `stock_path`) and counted in `records`. Returns kSuccess, or the exit status once it has
+// Every row of `csv_path` ("-" is standard input) checked as import checks it, each bad row
+// listed, the good records kept in `spool` (opened here, beside the stock `stock_path`) and
+// counted in `records`: the first half of edit, whose rows must wait for its look at the
+// stock under the lock. Returns kSuccess, or the exit status once it has
 // said what went wrong.
 [[nodiscard]] int check_rows(const std::string& stock_path, const std::string& csv_path,
                              RecordSpool& spool, long long& records);

@@ -121,6 +121,9 @@ int rewrite(const std::string& stock_path) {
     }
     std::printf("%s: repaired, %lld %s changed\n", quoted_name(stock_path).c_str(),
                 counts.records_changed, counts.records_changed == 1 ? "record" : "records");
+    // Out before `replacement` goes, and the replaced stock with it, whose freeing takes a
+    // while at millions of records.
+    std::fflush(stdout);
     return counts.records_left > 0 ? kProblemFound : kSuccess;
 }
 

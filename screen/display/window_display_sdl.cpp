@@ -17,8 +17,8 @@
 
 #include "screen/console/pc_keys.h"
 #include "screen/display/screen_fit.h"
-#include "screen/display/window_display.h"
 #include "screen/display/window_icon.h"
+#include "screen/display/window_module.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"
@@ -458,8 +458,9 @@ void SdlDisplay::save_screenshot() const {
                  "bookshop-9999.png all exist\n");
 }
 
-std::unique_ptr<Display> make_window_display(const std::string& screenshot_folder) {
-    return std::make_unique<SdlDisplay>(screenshot_folder);
-}
-
 }  // namespace bookshop
+
+// The module's entry: the program loads this window only when it opens one.
+bookshop::Display* bookshop_make_window_display(const char* screenshot_folder) {
+    return new bookshop::SdlDisplay(screenshot_folder);
+}

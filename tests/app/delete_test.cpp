@@ -1,5 +1,8 @@
 // Delete: the records kept and their order, leftovers and failures, and a crash mid-way.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -231,6 +234,58 @@ TEST(Delete, CrashAtAnyMomentLeavesTheWholeOldOrTheWholeNewStock) {
         EXPECT_TRUE(after == old_stock || after == new_stock)
             << "book holds " << after.size() << " bytes";
     }
+}
+
+// Whether the running program `pid` holds a descriptor of the file `file` (device and inode).
+bool holds_file(pid_t pid, const struct stat& file) {
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, ignored)) {
+        struct stat held {};
+        if (::stat(entry.path().c_str(), &held) == 0 && held.st_dev == file.st_dev &&
+            held.st_ino == file.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(Delete, TheReplacedStockIsFreedWhileTheProgramStillRuns) {
+    ScratchDir dir;
+    const Bytes original = stock_of({"x", "keep", "x", "keep"});
+    write_bytes(dir / "book", original);
+    // The test's own look at the old file: the program must let go of it.
+    const int old_file = ::open((dir / "book").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(old_file, 0);
+    struct stat old_status {};
+    ASSERT_EQ(::fstat(old_file, &old_status), 0);
+
+    RunningProgram program(dir.path(), kToMenu + "5\nx\n" + kAnyKey);
+    ASSERT_TRUE(program.wait_for_trace("gotoxy 55 25", 2)) << "the menu is back";
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (holds_file(program.pid(), old_status) && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(holds_file(program.pid(), old_status))
+        << "the program, waiting at the menu, still holds the replaced stock";
+    struct stat now {};
+    ASSERT_EQ(::fstat(old_file, &now), 0);
+    EXPECT_EQ(now.st_nlink, 0U) << "the old file has no name left";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"book", "trace.txt"}));
+    // The second and the fourth record.
+    const auto record = [&original](std::ptrdiff_t index) {
+        return original.begin() + index * static_cast<std::ptrdiff_t>(kBookSize);
+    };
+    Bytes kept(record(1), record(2));
+    kept.insert(kept.end(), record(3), record(4));
+    EXPECT_EQ(read_bytes(dir / "book"), kept);
+    ::close(old_file);
+    EXPECT_EQ(program.finish(), 3);
 }
 
 }  // namespace

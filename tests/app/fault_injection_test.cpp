@@ -99,9 +99,14 @@ TEST_F(FaultInjection, Modify) {
 }
 
 TEST_F(FaultInjection, Delete) {
-    FaultCase each =
-        on_stock([this] { return said_by("x\r ", [this](Screen& s) { delete_title(s, b1); }); }, kA,
-                 "\n\tNothing deleted: ", "\n\tDeleted, but not yet safe on disk: ");
+    FaultCase each = on_stock(
+        [this] {
+            return said_by("x\r ", [this](Screen& s) {
+                OffPathClose off_path;
+                delete_title(s, b1, off_path);
+            });
+        },
+        kA, "\n\tNothing deleted: ", "\n\tDeleted, but not yet safe on disk: ");
     check_every_fault(each);
 }
 

@@ -20,6 +20,14 @@ $(diff <(echo "$expected") <(echo "$installed"))"
 [ -x "$root/bin/bookshop" ] || fail "bin/bookshop is not executable"
 [ -x "$root/libexec/bookshop/bookshop-launcher" ] || fail "the launcher is not executable"
 
+# The installed program loads its window from its own folder (SDL's offscreen driver, asked
+# for here, is then refused as no screen).
+module=$(realpath "$root/libexec/bookshop/bookshop-window-sdl.so")
+(cd "$SCRATCH" && DISPLAY=:0 SDL_VIDEODRIVER=offscreen LD_DEBUG=files \
+    LD_DEBUG_OUTPUT="$SCRATCH/loads" env -u BOOKSHOP_DISPLAY "$root/bin/bookshop" </dev/null \
+    >/dev/null 2>&1) || true
+grep -qF "file=$module " "$SCRATCH"/loads.* || fail "the installed program did not load $module"
+
 # From another directory: the stock lands there, and nothing is read from the build.
 mkdir "$SCRATCH/shop"
 run_buy_and_exit "$SCRATCH/shop" "$root/bin/bookshop"

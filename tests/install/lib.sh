@@ -22,6 +22,7 @@ installed_files() {
 bin/bookshop
 bin/bookshop-stock
 libexec/bookshop/bookshop-launcher
+libexec/bookshop/bookshop-window-sdl.so
 share/applications/bookshop.desktop
 share/bash-completion/completions/bookshop-stock
 share/doc/bookshop/README.md

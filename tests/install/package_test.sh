@@ -68,9 +68,9 @@ mkdir "$SCRATCH/shop"
 run_buy_and_exit "$SCRATCH/shop" XDG_DATA_HOME="$SCRATCH/data" "$usr/libexec/bookshop/bookshop-launcher"
 check_bought_record "$SCRATCH/data/bookshop/book"
 
-# Hardened as Debian builds its packages with all hardening: PIE, BIND_NOW, relro, the stack
-# protector, fortified calls.
-programs="$usr/bin/bookshop $usr/bin/bookshop-stock"
+# Hardened as Debian builds its packages with all hardening (the programs and the window's
+# module): PIE, BIND_NOW, relro, the stack protector, fortified calls.
+programs="$usr/bin/bookshop $usr/bin/bookshop-stock $usr/libexec/bookshop/bookshop-window-sdl.so"
 for program in $programs; do
     readelf -h "$program" | grep -q 'Type:.*DYN' || fail "$program is not position independent"
     readelf -d "$program" | grep -q 'FLAGS.*BIND_NOW' || fail "$program is not linked with BIND_NOW"

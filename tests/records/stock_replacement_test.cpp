@@ -88,6 +88,36 @@ TEST_F(StockReplacementTest, ACommitSwapsInTheNewRecordsAndAFailedWriteLeavesThe
     EXPECT_EQ(names(), std::vector<std::string>{"book"});
 }
 
+TEST_F(StockReplacementTest, TheOldStockIsHandedBackOpenAndUnlockedOnlyOnceReplaced) {
+    write_bytes(stock(), records({7, 8, 9}));
+    struct stat old_status {};
+    ASSERT_EQ(::stat(stock().c_str(), &old_status), 0);
+    StockReplacement done = replace_with_two(stock());
+    ASSERT_TRUE(done.replaced);
+    ASSERT_TRUE(done.old_stock.is_open());
+    const int old_file = done.old_stock.release();
+    struct stat held {};
+    ASSERT_EQ(::fstat(old_file, &held), 0);
+    EXPECT_EQ(held.st_ino, old_status.st_ino) << "the replaced file itself";
+    EXPECT_EQ(held.st_nlink, 0U) << "with no name left";
+    // Its lock is given back: another open file can take it while this one stays open.
+    const int other = ::open(("/proc/self/fd/" + std::to_string(old_file)).c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    bool taken = false;
+    EXPECT_FALSE(try_lock_whole_file(other, false, taken));
+    EXPECT_TRUE(taken);
+    ::close(other);
+    ::close(old_file);
+
+    const StockReplacement refused =
+        replace_stock(stock(), WhenAbsent::fail, [](StockFile&, StockFile&) {
+            return StockError{StockStep::writing_new_file,
+                              std::make_error_code(std::errc::io_error)};
+        });
+    EXPECT_FALSE(refused.replaced);
+    EXPECT_FALSE(refused.old_stock.is_open()) << "the stock in place is nobody's to close";
+}
+
 struct Leftover {
     const char* name;
     Bytes stock;

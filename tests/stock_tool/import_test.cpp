@@ -1,6 +1,7 @@
 // bookshop-stock import: CSV rows in, checked whole before anything is written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -192,6 +193,66 @@ TEST(ImportAfterACutRecord, DropsTheFragmentSoThatNewRecordsStayAligned) {
               stock_of({record_bytes("ab", "cd", 1), record_bytes("ef", "gh", 2)}));
 }
 
+// The rows go into the new file after room for the stock's records as they were when the
+// import started; when a till changes the stock while the rows are read, they follow its
+// records as they are under the lock all the same. Enough rows for several blocks.
+TEST(ImportAdding, RowsFollowTheStockAsItIsUnderTheLockWhateverChangedWhileTheyWereRead) {
+    struct Change {
+        const char* name;
+        Bytes before;
+        Bytes after;
+    };
+    const Bytes one = record_bytes("ab", "cd", 1);
+    const Bytes two = stock_of({one, record_bytes("ef", "gh", 2)});
+    Bytes many;
+    for (int i = 0; i < 30000; ++i) {
+        const Bytes record = record_bytes("s" + std::to_string(i), "au", 3);
+        many.insert(many.end(), record.begin(), record.end());
+    }
+    Bytes cut = two;
+    cut.insert(cut.end(), {'x', 'y'});
+    const std::vector<Change> changes = {
+        {"unchanged", two, two},
+        {"grown", one, many},
+        {"shrunk", many, one},
+        {"emptied", two, {}},
+        {"same size, other records", two, stock_of({one, one})},
+        {"grown by a cut record", one, cut},
+    };
+    std::string csv = kHeader;
+    Bytes rows;
+    for (int i = 0; i < 30000; ++i) {
+        csv += "t" + std::to_string(i) + ",au," + std::to_string(i % 100) + "\r\n";
+        const Bytes record =
+            record_bytes("t" + std::to_string(i), "au", static_cast<std::int16_t>(i % 100));
+        rows.insert(rows.end(), record.begin(), record.end());
+    }
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ScratchDir dir;
+        write_bytes(dir / "book", change.before);
+        ASSERT_EQ(::mkfifo((dir / "in.csv").c_str(), 0600), 0);
+        std::future<RunResult> run = std::async(std::launch::async, [&dir] {
+            return run_stock(dir.path(), {"import", "in.csv"});
+        });
+        // Open once the tool has looked at the stock and opened its input.
+        const int input = ::open((dir / "in.csv").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(input, 0);
+        write_bytes(dir / "book", change.after);
+        ASSERT_EQ(::write(input, csv.data(), csv.size()), static_cast<ssize_t>(csv.size()));
+        ::close(input);
+        const RunResult done = run.get();
+        ASSERT_EQ(done.status, 0) << done.err;
+        Bytes expected(change.after.begin(),
+                       change.after.end() - static_cast<std::ptrdiff_t>(change.after.size() % 42));
+        expected.insert(expected.end(), rows.begin(), rows.end());
+        EXPECT_TRUE(read_bytes(dir / "book") == expected)
+            << "book holds " << read_bytes(dir / "book").size() << " bytes, expected "
+            << expected.size();
+        EXPECT_EQ(done.out, "imported 30000 records\n");
+    }
+}
+
 // The stock as it was, and nothing left beside it, whatever stops the write.
 struct FailureCase {
     const char* name;
@@ -234,12 +295,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"file_size_limit_at_the_new_stock", false, "4300",
                     "bookshop-stock: book: writing the new stock file: File too large"},
-        FailureCase{"file_size_limit_at_the_checked_rows", false, "3000",
-                    "bookshop-stock: book: keeping the checked rows beside it: "
-                    "File too large"},
+        FailureCase{"file_size_limit_at_the_rows", false, "3000",
+                    "bookshop-stock: book: writing the new stock file: File too large"},
+        FailureCase{"file_size_limit_at_the_stocks_room", false, "100",
+                    "bookshop-stock: book: writing the new stock file: File too large"},
         FailureCase{"read_only_directory", false, "",
-                    "bookshop-stock: book: making room for the checked rows beside "
-                    "it: Permission denied"},
+                    "bookshop-stock: book: creating the new stock file: Permission denied"},
         FailureCase{"replace_file_size_limit_at_the_new_stock", true, "3000",
                     "bookshop-stock: book: writing the new stock file: File too large"},
         FailureCase{"replace_read_only_directory", true, "",
@@ -375,6 +436,10 @@ TEST(ImportFailure, AFailedImportCreatesNoStock) {
         }
         if (run.err.find("runtime error:") != std::string::npos) {
             // UndefinedBehaviorSanitizer's own checks need a handle too: its run ended it.
+            // Once the import had made the stock, that was the import failing under the
+            // lock and saying why: the one failure a sanitized import short of handles may
+            // get to, as it needs few handles of its own.
+            failed_once = failed_once || std::filesystem::exists(dir / "book");
             std::filesystem::remove(dir / "book");
             continue;
         }

@@ -29,6 +29,7 @@ class RunningProgram {
     // Ends the keys and waits for the program to end: its exit status, or 128 + signal.
     int finish();
     void kill_now();
+    pid_t pid() const { return pid_; }
 
   private:
     std::filesystem::path trace_path_;
