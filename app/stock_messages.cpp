@@ -32,6 +32,10 @@ const char* step_text(StockStep step) {
             return "giving the new stock file the group of book";
         case StockStep::giving_permissions:
             return "giving the new stock file the permissions of book";
+        case StockStep::giving_access_list:
+            return "giving the new stock file the access list of book";
+        case StockStep::giving_attributes:
+            return "giving the new stock file the extended attributes of book";
         case StockStep::writing_new_file:
             return "writing the new stock file";
         case StockStep::reading_scratch_file:

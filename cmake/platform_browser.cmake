@@ -6,7 +6,8 @@ set(BOOKSHOP_WINDOW browser)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-# Nothing beyond what Emscripten brings.
+# Nothing beyond what Emscripten brings (the page's files have no access lists).
+add_library(bookshop_file_libraries INTERFACE)
 add_library(bookshop_font_libraries INTERFACE)
 add_library(bookshop_png_libraries INTERFACE)
 add_library(bookshop_thread_libraries INTERFACE)

@@ -1,5 +1,6 @@
 # Linux: the packaged fonts read with libhersheyfont and zlib, PNG files written with libpng,
-# the window made with SDL2; and all that only this platform builds.
+# the window made with SDL2, a rewritten file's access list and extended attributes carried
+# over with libacl and libattr; and all that only this platform builds.
 set(BOOKSHOP_WINDOW sdl)
 # The window is a module the program loads when it opens one (screen/display/CMakeLists.txt):
 # what it links must be built to go into a shared object.
@@ -10,12 +11,16 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(ACL REQUIRED IMPORTED_TARGET libacl)
+pkg_check_modules(ATTR REQUIRED IMPORTED_TARGET libattr)
 find_library(HERSHEYFONT_LIBRARY NAMES hersheyfont REQUIRED)
 
 add_library(bookshop_font_libraries INTERFACE)
 target_link_libraries(bookshop_font_libraries INTERFACE ${HERSHEYFONT_LIBRARY} PkgConfig::ZLIB)
 add_library(bookshop_png_libraries INTERFACE)
 target_link_libraries(bookshop_png_libraries INTERFACE PkgConfig::PNG PkgConfig::ZLIB)
+add_library(bookshop_file_libraries INTERFACE)
+target_link_libraries(bookshop_file_libraries INTERFACE PkgConfig::ACL PkgConfig::ATTR)
 find_package(Threads REQUIRED)
 add_library(bookshop_thread_libraries INTERFACE)
 target_link_libraries(bookshop_thread_libraries INTERFACE Threads::Threads)

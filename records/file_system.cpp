@@ -78,6 +78,7 @@ FileCalls make_system_calls() {
     calls.ftruncate = [](int fd, off_t size) { return ::ftruncate(fd, size); };
     calls.fchmod = [](int fd, mode_t mode) { return ::fchmod(fd, mode); };
     calls.fchown = [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); };
+    calls.geteuid = [] { return ::geteuid(); };
     calls.get_flags = [](int fd) { return ::fcntl(fd, F_GETFL); };
     calls.set_flags = [](int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); };
     calls.dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
@@ -114,13 +115,43 @@ std::error_code made(Call call) {
 
 std::string_view file_call_name(FileCall call) {
     static constexpr std::array<std::string_view, kFileCallCount> kNames = {
-        "open",        "open_unnamed", "link",   "rename",    "rename_without_replacing",
-        "unlink",      "fstat",        "lstat",  "stat",      "readlink",
-        "access",      "read",         "pread",  "write",     "pwrite",
-        "writev",      "pwritev",      "fsync",  "fdatasync", "sync_file_range",
-        "ftruncate",   "fchmod",       "fchown", "lock",      "try_lock",
-        "get_flags",   "set_flags",    "dup",    "readdir",   "close",
-        "make_unique", "fork",         "exec",   "wait"};
+        "open",
+        "open_unnamed",
+        "link",
+        "rename",
+        "rename_without_replacing",
+        "unlink",
+        "fstat",
+        "lstat",
+        "stat",
+        "readlink",
+        "access",
+        "read",
+        "pread",
+        "write",
+        "pwrite",
+        "writev",
+        "pwritev",
+        "fsync",
+        "fdatasync",
+        "sync_file_range",
+        "ftruncate",
+        "fchmod",
+        "fchown",
+        "copy_access_list",
+        "copy_attributes",
+        "geteuid",
+        "lock",
+        "try_lock",
+        "get_flags",
+        "set_flags",
+        "dup",
+        "readdir",
+        "close",
+        "make_unique",
+        "fork",
+        "exec",
+        "wait"};
     return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -362,6 +393,18 @@ std::error_code make_unique_file(std::string& path_template, int suffix_length, 
         return file_calls().make_unique(path_template, suffix_length, O_CLOEXEC);
     });
     return fd < 0 ? errno_code() : std::error_code{};
+}
+
+uid_t acting_user() {
+    return file_calls().geteuid();
+}
+
+std::error_code copy_access_list(const std::string& from, int to) {
+    return made([&] { return file_calls().copy_access_list(from.c_str(), to); });
+}
+
+std::error_code copy_extended_attributes(int from, int to) {
+    return made([&] { return file_calls().copy_attributes(from, to); });
 }
 
 mode_t new_file_mode() {

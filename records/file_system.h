@@ -99,6 +99,22 @@ void start_write_back(int fd, std::int64_t offset, std::int64_t length);
                                                int& fd);
 // The permissions a new file gets from this process: 0666 less the umask.
 mode_t new_file_mode();
+// Who this process acts as towards files (its effective user).
+uid_t acting_user();
+
+// --- What guards a file beyond its permission bits -----------------------------------------
+
+// Gives open file `to` the POSIX access control list of the file `from` (and with it the
+// permission bits the list holds), through libacl; where that list says no more than the
+// bits, any list `to` had (a folder's default one) goes. Nothing to give where `from`'s file
+// system has no lists. Fails (EOPNOTSUPP where `to` cannot hold it) rather than leave `to`
+// more open or closed than `from`.
+[[nodiscard]] std::error_code copy_access_list(const std::string& from, int to);
+// Gives open file `to` the extended attributes of open file `from`, access lists aside,
+// through libattr: those this user may not set there (another's security label, a
+// privileged name) or that `to`'s file system cannot hold are left out; any other failure
+// (a full disk) is returned.
+[[nodiscard]] std::error_code copy_extended_attributes(int from, int to);
 
 // --- Unnamed files and locks ---------------------------------------------------------------
 
@@ -176,6 +192,9 @@ enum class FileCall : std::uint8_t {
     ftruncate,
     fchmod,
     fchown,
+    copy_access_list,  // libacl: acl_get_file, then acl_set_fd
+    copy_attributes,   // libattr: attr_copy_fd
+    geteuid,
     lock,       // fcntl(F_OFD_SETLKW)
     try_lock,   // fcntl(F_OFD_SETLK), which also gives a lock back
     get_flags,  // fcntl(F_GETFL)
@@ -220,6 +239,9 @@ struct FileCalls {
     std::function<int(int fd, off_t size)> ftruncate;
     std::function<int(int fd, mode_t mode)> fchmod;
     std::function<int(int fd, uid_t owner, gid_t group)> fchown;
+    std::function<int(const char* from, int to)> copy_access_list;
+    std::function<int(int from, int to)> copy_attributes;
+    std::function<uid_t()> geteuid;
     std::function<int(int fd, const struct flock* lock)> lock;
     std::function<int(int fd, const struct flock* lock)> try_lock;
     std::function<int(int fd)> get_flags;
@@ -260,6 +282,9 @@ void for_each_file_call(Calls& calls, Visit visit) {
     visit(calls.ftruncate, FileCall::ftruncate);
     visit(calls.fchmod, FileCall::fchmod);
     visit(calls.fchown, FileCall::fchown);
+    visit(calls.copy_access_list, FileCall::copy_access_list);
+    visit(calls.copy_attributes, FileCall::copy_attributes);
+    visit(calls.geteuid, FileCall::geteuid);
     visit(calls.lock, FileCall::lock);
     visit(calls.try_lock, FileCall::try_lock);
     visit(calls.get_flags, FileCall::get_flags);

@@ -1,6 +1,7 @@
 // The entries of the table of calls in the browser, where the file system is the page's own,
 // in memory, and the stock is kept in the browser's storage: no file locks (the kept stock's
-// lock, shared by the page's tabs, stands for them), no unnamed files, no write-back.
+// lock, shared by the page's tabs, stands for them), no unnamed files, no write-back, no
+// access lists.
 #include <errno.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -55,6 +56,9 @@ ssize_t write_each_piece(int fd, const iovec* pieces, int count, off_t offset) {
 }  // namespace
 
 void set_platform_calls(FileCalls& calls) {
+    // The page's files carry no access lists or extended attributes.
+    calls.copy_access_list = [](const char*, int) { return 0; };
+    calls.copy_attributes = [](int, int) { return 0; };
     calls.open_unnamed = [](const char*) { return not_supported(); };
     calls.link = [](int, const char*) { return not_supported(); };
     // With every change under the kept stock's lock, a look before the rename cannot be raced.

@@ -1,12 +1,18 @@
 // The entries of the table of calls that Linux has of its own: open file description locks,
-// a rename that refuses to replace, unnamed files, write-back; and the stock kept in its
-// files alone.
+// a rename that refuses to replace, unnamed files, write-back, access lists and extended
+// attributes (libacl, libattr); and the stock kept in its files alone.
+#include <acl/libacl.h>
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/acl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "records/file_system.h"
 #include "records/file_system_platform.h"
@@ -37,9 +43,68 @@ int link_unnamed(int fd, const char* path) {
     return ::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
 }
 
+bool is_unsupported(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+struct AccessListFree {
+    void operator()(void* list) const { acl_free(list); }
+};
+using AccessList = std::unique_ptr<std::remove_pointer_t<acl_t>, AccessListFree>;
+
+int give_access_list(const char* from, int to) {
+    const AccessList list(acl_get_file(from, ACL_TYPE_ACCESS));
+    if (!list) {
+        // No lists where the file lies: its permission bits say all.
+        return is_unsupported(errno) ? 0 : -1;
+    }
+    if (acl_set_fd(to, list.get()) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    // A list of the three entries the bits hold needs no list where `to` has none.
+    if (is_unsupported(error) && acl_equiv_mode(list.get(), nullptr) == 0) {
+        return 0;
+    }
+    errno = error;
+    return -1;
+}
+
+// libattr reports each attribute it could not copy here, errno still that call's: those this
+// user may not set, or that the file system cannot hold, are left out; the first other
+// failure is the copy's.
+struct AttributeErrors {
+    error_context context{};
+    int first_failure = 0;
+};
+
+void note_attribute_error(error_context* context, const char*, ...) {
+    const int error = errno;
+    auto* errors = reinterpret_cast<AttributeErrors*>(context);
+    if (error == EPERM || error == EACCES || is_unsupported(error) || errors->first_failure != 0) {
+        return;
+    }
+    errors->first_failure = error != 0 ? error : EIO;
+}
+
+int give_attributes(int from, int to) {
+    AttributeErrors errors;
+    errors.context.error = note_attribute_error;
+    // Its own check leaves out the access lists (copy_access_list's) and what
+    // /etc/xattr.conf says is never to be copied.
+    if (attr_copy_fd("", from, "", to, nullptr, &errors.context) == 0 ||
+        errors.first_failure == 0) {
+        return 0;
+    }
+    errno = errors.first_failure;
+    return -1;
+}
+
 }  // namespace
 
 void set_platform_calls(FileCalls& calls) {
+    calls.copy_access_list = give_access_list;
+    calls.copy_attributes = give_attributes;
     calls.open_unnamed = open_unnamed;
     calls.link = link_unnamed;
     calls.rename_without_replacing = [](const char* from, const char* to) {

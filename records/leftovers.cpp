@@ -1,13 +1,12 @@
-// Leftovers of changes cut short: found by name, proved dead by their lock, judged by records.
+// Leftovers of changes cut short: found by name, proved dead by their lock and ours by their
+// owner, then removed (or kept, where the stock itself is gone).
 #include "records/leftovers.h"
 
 #include <fcntl.h>
 
-#include <algorithm>
-#include <span>
+#include <functional>
 
 #include "records/file_system.h"
-#include "records/raw_records.h"
 #include "records/safe_write.h"
 
 namespace bookshop {
@@ -15,38 +14,6 @@ namespace bookshop {
 namespace {
 
 constexpr int kMostLeftoversKept = 10'000;
-
-// True when every whole record of `leftover` is also in the stock, in the same order, and a
-// cut record at its end is the start of a later one: all that a change cut short can leave,
-// so discarding it loses nothing. A leftover that cannot be read counts as holding more.
-bool only_copies_stock_records(int leftover_fd, int stock_fd) {
-    RawRecordReader leftover(leftover_fd);
-    RawRecordReader stock(stock_fd);
-    BookBytes wanted{};
-    BookBytes candidate{};
-    while (leftover.next(wanted)) {
-        bool found = false;
-        while (!found && stock.next(candidate)) {
-            found = candidate == wanted;
-        }
-        if (!found) {
-            return false;
-        }
-    }
-    if (leftover.error()) {
-        return false;
-    }
-    const std::span<const std::uint8_t> cut = leftover.fragment();
-    if (cut.empty()) {
-        return true;
-    }
-    while (stock.next(candidate)) {
-        if (std::equal(cut.begin(), cut.end(), candidate.begin())) {
-            return true;
-        }
-    }
-    return false;
-}
 
 [[nodiscard]] StockError keep(const std::string& path, const std::string& target_path,
                               std::vector<std::string>& kept) {
@@ -64,30 +31,25 @@ bool only_copies_stock_records(int leftover_fd, int stock_fd) {
     return {StockStep::keeping_leftover, std::make_error_code(std::errc::file_exists)};
 }
 
-// A leftover opened and locked: judged, then discarded or kept.
-[[nodiscard]] StockError judge_locked(int fd, const std::string& path, const StockLock& lock,
-                                      const std::string& target_path,
-                                      std::vector<std::string>& kept) {
-    struct stat held {};
-    // Locked only now: it must still be the file under that name, with that name alone.
-    if (file_status(fd, held) || !names_file(path, held) || held.st_nlink != 1) {
-        return {};
-    }
-    if (only_copies_stock_records(fd, lock.descriptor())) {
-        if (const std::error_code error = remove_file(path)) {
-            return {StockStep::removing_leftover, error};
-        }
-        return {};
-    }
-    return keep(path, target_path, kept);
+// What is done with a dead new file once it is proved one.
+using Settle = std::function<StockError(const std::string& path, const struct stat& held)>;
+
+// Whether `status` may be a dead new file of a target owned by `owner`: a regular file of
+// one name, owned by that owner or this user (another user's file is never judged), and not
+// `own`.
+bool may_be_dead_new_file(const struct stat& status, uid_t owner, const struct stat* own) {
+    return S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+           (status.st_uid == owner || status.st_uid == acting_user()) &&
+           (own == nullptr || !same_file(status, *own));
 }
 
-[[nodiscard]] StockError judge(const std::string& path, const StockLock& lock,
-                               const std::string& target_path, const struct stat& own,
-                               std::vector<std::string>& kept) {
+// Opens and read-locks the file `path`; only when nobody holds it (a live writer holds its
+// new file locked from the start, a dead one holds nothing) and it is still the file under
+// that name, with that name alone, is it settled.
+[[nodiscard]] StockError judge(const std::string& path, uid_t owner, const struct stat* own,
+                               const Settle& settle) {
     struct stat status {};
-    if (name_status(path, status) || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-        same_file(status, own)) {
+    if (name_status(path, status) || !may_be_dead_new_file(status, owner, own)) {
         return {};
     }
     int fd = -1;
@@ -96,17 +58,17 @@ bool only_copies_stock_records(int leftover_fd, int stock_fd) {
     }
     bool taken = false;
     StockError result;
-    if (!try_lock_whole_file(fd, true, taken) && taken) {
-        result = judge_locked(fd, path, lock, target_path, kept);
+    struct stat held {};
+    if (!try_lock_whole_file(fd, true, taken) && taken && !file_status(fd, held) &&
+        names_file(path, held) && may_be_dead_new_file(held, owner, own)) {
+        result = settle(path, held);
     }
     static_cast<void>(close_file(fd));
     return result;
 }
 
-}  // namespace
-
-StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
-                          const struct stat& own, std::vector<std::string>& kept) {
+[[nodiscard]] StockError judge_all(const std::string& target_path, uid_t owner,
+                                   const struct stat* own, const Settle& settle) {
     const std::string folder = folder_of(target_path);
     const std::string target_name = name_of(target_path);
     std::vector<std::string> names;
@@ -117,11 +79,39 @@ StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
         if (!is_new_file_name(name, target_name)) {
             continue;
         }
-        if (StockError failure = judge(path_in(folder, name), lock, target_path, own, kept)) {
+        if (StockError failure = judge(path_in(folder, name), owner, own, settle)) {
             return failure;
         }
     }
     return {};
+}
+
+}  // namespace
+
+StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
+                          const struct stat& own, std::vector<std::string>& kept) {
+    // A stock this change had to create was missing, and an empty one may have been made
+    // where one was missing (the program's menu makes one): what a dead change left may be
+    // all that is left of it.
+    const bool stock_was_missing = lock.created() || lock.status().st_size == 0;
+    return judge_all(target_path, lock.status().st_uid, &own,
+                     [&](const std::string& path, const struct stat& held) -> StockError {
+                         if (stock_was_missing && held.st_size > 0) {
+                             return keep(path, target_path, kept);
+                         }
+                         if (const std::error_code error = remove_file(path)) {
+                             return {StockStep::removing_leftover, error};
+                         }
+                         return {};
+                     });
+}
+
+void remove_dead_new_files(const std::string& target_path, uid_t owner) {
+    static_cast<void>(judge_all(target_path, owner, nullptr,
+                                [](const std::string& path, const struct stat&) -> StockError {
+                                    static_cast<void>(remove_file(path));
+                                    return {};
+                                }));
 }
 
 }  // namespace bookshop

@@ -1,5 +1,8 @@
-// What a change of the stock that died part-way left beside it, judged under the stock's lock.
+// What a change that died before its commit left beside its target: the stock's, judged under
+// the stock's lock, and any other safe write's (export's output, edit's files).
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -9,15 +12,26 @@
 
 namespace bookshop {
 
-// With the stock's lock held: every leftover new file of the stock whose file is
-// `target_path` (see records/safe_write.h) is discarded when every record it holds is also
-// in the stock, in the same order (all that a change cut short can leave), or else kept
-// under the first free name "NAME.leftover-1", "NAME.leftover-2", ... beside it, added to
-// `kept`. A leftover is only a regular file of one name, with a new-file name of this
-// stock's own, that no program holds locked: a live change holds the lock on its new file,
-// and a program that died holds none. Anything else is left alone, and so is `own`, the
-// caller's own new file (where there are no locks, as in the browser, that is the one live).
+// A dead new file is one with a new-file name of its target's own (records/safe_write.h), a
+// regular file of one name, owned by the target's owner or this user, that no program holds
+// locked: a live change holds the lock on its new file from the start, and a program that
+// died holds none. Its change never reached its commit (the rename), so nothing it held was
+// ever reported done. Anything else, another user's file above all, is left alone.
+
+// With the stock's lock held: every dead new file of the stock whose file is `target_path`
+// is removed, but where the stock itself was missing (the lock had to create it) or is empty
+// (as one made where it was missing is): there a file that holds anything is kept under the
+// first free name "NAME.leftover-1",
+// "NAME.leftover-2", ... beside it and added to `kept`, since it may be all that is left of
+// the stock. `own`, the caller's own new file, is left alone (where there are no locks, as
+// in the browser, it is the one live).
 [[nodiscard]] StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
                                         const struct stat& own, std::vector<std::string>& kept);
+
+// The same for a file written without a lock of its own (export's output, edit's files):
+// every dead new file of `target_path`, whose owner is `owner` (this user's for a file of
+// this program's own), is removed, quietly; what cannot be looked at or removed stays, as
+// it harms nothing.
+void remove_dead_new_files(const std::string& target_path, uid_t owner);
 
 }  // namespace bookshop

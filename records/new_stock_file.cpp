@@ -39,10 +39,11 @@ StockError NewStockFile::ready_for(const StockLock& lock) {
     if (target_now != target_path()) {
         return {StockStep::finding_target, StockErrc::stock_moved};
     }
-    return match_stock(lock.status());
+    return match_stock(lock);
 }
 
-StockError NewStockFile::match_stock(const struct stat& stock) {
+StockError NewStockFile::match_stock(const StockLock& lock) {
+    const struct stat& stock = lock.status();
     const int fd = write_.descriptor();
     struct stat made {};
     if (const std::error_code error = file_status(fd, made)) {
@@ -60,6 +61,14 @@ StockError NewStockFile::match_stock(const struct stat& stock) {
     // After the ownership change, which may clear the set-id bits.
     if (const std::error_code error = change_mode(fd, stock.st_mode & 07777)) {
         return {StockStep::giving_permissions, error};
+    }
+    // A stock that cannot keep what guards it is not rewritten: it would come out more open
+    // (or closed) than the shop made it.
+    if (const std::error_code error = copy_access_list(target_path(), fd)) {
+        return {StockStep::giving_access_list, error};
+    }
+    if (const std::error_code error = copy_extended_attributes(lock.descriptor(), fd)) {
+        return {StockStep::giving_attributes, error};
     }
     return {};
 }

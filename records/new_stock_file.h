@@ -45,7 +45,8 @@ class NewStockFile {
     // name now leads to another folder than this file's; then gives this file the stock's
     // group (refused when it cannot be given: the shop's other users reach the stock
     // through it), its owner where the system allows (root, or the owner's own change) and
-    // its permission bits.
+    // its permission bits, its access control list (refused when it cannot be given) and its
+    // other extended attributes where this user may set them.
     [[nodiscard]] StockError ready_for(const StockLock& lock);
     // With the lock held: ready_for() once more, as the stock may differ from when this
     // file was made, then the records flushed to the disk, renamed over the stock, and the
@@ -58,7 +59,7 @@ class NewStockFile {
     void abandon();
 
   private:
-    [[nodiscard]] StockError match_stock(const struct stat& stock);
+    [[nodiscard]] StockError match_stock(const StockLock& lock);
 
     SafeWrite write_;
     StockFile file_;

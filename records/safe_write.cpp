@@ -21,14 +21,18 @@ constexpr int kMostNameTries = 100;
 // Symbolic links followed before giving up, as the kernel does.
 constexpr int kMostLinks = 40;
 
-std::string new_file_name(const std::string& folder, const std::string& target_name) {
+std::string random_letters() {
     static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> letter(0, kRandomLetters.size() - 1);
-    std::string name = "." + target_name + std::string(kNewFileMark);
+    std::string letters;
     for (std::size_t i = 0; i < kRandomLength; ++i) {
-        name += kRandomLetters[letter(random)];
+        letters += kRandomLetters[letter(random)];
     }
-    return path_in(folder, name);
+    return letters;
+}
+
+std::string new_file_name(const std::string& folder, const std::string& target_name) {
+    return path_in(folder, "." + target_name + std::string(kNewFileMark) + random_letters());
 }
 
 class FolderHandle {
@@ -50,6 +54,22 @@ class FolderHandle {
     int fd_ = -1;
     std::error_code error_;
 };
+
+// A link in a folder that anyone may write into and only owners may remove from is followed
+// only when it is this user's or the folder owner's, as the kernel's protected-symlinks rule
+// has it, whatever this machine's setting: anyone else's may be a trap.
+StockError refuse_planted(const std::string& link_path, const struct stat& link) {
+    struct stat folder {};
+    if (const std::error_code error = followed_status(folder_of(link_path), folder)) {
+        return {StockStep::finding_target, error};
+    }
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & kShared) == kShared && link.st_uid != acting_user() &&
+        link.st_uid != folder.st_uid) {
+        return {StockStep::finding_target, StockErrc::planted_link};
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -109,6 +129,9 @@ StockError follow_links(const std::string& path, std::string& final_path) {
             final_path = current;
             return {};
         }
+        if (StockError refusal = refuse_planted(current, status)) {
+            return refusal;
+        }
         std::string link;
         if (const std::error_code error = read_link(current, link)) {
             return {StockStep::finding_target, error};
@@ -120,11 +143,17 @@ StockError follow_links(const std::string& path, std::string& final_path) {
 }
 
 StockError SafeWrite::begin(const std::string& target, NewFileUse use) {
-    abandon();
-    replaced_ = false;
-    if (StockError failure = follow_links(target, target_)) {
+    std::string followed;
+    if (StockError failure = follow_links(target, followed)) {
         return failure;
     }
+    return begin_unfollowed(followed, use);
+}
+
+StockError SafeWrite::begin_unfollowed(const std::string& target, NewFileUse use) {
+    abandon();
+    replaced_ = false;
+    target_ = target;
     folder_ = folder_of(target_);
     const std::error_code unnamed = open_unnamed_file(folder_, fd_);
     if (unnamed && unnamed != std::errc::operation_not_supported) {
@@ -237,6 +266,31 @@ StockError SafeWrite::commit() {
         return {StockStep::syncing_folder, error};
     }
     return {};
+}
+
+StockError SafeWrite::name_as_new(std::string& path_template, int suffix_length) {
+    const std::size_t at = path_template.size() - static_cast<std::size_t>(suffix_length);
+    if (at < kRandomLength ||
+        path_template.compare(at - kRandomLength, kRandomLength, "XXXXXX") != 0 ||
+        folder_of(path_template) != folder_) {
+        return {StockStep::naming_new_file, std::make_error_code(std::errc::invalid_argument)};
+    }
+    for (int tries = 0; tries < kMostNameTries; ++tries) {
+        std::string name = path_template;
+        name.replace(at - kRandomLength, kRandomLength, random_letters());
+        const std::error_code error =
+            name_.empty() ? name_unnamed_file(fd_, name) : rename_without_replacing(name_, name);
+        if (error == std::errc::file_exists) {
+            continue;
+        }
+        if (error) {
+            return {StockStep::naming_new_file, error};
+        }
+        path_template = name;
+        name_.clear();
+        return {};
+    }
+    return {StockStep::naming_new_file, std::make_error_code(std::errc::file_exists)};
 }
 
 void SafeWrite::abandon() {

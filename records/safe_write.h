@@ -42,6 +42,9 @@ class SafeWrite {
     // has a name for no longer than it takes to remove it: it cannot outlive this program.
     [[nodiscard]] StockError begin(const std::string& target,
                                    NewFileUse use = NewFileUse::replacement);
+    // The same with `target` taken as it stands, a link there not followed: for a name of
+    // this program's own in a shared folder (edit's files), which anyone may have taken.
+    [[nodiscard]] StockError begin_unfollowed(const std::string& target, NewFileUse use);
     bool begun() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
     // The file at the end of the links, and its folder.
@@ -56,6 +59,13 @@ class SafeWrite {
     // abandons the new file.
     [[nodiscard]] StockError commit();
     bool replaced() const { return replaced_; }
+    // Instead of a commit, for a file handed to a person rather than put over another (edit's
+    // CSV): names the new file after `path_template`, in its folder, with its "XXXXXX" (before
+    // the last `suffix_length` characters) replaced by random letters until the name is free.
+    // Nothing is replaced or flushed. The file, whose name is `path_template` then, is this
+    // write's no more (abandon() only closes it); naming is the last step, so a program
+    // that dies before it leaves no file under such a name.
+    [[nodiscard]] StockError name_as_new(std::string& path_template, int suffix_length);
     // Removes the new file, unless committed; the target is untouched. Safe to call again.
     void abandon();
 
@@ -76,7 +86,11 @@ class SafeWrite {
 bool is_new_file_name(std::string_view name, std::string_view target_name);
 
 // The file that `path` leads to through symbolic links (`path` itself when it is none). The
-// last one may not exist yet. The result is in `final_path`.
+// last one may not exist yet. The result is in `final_path`. A link in a world-writable
+// sticky folder that is neither this user's nor the folder owner's is refused
+// (StockErrc::planted_link), as the kernel's protected-symlinks rule would, on any machine;
+// every open of the stock or of a file the tool writes comes here first, then opens the
+// final path without following links, so that no link put there since is followed either.
 [[nodiscard]] StockError follow_links(const std::string& path, std::string& final_path);
 
 // Whether two statuses are of one file: the same device and inode.

@@ -26,6 +26,9 @@ class StockCategory final : public std::error_category {
                 return "the stock was changed by another program";
             case StockErrc::browser_storage_failed:
                 return "the browser's storage failed";
+            case StockErrc::planted_link:
+                return "another user's symbolic link in a world-writable sticky folder, not "
+                       "followed (the protected-symlinks rule)";
         }
         return "unknown stock error";
     }

@@ -24,6 +24,10 @@ enum class StockErrc {
     stock_changed,
     // The browser's storage, where the browser build keeps the stock, failed to read or write.
     browser_storage_failed,
+    // A symbolic link in a folder anyone may write into and only owners may remove from (as
+    // the system's temporary folder is), of neither this user nor the folder's owner: another
+    // user may have planted it to lead this program into a file of theirs or of this user.
+    planted_link,
 };
 
 const std::error_category& stock_category();
@@ -44,6 +48,8 @@ enum class StockStep {
     creating_new_file,
     giving_group,
     giving_permissions,
+    giving_access_list,  // the stock's POSIX access control list
+    giving_attributes,   // the stock's other extended attributes
     writing_new_file,
     reading_scratch_file,  // reading back records kept in a scratch file
     syncing_new_file,

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "records/file_system.h"
+#include "records/safe_write.h"
 
 namespace bookshop {
 
@@ -71,8 +72,14 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
         }
     }
     // O_NONBLOCK keeps the open itself from waiting on a FIFO, which is then refused.
+    std::string target;
+    if (const StockError refusal = follow_links(path, target)) {
+        fail(refusal.error);
+        return false;
+    }
     int fd = -1;
-    if (const std::error_code error = open_file(path, open_flags(mode) | O_NONBLOCK, 0666, fd)) {
+    if (const std::error_code error =
+            open_file(target, open_flags(mode) | O_NONBLOCK | O_NOFOLLOW, 0666, fd)) {
         fail(error);
         return false;
     }

@@ -14,24 +14,24 @@ namespace bookshop {
 namespace {
 
 // Opens the stock, creating it when absent and `create` (through a symbolic link, its
-// target): `created` says whether this open made it. O_NONBLOCK only keeps the open itself
-// from waiting on a FIFO.
+// target, which is opened without following links: see follow_links): `created` says
+// whether this open made it. O_NONBLOCK only keeps the open itself from waiting on a FIFO.
 [[nodiscard]] std::error_code open_stock(const std::string& path, bool create, int& fd,
                                          bool& created) {
     created = false;
-    constexpr int kFlags = O_RDWR | O_NONBLOCK;
-    const std::error_code error = open_file(path, kFlags, 0, fd);
-    if (!create || error != std::errc::no_such_file_or_directory) {
-        return error;
-    }
     std::string target;
     if (const StockError failure = follow_links(path, target)) {
         return failure.error;
     }
+    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW;
+    const std::error_code error = open_file(target, kFlags, 0, fd);
+    if (!create || error != std::errc::no_such_file_or_directory) {
+        return error;
+    }
     const std::error_code made = open_file(target, kFlags | O_CREAT | O_EXCL, 0666, fd);
     created = !made;
     // Another program made it in the meantime: that one is the stock.
-    return made == std::errc::file_exists ? open_file(path, kFlags, 0, fd) : made;
+    return made == std::errc::file_exists ? open_file(target, kFlags, 0, fd) : made;
 }
 
 }  // namespace

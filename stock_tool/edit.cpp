@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "records/leftovers.h"
 #include "records/safe_write.h"
 #include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
+#include "stock_tool/edited_file_guard.h"
 #include "stock_tool/export.h"
 #include "stock_tool/file_error.h"
 #include "stock_tool/import.h"
@@ -118,24 +120,36 @@ bool same_bytes(int one, int other) {
 // A copy of a file's bytes with no name, beside the file, gone with the process.
 class Snapshot {
   public:
+    // An empty copy beside `target`, for bytes written into it.
+    [[nodiscard]] MaybeError begin(const std::string& target) {
+        if (const StockError failure = copy_.begin_unfollowed(target, NewFileUse::scratch)) {
+            return file_error(target, failure.error, "making room for a copy beside it");
+        }
+        return std::nullopt;
+    }
     // Copies the file `path`, of which an absent one is an empty one.
     [[nodiscard]] MaybeError take(const std::string& path) {
         if (const StockError failure = copy_.begin(path, NewFileUse::scratch)) {
             return file_error(path, failure.error, "making room for a copy beside it");
         }
         int fd = -1;
-        const std::error_code opened = open_file(path, O_RDONLY | O_NONBLOCK, 0, fd);
+        const std::error_code opened =
+            open_file(copy_.target_path(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0, fd);
         if (opened == std::errc::no_such_file_or_directory) {
             return std::nullopt;
         }
         std::error_code error = opened ? opened : refuse_unless_regular(fd);
-        if (!error) {
+        const bool opened_well = !error;
+        if (opened_well) {
             error = copy_bytes(fd, copy_.descriptor());
         }
         if (fd >= 0) {
             static_cast<void>(close_file(fd));
         }
-        return error ? MaybeError(file_error(path, error)) : std::nullopt;
+        if (!error) {
+            return std::nullopt;
+        }
+        return file_error(path, error, opened_well ? "copying it for the editor" : "");
     }
     int descriptor() const { return copy_.descriptor(); }
 
@@ -143,23 +157,25 @@ class Snapshot {
     SafeWrite copy_;
 };
 
-// The CSV file the user edits: a name of its own in the temporary folder, readable by this
-// user alone.
-[[nodiscard]] MaybeError make_csv_file(std::string& path) {
+// The folder the CSV file is made in: $TMPDIR, else /tmp.
+std::string temporary_folder() {
     const char* folder = std::getenv("TMPDIR");
-    path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-           "/bookshop-stock-edit-XXXXXX.csv";
-    int fd = -1;
-    if (const std::error_code error = make_unique_file(path, 4, fd)) {
-        return file_error(path, error);
-    }
-    static_cast<void>(close_file(fd));
-    return std::nullopt;
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
-// The snapshot's records as CSV into `csv_path`, and a copy of what was written.
+// The name the CSV file is written under until the editor is about to start, and the name it
+// gets then ("XXXXXX" made unique). A run that died before then left only files of the first
+// kind, which the next edit removes.
+constexpr const char* kCsvBeingWritten = "bookshop-stock-edit.csv";
+constexpr const char* kCsvName = "bookshop-stock-edit-XXXXXX.csv";
+constexpr int kCsvSuffixLength = 4;
+
+// The snapshot's records as CSV into `exported`, a copy of its own in `folder`.
 [[nodiscard]] MaybeError export_snapshot(const Snapshot& stock, const std::string& stock_path,
-                                         const std::string& csv_path, Snapshot& exported) {
+                                         const std::string& folder, Snapshot& exported) {
+    if (MaybeError error = exported.begin(path_in(folder, kCsvBeingWritten))) {
+        return error;
+    }
     int fd = -1;
     StockFile records;
     if (const std::error_code error = duplicate_file(stock.descriptor(), fd)) {
@@ -169,16 +185,37 @@ class Snapshot {
         return file_error(stock_path, records.last_error());
     }
     OutputFile out;
-    if (MaybeError error = out.open(csv_path)) {
+    out.open_descriptor(exported.descriptor(), folder);
+    if (MaybeError error = export_records(records, stock_path, ExportFormat::csv, out)) {
+        if (error->file == folder) {
+            error->reason = "writing the CSV file for the editor: " + error->reason;
+        }
         return error;
     }
-    // The edited file is scratch: one that is in place but whose folder was not flushed
-    // serves the edit as well.
-    if (MaybeError error = export_records(records, stock_path, ExportFormat::csv, out);
-        error && !out.in_place()) {
-        return error;
+    return std::nullopt;
+}
+
+// The CSV file the user edits, readable by this user alone, made from the exported copy in
+// `folder` just before the editor starts; `csv_path` is its name. `csv` stays open until the
+// editor is done, so that no step lies between the naming and the editor's start.
+[[nodiscard]] MaybeError hand_over_csv(const Snapshot& exported, const std::string& folder,
+                                       SafeWrite& csv, EditedFileGuard& guard,
+                                       std::string& csv_path) {
+    if (const StockError failure =
+            csv.begin_unfollowed(path_in(folder, kCsvBeingWritten), NewFileUse::replacement)) {
+        return file_error(folder, failure.error, "making the CSV file for the editor");
     }
-    return exported.take(csv_path);
+    if (const std::error_code error = copy_bytes(exported.descriptor(), csv.descriptor())) {
+        return file_error(folder, error, "writing the CSV file for the editor");
+    }
+    csv_path = path_in(folder, kCsvName);
+    guard.hold_signals();
+    if (const StockError failure = csv.name_as_new(csv_path, kCsvSuffixLength)) {
+        guard.release();
+        return file_error(folder, failure.error, "naming the CSV file for the editor");
+    }
+    guard.removing(csv_path);
+    return std::nullopt;
 }
 
 struct EditedRows {
@@ -203,13 +240,20 @@ StockReplacement import_if_unchanged(const std::string& stock_path, const Snapsh
 }
 
 int keep_edit(const std::string& csv_path, int status) {
+    struct stat kept {};
+    if (followed_status(csv_path, kept)) {
+        std::fprintf(stderr, "bookshop-stock: the edited file is gone: %s\n",
+                     quoted_name(csv_path).c_str());
+        return status;
+    }
     std::fprintf(stderr, "bookshop-stock: the edited file is kept: %s\n",
                  quoted_name(csv_path).c_str());
     return status;
 }
 
 // After the editor: the rows checked, then imported if the stock is as it was exported.
-int take_back(const std::string& stock_path, const std::string& csv_path, const Snapshot& stock) {
+int take_back(const std::string& stock_path, const std::string& csv_path, const Snapshot& stock,
+              EditedFileGuard& guard) {
     EditedRows rows;
     if (const int status = check_rows(stock_path, csv_path, rows.spool, rows.records);
         status != kSuccess) {
@@ -226,6 +270,7 @@ int take_back(const std::string& stock_path, const std::string& csv_path, const 
     if (report_replacement(stock_path, replacement)) {
         return keep_edit(csv_path, kCannotWork);
     }
+    guard.release();
     static_cast<void>(remove_file(csv_path));
     report_imported(rows.records, &rows.replaced);
     return kSuccess;
@@ -239,33 +284,44 @@ int edit_stock(const std::string& stock_path) {
         report(*error);
         return kCannotWork;
     }
-    std::string csv_path;
+    const std::string folder = temporary_folder();
+    remove_dead_new_files(path_in(folder, kCsvBeingWritten), acting_user());
     Snapshot exported;
-    if (MaybeError error = make_csv_file(csv_path)) {
+    if (const MaybeError error = export_snapshot(stock, stock_path, folder, exported)) {
         report(*error);
         return kCannotWork;
     }
-    if (const MaybeError error = export_snapshot(stock, stock_path, csv_path, exported)) {
-        static_cast<void>(remove_file(csv_path));
+    EditedFileGuard guard;
+    SafeWrite csv;
+    std::string csv_path;
+    if (const MaybeError error = hand_over_csv(exported, folder, csv, guard, csv_path)) {
         report(*error);
         return kCannotWork;
     }
+    guard.keeping();
     if (const std::string failure = run_editor(csv_path); !failure.empty()) {
         std::fprintf(stderr, "bookshop-stock: %s; nothing imported\n", failure.c_str());
         return keep_edit(csv_path, kCannotWork);
     }
+    csv.abandon();
     int edited = -1;
-    const bool unchanged =
-        !open_file(csv_path, O_RDONLY, 0, edited) && same_bytes(edited, exported.descriptor());
+    const std::error_code opened = open_file(csv_path, O_RDONLY, 0, edited);
+    if (opened == std::errc::no_such_file_or_directory) {
+        std::fprintf(stderr, "bookshop-stock: the edited file is gone: %s; nothing imported\n",
+                     quoted_name(csv_path).c_str());
+        return kCannotWork;
+    }
+    const bool unchanged = !opened && same_bytes(edited, exported.descriptor());
     if (edited >= 0) {
         static_cast<void>(close_file(edited));
     }
     if (unchanged) {
+        guard.release();
         static_cast<void>(remove_file(csv_path));
         std::printf("no changes; nothing imported\n");
         return kSuccess;
     }
-    return take_back(stock_path, csv_path, stock);
+    return take_back(stock_path, csv_path, stock, guard);
 }
 
 }  // namespace bookshop::stock_tool

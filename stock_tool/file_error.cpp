@@ -36,6 +36,10 @@ const char* step_text(StockStep step) {
             return "giving the new stock file the stock's group";
         case StockStep::giving_permissions:
             return "giving the new stock file the stock's permissions";
+        case StockStep::giving_access_list:
+            return "giving the new stock file the stock's access list";
+        case StockStep::giving_attributes:
+            return "giving the new stock file the stock's extended attributes";
         case StockStep::writing_new_file:
             return "writing the new stock file";
         case StockStep::reading_scratch_file:

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "records/file_system.h"
+#include "records/leftovers.h"
 
 namespace bookshop::stock_tool {
 
@@ -26,8 +27,12 @@ MaybeError OutputFile::open(const std::string& path) {
         return std::nullopt;
     }
     name_ = path;
+    std::string target;
+    if (const StockError refusal = follow_links(path, target)) {
+        return file_error(path, refusal.error);
+    }
     struct stat named {};
-    const std::error_code look = followed_status(path, named);
+    const std::error_code look = name_status(target, named);
     if (look && look != std::errc::no_such_file_or_directory) {
         return file_error(path, look);
     }
@@ -36,7 +41,7 @@ MaybeError OutputFile::open(const std::string& path) {
     }
     if (!look && !S_ISREG(named.st_mode)) {
         // Replacing a FIFO or a device would break what it is there for: written into.
-        if (const std::error_code error = open_file(path, O_WRONLY, 0, fd_)) {
+        if (const std::error_code error = open_file(target, O_WRONLY | O_NOFOLLOW, 0, fd_)) {
             return file_error(path, error);
         }
         owns_fd_ = true;
@@ -44,11 +49,18 @@ MaybeError OutputFile::open(const std::string& path) {
     }
     replaces_existing_ = !look;
     existing_ = named;
-    if (const StockError failure = new_file_.begin(path)) {
+    if (const StockError failure = new_file_.begin(target)) {
         return file_error(path, failure.error);
     }
+    remove_dead_new_files(new_file_.target_path(),
+                          replaces_existing_ ? existing_.st_uid : acting_user());
     fd_ = new_file_.descriptor();
     return std::nullopt;
+}
+
+void OutputFile::open_descriptor(int fd, const std::string& name) {
+    fd_ = fd;
+    name_ = name;
 }
 
 void OutputFile::write(std::string_view text) {
@@ -83,6 +95,13 @@ MaybeError OutputFile::put_in_place() {
     const mode_t mode = replaces_existing_ ? existing_.st_mode & 07777 : new_file_mode();
     if (const std::error_code error = change_mode(fd_, mode)) {
         return file_error(name_, error);
+    }
+    // An existing file keeps who else may read or write it; a new one gets what its folder
+    // gives.
+    if (replaces_existing_) {
+        if (const std::error_code error = copy_access_list(new_file_.target_path(), fd_)) {
+            return file_error(name_, error, "giving the new file its access list");
+        }
     }
     const StockError failure = new_file_.commit();
     if (failure && new_file_.replaced()) {

@@ -25,8 +25,13 @@ class OutputFile {
     // beside the one it leads to (records/safe_write.h), renamed into place by commit(), so
     // an interrupted run never leaves half a file under the name: it keeps the existing
     // file's permission bits (and its group and owner where the system allows), or has the
-    // bits a new file gets (0666 less the umask).
+    // bits a new file gets (0666 less the umask), and the existing file's access control
+    // list (refused when it cannot be given). New files that an earlier run which died left
+    // beside it are removed first (records/leftovers.h).
     [[nodiscard]] MaybeError open(const std::string& path);
+    // Sends the output into the open file `fd` at its position, as it is: for a file that
+    // its caller made and keeps (edit's CSV), called `name` in messages.
+    void open_descriptor(int fd, const std::string& name);
 
     // Buffered; a failure shows at commit().
     void write(std::string_view text);
@@ -42,9 +47,6 @@ class OutputFile {
     // Everything written out; a new file is also flushed to disk, given its permissions
     // and renamed into place, and its folder flushed.
     [[nodiscard]] MaybeError commit();
-    // Whether the new file is in place under its name, even when commit() failed (its
-    // folder not flushed): for a scratch file, which need not survive a power cut.
-    bool in_place() const { return new_file_.replaced(); }
 
     static constexpr std::size_t kRoomMost = 4096;
 

@@ -1,5 +1,6 @@
 // One program on stock files a shop meets: a cut record, a write-protected or unreadable
-// file, another owner, a link, a leftover new file, a FIFO, a search word longer than a field.
+// file, another owner, a link, one planted by another user, a leftover new file, a FIFO, a
+// search word longer than a field.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -94,6 +95,14 @@ void write_owned(const fs::path& path, const Bytes& bytes, uid_t owner, gid_t gr
     write_bytes(path, bytes);
     ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// Makes `dir` a folder anyone may write into and only owners may remove from (as /tmp is), and
+// "book" there a symbolic link to `target` owned by `owner`.
+void plant_link(const fs::path& dir, const std::string& target, uid_t owner) {
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    fs::create_symlink(target, dir / "book");
+    ASSERT_EQ(::lchown((dir / "book").c_str(), owner, kNoGroup), 0);
 }
 
 void owned_by(const fs::path& path, uid_t owner, gid_t group, unsigned mode) {
@@ -247,6 +256,39 @@ std::vector<StockCase> owners_links_and_leftovers() {
              EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "shared", "trace.txt"}));
              EXPECT_EQ(names_in(dir / "shared"), std::vector<std::string>{"book"});
          }},
+        {"PlantedLinkIsNotFollowed",
+         [](const fs::path& dir) {
+             plant_link(dir, "victim", kNobody);
+             write_bytes(dir / "victim", kStock);
+         },
+         "1\nnew by 5\n y\n" + kShowAll,
+         std::nullopt,
+         {"Record not saved: another user's symbolic link in a world-writable sticky folder, not "
+          "followed (the protected-symlinks rule)",
+          "Stock file not readable: another user's symbolic link"},
+         {},
+         [](const fs::path& dir) { EXPECT_EQ(read_bytes(dir / "victim"), kStock); },
+         true},
+        {"PlantedLinkToNothingMakesNothing",
+         [](const fs::path& dir) { plant_link(dir, "made-by-root", kNobody); },
+         kDeleteX,
+         std::nullopt,
+         {"Nothing deleted: opening book: another user's symbolic link"},
+         {},
+         [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "made-by-root")); },
+         true},
+        {"LinkOfTheFoldersOwnerIsFollowed",
+         [](const fs::path& dir) {
+             plant_link(dir, "victim", kNobody);
+             ASSERT_EQ(::chown(dir.c_str(), kNobody, kNoGroup), 0);
+             write_bytes(dir / "victim", kStock);
+         },
+         kDeleteX,
+         std::nullopt,
+         {},
+         {"Nothing deleted", "protected-symlinks"},
+         [kept](const fs::path& dir) { EXPECT_EQ(read_bytes(dir / "victim"), kept); },
+         true},
         {"HardLinkedStock",
          [](const fs::path& dir) {
              write_bytes(dir / "book", kStock);
@@ -274,21 +316,49 @@ std::vector<StockCase> owners_links_and_leftovers() {
              stock_is(dir, kept);
              EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "trace.txt"}));
          }},
-        {"LeftoverWithRecordsFoundNowhereElse",
+        {"DeadChangesFileIsRolledBack",
          [](const fs::path& dir) {
              write_bytes(dir / "book", kStock);
              write_bytes(dir / kLeftover, joined({kFirst, kBought}));
          },
          kDeleteX,
          std::nullopt,
-         {"\n\tA leftover of an earlier change was kept as book.leftover-1\n"},
-         {"Nothing deleted"},
+         {},
+         {"leftover", "Nothing deleted"},
          [kept](const fs::path& dir) {
              stock_is(dir, kept);
+             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "trace.txt"}));
+         }},
+        // The menu makes an empty stock where there was none: the leftover is kept all the same.
+        {"MissingStocksLeftoverIsKeptAndSaid",
+         [](const fs::path& dir) {
+             write_bytes(dir / kLeftover, joined({kFirst, kBought}));
+         },
+         kDeleteX,
+         std::nullopt,
+         {"\n\tA leftover of an earlier change was kept as book.leftover-1\n"},
+         {"Nothing deleted"},
+         [](const fs::path& dir) {
+             stock_is(dir, {});
              EXPECT_EQ(read_bytes(dir / "book.leftover-1"), joined({kFirst, kBought}));
              EXPECT_EQ(names_in(dir),
                        (std::vector<std::string>{"book", "book.leftover-1", "trace.txt"}));
          }},
+        {"AnotherUsersPlantedFileIsLeftAlone",
+         [](const fs::path& dir) {
+             write_bytes(dir / "book", kStock);
+             write_owned(dir / kLeftover, joined({kFirst, kBought}), kNobody, kNoGroup, 0666);
+         },
+         kDeleteX,
+         std::nullopt,
+         {},
+         {"leftover", "Nothing deleted"},
+         [kept](const fs::path& dir) {
+             stock_is(dir, kept);
+             owned_by(dir / kLeftover, kNobody, kNoGroup, 0666);
+             EXPECT_EQ(read_bytes(dir / kLeftover), joined({kFirst, kBought}));
+         },
+         true},
     };
 }
 

@@ -184,6 +184,14 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
         {FileCall::ftruncate, [&] { return truncate_file(fd, 0); }},
         {FileCall::fchmod, [&] { return change_mode(fd, 0600); }},
         {FileCall::fchown, [&] { return change_owner(fd, static_cast<uid_t>(-1), ::getgid()); }},
+        {FileCall::copy_access_list, [&] { return copy_access_list(path("book"), fd); }},
+        {FileCall::copy_attributes, [&] { return copy_extended_attributes(fd, fd); }},
+        {FileCall::geteuid,
+         [&] {
+             static_cast<void>(acting_user());
+             return std::error_code{};
+         },
+         false, false},
         {FileCall::lock, [&] { return lock_whole_file(fd); }},
         {FileCall::try_lock,
          [&] {

@@ -1,6 +1,7 @@
 // The stock's replacement: swapped in whole or not at all, leftovers judged only when they
-// are provably this stock's and dead, hard links refused, the stock's owner, group and
-// protection kept, a link's target replaced beside it, a new file filled before the lock.
+// are provably this stock's and dead, hard links refused, the stock's owner, group, bits,
+// access list and extended attributes kept, a link's target replaced beside it, a new file
+// filled before the lock.
 #include "records/stock_replacement.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,55 +122,72 @@ TEST_F(StockReplacementTest, TheOldStockIsHandedBackOpenAndUnlockedOnlyOnceRepla
 
 struct Leftover {
     const char* name;
-    Bytes stock;
+    std::optional<Bytes> stock;  // none: missing
     Bytes leftover;
-    bool discarded;
+    bool kept;
 };
 
-TEST_F(StockReplacementTest, ALeftoverIsDiscardedOnlyWhenEveryRecordOfItIsInTheStock) {
-    Bytes cut_copy = records({1, 3});
-    const Bytes fourth = records({4});
-    cut_copy.insert(cut_copy.end(), fourth.begin(), fourth.begin() + 10);
-    Bytes cut_stranger = records({1});
+// A dead change never reached its commit, so nothing in its file was ever reported done: it
+// goes, unless the stock itself is gone (or empty, as one made where it was gone is) and the
+// file may be all that is left of it.
+TEST_F(StockReplacementTest, ADeadChangesFileIsRemovedUnlessTheStockIsMissing) {
     const Bytes stranger = records({40});
-    cut_stranger.insert(cut_stranger.end(), stranger.begin(), stranger.begin() + 10);
+    const Bytes stock = records({7, 8});
     const std::vector<Leftover> cases = {
-        {"a prefix of the stock", records({1, 2, 3, 4}), records({1, 2}), true},
-        {"records in the stock's order, some skipped", records({1, 2, 3, 4}), records({2, 4}),
-         true},
-        {"an empty file", records({1}), {}, true},
-        {"cut off in the middle of a record it copied", records({1, 2, 3, 4}), cut_copy, true},
-        {"a record that is nowhere in the stock", records({1, 2, 3}), records({1, 99}), false},
-        {"the stock's records out of order", records({1, 2, 3}), records({3, 1}), false},
-        {"a cut record that is nowhere in the stock", records({1, 2}), cut_stranger, false},
+        {"a copy of the stock's records", stock, records({7, 8}), false},
+        {"records found nowhere in the stock", stock, records({1, 99}), false},
+        {"an empty file", stock, {}, false},
+        {"a cut record", stock, Bytes(stranger.begin(), stranger.begin() + 10), false},
+        {"records, the stock missing", std::nullopt, records({1, 99}), true},
+        {"an empty file, the stock missing", std::nullopt, {}, false},
+        {"records, the stock empty", Bytes{}, records({1, 99}), true},
     };
     for (const Leftover& each : cases) {
         SCOPED_TRACE(each.name);
         ScratchDir here;
-        write_bytes(here / kStockFileName, each.stock);
+        if (each.stock) {
+            write_bytes(here / kStockFileName, *each.stock);
+        }
         write_bytes(here / kLeftoverName, each.leftover);
-        const StockReplacement done = replace_with_two(here / kStockFileName);
+        const StockReplacement done = replace_with_two(here / kStockFileName, WhenAbsent::create);
         EXPECT_FALSE(done.error);
         EXPECT_EQ(read_bytes(here / kStockFileName), records({1, 2}));
-        if (each.discarded) {
-            EXPECT_TRUE(done.kept_leftovers.empty());
-            EXPECT_EQ(names_in(here.path()), std::vector<std::string>{"book"});
-        } else {
+        if (each.kept) {
             EXPECT_EQ(done.kept_leftovers,
                       std::vector<std::string>{(here / "book.leftover-1").string()});
             EXPECT_EQ(read_bytes(here / "book.leftover-1"), each.leftover);
             EXPECT_EQ(names_in(here.path()), (std::vector<std::string>{"book", "book.leftover-1"}));
+        } else {
+            EXPECT_TRUE(done.kept_leftovers.empty());
+            EXPECT_EQ(names_in(here.path()), std::vector<std::string>{"book"});
         }
     }
 }
 
+// A stock must never come out more open than it was: a list that cannot be given is a refusal.
+TEST_F(StockReplacementTest, AnAccessListThatCannotBeGivenRefusesTheRewrite) {
+    for (const FileCall refused : {FileCall::copy_access_list, FileCall::copy_attributes}) {
+        write_bytes(stock(), records({7}));
+        const ScopedSeam seam([&](FileCall call, int, std::string_view) {
+            return call == refused ? SeamAnswer{EOPNOTSUPP} : SeamAnswer{};
+        });
+        const StockReplacement done = replace_with_two(stock());
+        EXPECT_EQ(done.error.step, refused == FileCall::copy_access_list
+                                       ? StockStep::giving_access_list
+                                       : StockStep::giving_attributes);
+        EXPECT_EQ(done.error.error, std::errc::operation_not_supported);
+        EXPECT_FALSE(done.replaced);
+        EXPECT_EQ(read_bytes(stock()), records({7}));
+        EXPECT_EQ(names(), std::vector<std::string>{"book"});
+    }
+}
+
 TEST_F(StockReplacementTest, AKeptLeftoverTakesTheFirstFreeNumber) {
-    write_bytes(stock(), records({1}));
     write_bytes(dir / "book.leftover-1", records({50}));
     write_bytes(dir / "book.leftover-3", records({51}));
     write_bytes(dir / kLeftoverName, records({52}));
     write_bytes(dir / ".book.new-Dead02", records({53}));
-    const StockReplacement done = replace_with_two(stock());
+    const StockReplacement done = replace_with_two(stock(), WhenAbsent::create);
     EXPECT_FALSE(done.error);
     std::vector<std::string> kept = done.kept_leftovers;
     std::sort(kept.begin(), kept.end());
@@ -180,6 +199,39 @@ TEST_F(StockReplacementTest, AKeptLeftoverTakesTheFirstFreeNumber) {
     EXPECT_EQ(read_bytes(dir / "book.leftover-3"), records({51}));
 }
 
+// Only a file of the stock's owner or this user is judged: another user's file under a
+// new-file name, planted or theirs, is left as it is, whoever's change runs.
+TEST_F(StockReplacementTest, OnlyTheStockOwnersOrThisUsersDeadFilesAreJudged) {
+    if (!running_as_root()) {
+        GTEST_SKIP() << "needs root to make files of other owners";
+    }
+    constexpr uid_t kStranger = 4343;
+    struct Case {
+        const char* name;
+        uid_t stock_owner;
+        uid_t leftover_owner;
+        bool removed;
+    };
+    for (const Case& each :
+         {Case{"this user's", 0, 0, true}, Case{"the stock owner's", kNobody, kNobody, true},
+          Case{"a stranger's", 0, kStranger, false},
+          Case{"a stranger's, the stock another's", kNobody, kStranger, false}}) {
+        SCOPED_TRACE(each.name);
+        ScratchDir here;
+        write_bytes(here / kStockFileName, records({7}));
+        ASSERT_EQ(::chown((here / kStockFileName).c_str(), each.stock_owner, 0), 0);
+        write_bytes(here / kLeftoverName, records({99}));
+        ASSERT_EQ(::chown((here / kLeftoverName).c_str(), each.leftover_owner, 0), 0);
+        const StockReplacement done = replace_with_two(here / kStockFileName);
+        EXPECT_FALSE(done.error);
+        EXPECT_TRUE(done.kept_leftovers.empty());
+        EXPECT_EQ(fs::exists(here / kLeftoverName), !each.removed);
+        if (!each.removed) {
+            EXPECT_EQ(read_bytes(here / kLeftoverName), records({99}));
+        }
+    }
+}
+
 TEST_F(StockReplacementTest, ALinkedStockIsReplacedBesideItsTargetAndStaysALink) {
     ScratchDir shared;
     write_bytes(shared / kStockFileName, records({5, 6}));
@@ -189,8 +241,9 @@ TEST_F(StockReplacementTest, ALinkedStockIsReplacedBesideItsTargetAndStaysALink)
     EXPECT_FALSE(done.error);
     EXPECT_TRUE(fs::is_symlink(stock()));
     EXPECT_EQ(read_bytes(shared / kStockFileName), records({1, 2}));
-    EXPECT_EQ(done.kept_leftovers,
-              std::vector<std::string>{(shared.path() / "book.leftover-1").string()});
+    // The dead file beside the target is the target's own.
+    EXPECT_TRUE(done.kept_leftovers.empty());
+    EXPECT_EQ(names_in(shared.path()), std::vector<std::string>{"book"});
     EXPECT_EQ(names(), std::vector<std::string>{"book"});
 }
 

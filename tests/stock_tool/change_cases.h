@@ -55,17 +55,8 @@ class QuietOutput {
     int saved_ = -1;
 };
 
-// A new file of a change that died before its commit is kept by the next change, as
-// "book.leftover-N" (or, for export, under its new-file name), until changes roll such files
-// back; until then those names are allowed beside the stock, and nothing else.
-constexpr bool kDeadFilesKept = true;
-
-inline std::vector<std::string> names_but_dead_files(const std::filesystem::path& folder) {
+inline std::vector<std::string> sorted_names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names = names_in(folder);
-    std::erase_if(names, [](const std::string& name) {
-        return kDeadFilesKept &&
-               (name.starts_with("book.leftover-") || name.starts_with(".out.csv.new-"));
-    });
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -237,8 +228,7 @@ inline void judge_stopped_change(const ChangeCase& each, const std::filesystem::
     for (const auto& [name, bytes] : each.start) {
         expected.push_back(name);
     }
-    EXPECT_EQ(names_but_dead_files(folder), expected)
-        << "left beside the stock after the next change";
+    EXPECT_EQ(sorted_names_in(folder), expected) << "left beside the stock after the next change";
     EXPECT_EQ(bytes_of(folder / "book"), found_stock);
 }
 

@@ -107,5 +107,19 @@ TEST_F(Edit, AFailedEditorImportsNothingAndKeepsTheFile) {
     EXPECT_TRUE(fs::exists(kept_file(run)));
 }
 
+// An editor that removed the file leaves nothing to keep: that is what is said.
+TEST_F(Edit, AnEditedFileThatIsGoneIsSaidSo) {
+    for (const char* editor : {"rm \"$1\"", "rm \"$1\"; exit 3"}) {
+        SCOPED_TRACE(editor);
+        const RunResult run = edit_with(editor);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("bookshop-stock: the edited file is gone: "), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("kept"), std::string::npos) << run.err;
+        EXPECT_EQ(read_bytes(dir / "book"), stock_of({kDune, kEmma}));
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    }
+}
+
 }  // namespace
 }  // namespace bookshop::testing

@@ -381,8 +381,10 @@ TEST(ImportInput, AMissingOrUnreadableFileIsStatusTwo) {
     EXPECT_EQ(read_bytes(dir / "book"), kOldRecord);
 }
 
-// Whatever stops an import part-way, a kill included, it leaves no file behind: its checked
-// rows and its new stock have no names until the new stock is renamed into place.
+// Whatever stops an import part-way, a kill included, it leaves the stock whole, and nothing
+// after the next change: its checked rows and its new stock have no names until the new stock
+// is renamed into place, but for the moment between the naming and the rename, and what a
+// kill leaves there the next change removes.
 TEST(ImportKilled, LeavesTheStockWholeAndNoFiles) {
     ScratchDir dir;
     const Bytes old = stock_of({kOldRecord});
@@ -391,6 +393,7 @@ TEST(ImportKilled, LeavesTheStockWholeAndNoFiles) {
         csv += "t" + std::to_string(i) + ",au," + std::to_string(i % 30000) + "\n";
     }
     write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
+    write_bytes(dir / "none.csv", Bytes(kHeader.begin(), kHeader.end()));
     // With --replace the rows go into the new stock file while they are read.
     for (const bool replace : {false, true}) {
         const std::size_t imported = (replace ? 0 : old.size()) + 300'000 * kBookSize;
@@ -410,9 +413,11 @@ TEST(ImportKilled, LeavesTheStockWholeAndNoFiles) {
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);
-            EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "in.csv"}));
             const std::size_t size = read_bytes(dir / "book").size();
             EXPECT_TRUE(size == old.size() || size == imported) << size;
+            EXPECT_EQ(run_stock(dir.path(), {"import", "none.csv"}).status, 0);
+            EXPECT_EQ(names_in(dir.path()),
+                      (std::vector<std::string>{"book", "in.csv", "none.csv"}));
         }
     }
 }
