@@ -94,7 +94,6 @@ TEST_F(FaultInjection, Modify) {
             return said_by("x\r\rnew by 3\rn\r", [](Screen& s) { static_cast<void>(modify(s)); });
         },
         joined({kA, record_bytes("new", "by", 3)}), kNotSaved, kStoredNotSafe);
-    each.reads_taken_for_the_end = true;
     check_every_fault(each);
 }
 
@@ -114,7 +113,6 @@ TEST_F(FaultInjection, ShowAll) {
     FaultCase each =
         reading([this] { return said_by("\ry\r", [this](Screen& s) { show_all(s, b1); }); },
                 {"BOOK      :a", "BOOK      :x"});
-    each.reads_taken_for_the_end = true;
     check_every_fault(each);
 }
 
@@ -124,7 +122,6 @@ TEST_F(FaultInjection, CheckAvailability) {
             return said_by("x\ry\r", [](Screen& s) { static_cast<void>(check_availability(s)); });
         },
         {":x"});
-    each.reads_taken_for_the_end = true;
     check_every_fault(each);
 }
 

@@ -31,39 +31,6 @@ using stock_tool::ExportFormat;
 using stock_tool::import_csv;
 using stock_tool::repair_stock;
 
-// What the command writes to one of its standard outputs while it runs in this process.
-class CapturedOutput {
-  public:
-    CapturedOutput(int fd, const fs::path& file) : fd_(fd), file_(file) {
-        flush();
-        saved_ = ::dup(fd);
-        const int into = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(into, fd);
-        ::close(into);
-    }
-    ~CapturedOutput() {
-        flush();
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-    }
-    CapturedOutput(const CapturedOutput&) = delete;
-    CapturedOutput& operator=(const CapturedOutput&) = delete;
-
-    std::string text() const {
-        flush();
-        return text_of(file_);
-    }
-
-  private:
-    static void flush() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-    }
-    int fd_;
-    fs::path file_;
-    int saved_ = -1;
-};
-
 bool has(const std::string& said, const std::string& text) {
     return said.find(text) != std::string::npos;
 }

@@ -33,9 +33,6 @@ struct FaultCase {
     // The names beside the file that no run may leave once the operation has run again;
     // empty when nothing is looked for.
     std::function<std::vector<std::string>()> leftovers;
-    // A scan that still takes a failed read for the end of the stock: its read failures
-    // are left out until the scans tell the two apart.
-    bool reads_taken_for_the_end = false;
 };
 
 // One way of failing a call, and whether the door must make it come out as if it had not.
@@ -96,9 +93,6 @@ inline void check_every_fault(const FaultCase& each) {
     ASSERT_FALSE(calls.empty());
     for (std::size_t failing = 0; failing < calls.size(); ++failing) {
         for (const CallFault& fault : faults_for(calls[failing])) {
-            if (each.reads_taken_for_the_end && is_read(calls[failing]) && !fault.carried_through) {
-                continue;
-            }
             SCOPED_TRACE("call " + std::to_string(failing) + " of " + std::to_string(calls.size()) +
                          " (" + std::string(file_call_name(calls[failing])) + ") gets " +
                          fault.name);
