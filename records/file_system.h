@@ -155,6 +155,15 @@ uid_t acting_user();
 // the save fails: the stored stock is then as it was, and the failure is returned.
 [[nodiscard]] std::error_code save_stock_and_unlock();
 
+// --- Processes -----------------------------------------------------------------------------
+
+// A copy of this process (fork): `child` is 0 in the copy, the copy's id in this one.
+[[nodiscard]] std::error_code start_process(pid_t& child);
+// In the copy: runs the program `path` with `arguments` (null-ended); returns only on a failure.
+[[nodiscard]] std::error_code exec_program(const char* path, char* const arguments[]);
+// Waits until `child` ends; `status` is waitpid's.
+[[nodiscard]] std::error_code wait_for_process(pid_t child, int& status);
+
 // --- The table of calls --------------------------------------------------------------------
 //
 // Every system call the functions above make goes through this table, one entry per call, so
@@ -211,6 +220,7 @@ inline constexpr int kFileCallCount = static_cast<int>(FileCall::wait) + 1;
 // The entry's name as the system knows it ("open", "pwritev", ...).
 std::string_view file_call_name(FileCall call);
 
+// One entry per FileCall, in the same order, each of the system call's own shape.
 struct FileCalls {
     std::function<int(const char* path, int flags, mode_t mode)> open;
     std::function<int(const char* directory)> open_unnamed;
@@ -301,14 +311,5 @@ void for_each_file_call(Calls& calls, Visit visit) {
 FileCalls& file_calls();
 // The system's own calls, as the table starts.
 const FileCalls& system_file_calls();
-
-// --- Processes -----------------------------------------------------------------------------
-
-// A copy of this process (fork): `child` is 0 in the copy, the copy's id in this one.
-[[nodiscard]] std::error_code start_process(pid_t& child);
-// In the copy: runs the program `path` with `arguments` (null-ended); returns only on a failure.
-[[nodiscard]] std::error_code exec_program(const char* path, char* const arguments[]);
-// Waits until `child` ends; `status` is waitpid's.
-[[nodiscard]] std::error_code wait_for_process(pid_t child, int& status);
 
 }  // namespace bookshop

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "records/file_system.h"
 #include "records/leftovers.h"
@@ -82,9 +83,15 @@ void OutputFile::write_out() {
 
 MaybeError OutputFile::put_in_place() {
     if (replaces_existing_) {
-        // What the system does not allow (another's group, another owner) is let be.
-        static_cast<void>(change_owner(fd_, static_cast<uid_t>(-1), existing_.st_gid));
-        static_cast<void>(change_owner(fd_, existing_.st_uid, static_cast<gid_t>(-1)));
+        // What the system does not allow (another's group, another owner) is let be; any
+        // other failure stops the export before the file is replaced.
+        for (const auto& [owner, group] : {std::pair(static_cast<uid_t>(-1), existing_.st_gid),
+                                           std::pair(existing_.st_uid, static_cast<gid_t>(-1))}) {
+            const std::error_code error = change_owner(fd_, owner, group);
+            if (error && error != std::errc::operation_not_permitted) {
+                return file_error(name_, error);
+            }
+        }
     }
     const mode_t mode = replaces_existing_ ? existing_.st_mode & 07777 : new_file_mode();
     if (const std::error_code error = change_mode(fd_, mode)) {

@@ -1,7 +1,8 @@
-// Buy, Modify and Delete with each of their writes and syncs failing: the stock is the whole
-// old or the whole new one, and the console says which.
+// Every operation of the program with each of its calls failing in turn: the stock is the
+// whole old or the whole new one, the console says which, and no file is left beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,25 @@ bool has(const std::string& said, const std::string& text) {
     return said.find(text) != std::string::npos;
 }
 
+const char* const kNotSaved = "Record not saved: ";
+const char* const kStoredNotSafe = "Record stored, but not yet safe on disk: ";
+const char* const kNotReadable = "Stock file not readable: ";
+
 class FaultInjection : public OperationFixture {
   protected:
     // Runs one operation with `keys`; what it printed this time.
     std::string said_by(const std::string& keys, const std::function<void(Screen&)>& operation) {
         const std::string before = printed();
-        run(keys, operation);
+        // A fault may stop a scan before it takes every key it was given.
+        run(keys, operation, UnreadKeys::allowed);
         return printed().substr(before.size());
+    }
+    // The names in the folder other than the stock and the fixture's trace.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names = names_in(dir.path());
+        std::erase_if(
+            names, [](const std::string& name) { return name == "book" || name == "trace.txt"; });
+        return names;
     }
     FaultCase on_stock(std::function<std::string()> run_it, Bytes new_bytes,
                        std::string not_changed, std::string not_safe) {
@@ -37,8 +50,32 @@ class FaultInjection : public OperationFixture {
                 [this] { return read_bytes(dir / "book"); },
                 kStock,
                 std::move(new_bytes),
-                [not_changed](const std::string& said) { return has(said, not_changed); },
-                [not_safe](const std::string& said) { return has(said, not_safe); }};
+                [not_changed](const std::string& said) {
+                    return has(said, not_changed) || has(said, kNotReadable);
+                },
+                [not_safe](const std::string& said) { return has(said, not_safe); },
+                [not_changed, not_safe](const std::string& said) {
+                    return !has(said, not_changed) && !has(said, not_safe) &&
+                           !has(said, kNotReadable);
+                },
+                [this] { return leftovers(); }};
+    }
+    // An operation that only reads: the whole stock shown (each of `shown` printed), or that
+    // the stock could not be read.
+    FaultCase reading(std::function<std::string()> run_it, std::vector<std::string> shown) {
+        return {[this] { write_bytes(dir / "book", kStock); },
+                std::move(run_it),
+                [this] { return read_bytes(dir / "book"); },
+                kStock,
+                kStock,
+                [](const std::string& said) { return has(said, kNotReadable); },
+                [](const std::string&) { return false; },
+                [shown](const std::string& said) {
+                    return !has(said, kNotReadable) &&
+                           std::all_of(shown.begin(), shown.end(),
+                                       [&](const std::string& text) { return has(said, text); });
+                },
+                [this] { return leftovers(); }};
     }
 };
 
@@ -47,8 +84,7 @@ TEST_F(FaultInjection, Buy) {
         [this] {
             return said_by("new by 3\r n\r", [this](Screen& s) { static_cast<void>(buy(s, b1)); });
         },
-        joined({kStock, record_bytes("new", "by", 3)}),
-        "Record not saved: ", "Record stored, but not yet safe on disk: ");
+        joined({kStock, record_bytes("new", "by", 3)}), kNotSaved, kStoredNotSafe);
     check_every_fault(each);
 }
 
@@ -57,8 +93,7 @@ TEST_F(FaultInjection, Modify) {
         [this] {
             return said_by("x\r\rnew by 3\rn\r", [](Screen& s) { static_cast<void>(modify(s)); });
         },
-        joined({kA, record_bytes("new", "by", 3)}),
-        "Record not saved: ", "Record stored, but not yet safe on disk: ");
+        joined({kA, record_bytes("new", "by", 3)}), kNotSaved, kStoredNotSafe);
     check_every_fault(each);
 }
 
@@ -71,6 +106,22 @@ TEST_F(FaultInjection, Delete) {
             });
         },
         kA, "\n\tNothing deleted: ", "\n\tDeleted, but not yet safe on disk: ");
+    check_every_fault(each);
+}
+
+TEST_F(FaultInjection, ShowAll) {
+    FaultCase each =
+        reading([this] { return said_by("\ry\r", [this](Screen& s) { show_all(s, b1); }); },
+                {"BOOK      :a", "BOOK      :x"});
+    check_every_fault(each);
+}
+
+TEST_F(FaultInjection, CheckAvailability) {
+    FaultCase each = reading(
+        [this] {
+            return said_by("x\ry\r", [](Screen& s) { static_cast<void>(check_availability(s)); });
+        },
+        {":x"});
     check_every_fault(each);
 }
 
