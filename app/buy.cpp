@@ -13,9 +13,11 @@ namespace {
 
 // The stock is opened and locked only once the record is typed: the file it names now is
 // the one written, whatever another program replaced it with while the user typed.
-[[nodiscard]] StockError store(const book& record) {
-    return write_under_lock(kStockFileName, WhenAbsent::create,
-                            [&](const StockLock& lock) { return append_record(lock, record); });
+[[nodiscard]] StockError store(Screen& screen, const book& record) {
+    return write_under_lock(
+        kStockFileName, WhenAbsent::create,
+        [&](const StockLock& lock) { return append_record(lock, record); },
+        lock_wait_notice(screen));
 }
 
 }  // namespace
@@ -29,7 +31,7 @@ ContinueAnswer buy(Screen& screen, book& b1) {
     console.clrscr();
 
     getdata(b1, console, screen.keyboard);
-    if (const std::string message = record_store_message(store(b1)); !message.empty()) {
+    if (const std::string message = record_store_message(store(screen, b1)); !message.empty()) {
         print_notice(console, "\n\t\t" + message);
     }
 

@@ -33,6 +33,7 @@ ContinueAnswer check_availability(Screen& screen) {
                             "\n                 copies   :"});
         wait_for_line(screen.keyboard);
     }
+    report_failed_read(console, stock);
     // Only read from: nothing to lose on close.
     static_cast<void>(stock.close());
     return continue_prompt(screen, AnswerChannel::character);

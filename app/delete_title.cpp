@@ -5,6 +5,7 @@
 #include "app/operations.h"
 #include "app/stock_messages.h"
 #include "records/title_removal.h"
+#include "screen/text/terminal_text.h"
 
 namespace bookshop {
 
@@ -19,10 +20,11 @@ void delete_title(Screen& screen, book& b1, OffPathClose& off_path) {
     keyboard.fflush();
     const std::string name = keyboard.read_word();
 
-    TitleRemoval result = remove_title(".", name, b1);
+    TitleRemoval result = remove_title(".", name, b1, lock_wait_notice(screen));
     for (const std::string& kept : result.kept_leftovers) {
         // Records found nowhere in the stock: kept for the shop to look at, never dropped.
-        print_notice(console, "\n\tA leftover of an earlier change was kept as " + kept);
+        print_notice(console,
+                     "\n\tA leftover of an earlier change was kept as " + quoted_name(kept));
     }
     if (const std::string message = removal_message(result.error, result.replaced);
         !message.empty()) {

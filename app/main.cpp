@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& failure) {
         // A broken installation (a packaged font missing): say what, instead of a crash.
-        std::fprintf(stderr, "bookshop: %s\n", failure.what());
+        std::fprintf(stderr, "bookshop: %s\n", escape_for_terminal(failure.what()).c_str());
         status = 2;
     }
     if (capture.wants_final()) {

@@ -25,10 +25,43 @@ std::int16_t ask_copies(Console& console, Keyboard& keyboard) {
 
 // Overwrites the record shown, found again under the lock: another program may have moved
 // or changed it since it was read.
-[[nodiscard]] StockError store(std::int64_t start, const BookBytes& shown, const book& record) {
-    return write_under_lock(kStockFileName, WhenAbsent::fail, [&](const StockLock& lock) {
-        return overwrite_record(lock, start, shown, record);
-    });
+[[nodiscard]] StockError store(Screen& screen, std::int64_t start, const BookBytes& shown,
+                               const book& record) {
+    return write_under_lock(
+        kStockFileName, WhenAbsent::fail,
+        [&](const StockLock& lock) { return overwrite_record(lock, start, shown, record); },
+        lock_wait_notice(screen));
+}
+
+// Shows the found record `b1` (the last one `stock` read), closes the scan, asks for the new
+// values and stores them in its place.
+void change_found_record(Screen& screen, StockFile& stock, book& b1) {
+    Console& console = screen.console;
+    Keyboard& keyboard = screen.keyboard;
+    print_found_record(console, b1,
+                       {"\n        Name     :", "\n        Author   :", "\n        Copies   :"});
+    wait_for_line(keyboard);
+
+    const BookBytes shown = exact_bytes(b1);
+    // The scan is done: no handle stays open while the new values are typed.
+    const std::int64_t l = stock.tell();
+    static_cast<void>(stock.close());
+    console.print("\n                 Enter New Values");
+    console.print("\n\n      Enter the book name  :");
+    char name[kFieldSize] = {};
+    keyboard.read_word(name);
+    console.print("\n        Enter author name    :");
+    char author[kFieldSize] = {};
+    keyboard.read_word(author);
+    const std::int16_t a = ask_copies(console, keyboard);
+    set_field(b1.name, field_text(name));
+    set_field(b1.author, field_text(author));
+    b1.a = a;
+
+    const StockError failure = store(screen, l - static_cast<std::int64_t>(kBookSize), shown, b1);
+    if (const std::string message = record_store_message(failure); !message.empty()) {
+        print_notice(console, "\n\t\t" + message);
+    }
 }
 
 }  // namespace
@@ -53,33 +86,11 @@ ContinueAnswer modify(Screen& screen) {
 
     const TitleMatch title(wanted);
     book b1;
-    while (stock.read_matching(title, b1)) {
-        print_found_record(
-            console, b1, {"\n        Name     :", "\n        Author   :", "\n        Copies   :"});
-        wait_for_line(keyboard);
-
-        const BookBytes shown = exact_bytes(b1);
-        // The scan is done: no handle stays open while the new values are typed.
-        const std::int64_t l = stock.tell();
-        static_cast<void>(stock.close());
-        console.print("\n                 Enter New Values");
-        console.print("\n\n      Enter the book name  :");
-        char name[kFieldSize] = {};
-        keyboard.read_word(name);
-        console.print("\n        Enter author name    :");
-        char author[kFieldSize] = {};
-        keyboard.read_word(author);
-        const std::int16_t a = ask_copies(console, keyboard);
-        set_field(b1.name, field_text(name));
-        set_field(b1.author, field_text(author));
-        b1.a = a;
-
-        const StockError failure = store(l - static_cast<std::int64_t>(kBookSize), shown, b1);
-        if (const std::string message = record_store_message(failure); !message.empty()) {
-            print_notice(console, "\n\t\t" + message);
-        }
-        // Only the first record with the title is changed.
-        break;
+    if (stock.read_matching(title, b1)) {
+        change_found_record(screen, stock, b1);
+    } else {
+        // No record of the title, or a failed read, which is never taken for "none".
+        report_failed_read(console, stock);
     }
     static_cast<void>(stock.close());
     return continue_prompt(screen, AnswerChannel::character);

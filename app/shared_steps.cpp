@@ -1,5 +1,6 @@
 // The screen steps the operations share: the frame, the wait for a line, the continue
-// prompt, the program's own messages, and saying that the stock cannot be read.
+// prompt, the program's own messages, saying that the stock cannot be read and that a
+// change waits for it.
 #include "app/shared_steps.h"
 
 #include <string>
@@ -45,6 +46,27 @@ std::error_code unreadable_stock(const StockFile& stock) {
 
 void report_unreadable_stock(Console& console, std::error_code reason) {
     print_notice(console, "\n\t\tStock file not readable: " + reason.message());
+}
+
+LockWaitNotice lock_wait_notice(Screen& screen) {
+    return {[&screen](pid_t) {
+                screen.console.print("\n\t\tAnother program is using the stock; waiting for it...");
+                // Said while nothing else is drawn: the window must show it now.
+                screen.presenter.show();
+            },
+            [&screen] {
+                screen.console.print(" finished.");
+                screen.presenter.show();
+            }};
+}
+
+void report_failed_read(Console& console, const StockFile& stock) {
+    if (!stock.is_open()) {
+        return;
+    }
+    if (const std::error_code reason = stock.read_error()) {
+        report_unreadable_stock(console, reason);
+    }
 }
 
 }  // namespace bookshop

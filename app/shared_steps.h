@@ -1,11 +1,13 @@
 // The screen steps the operations share: the frame, the wait for a line, the continue
-// prompt, the program's own messages, and saying that the stock cannot be read.
+// prompt, the program's own messages, saying that the stock cannot be read and that a
+// change waits for it.
 #pragma once
 
 #include <string_view>
 #include <system_error>
 
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "screen/screen.h"
 
 namespace bookshop {
@@ -35,5 +37,14 @@ void print_notice(Console& console, std::string_view text);
 std::error_code unreadable_stock(const StockFile& stock);
 // "Stock file not readable: " and the reason, instead of a listing that looks empty.
 void report_unreadable_stock(Console& console, std::error_code reason);
+// What a change says on the console when it has waited about a second for the stock's lock
+// ("Another program is using the stock; waiting for it..."), shown at once, and
+// what it adds once the lock is taken (" finished."); its usual result follows.
+LockWaitNotice lock_wait_notice(Screen& screen);
+
+// After a scan's last read: says "Stock file not readable: …" when a read failed before the
+// end of the file, so that a shortened listing, or none, is never taken for the stock. A
+// handle that never opened has already been said (or found no stock).
+void report_failed_read(Console& console, const StockFile& stock);
 
 }  // namespace bookshop

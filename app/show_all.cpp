@@ -36,6 +36,7 @@ void show_all(Screen& screen, book& b1) {
         }
         show(b1, console);
     }
+    report_failed_read(console, stock);
     // Only read from: nothing to lose on close.
     static_cast<void>(stock.close());
 

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,11 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <sstream>
 
 #include "records/file_system_platform.h"
 #include "records/stock_errors.h"
@@ -143,6 +148,7 @@ std::string_view file_call_name(FileCall call) {
         "geteuid",
         "lock",
         "try_lock",
+        "get_lock",
         "get_flags",
         "set_flags",
         "dup",
@@ -451,6 +457,68 @@ std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken) {
 std::error_code unlock_whole_file(int fd) {
     const flock whole = whole_file(F_UNLCK);
     return made([&] { return file_calls().try_lock(fd, &whole); });
+}
+
+namespace {
+
+// The holder of a lock on the file (device `device`, inode `inode`) in /proc/locks, other
+// than this process and those only waiting for one ("->" lines); 0 when none is named.
+[[nodiscard]] std::error_code holder_in_proc_locks(dev_t device, ino_t inode, pid_t& holder) {
+    int fd = -1;
+    if (const std::error_code error = open_file("/proc/locks", O_RDONLY, 0, fd)) {
+        return error == std::errc::no_such_file_or_directory ? std::error_code{} : error;
+    }
+    std::string text;
+    std::array<std::uint8_t, 16 * 1024> chunk{};
+    std::error_code error;
+    for (std::size_t got = 1; got > 0 && !error;) {
+        error = read_some(fd, chunk, got);
+        text.append(reinterpret_cast<const char*>(chunk.data()), got);
+    }
+    static_cast<void>(close_file(fd));
+    if (error) {
+        return error;
+    }
+    // "1: OFDLCK  ADVISORY  READ  1234 08:01:5678 0 EOF": the process, then the file.
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(device), minor(device),
+                  static_cast<unsigned long long>(inode));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        const std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+        for (std::size_t index = 2; index < word.size(); ++index) {
+            const long pid = std::strtol(word[index - 1].c_str(), nullptr, 10);
+            if (word[index] == file && word[1] != "->" && pid > 0 && pid != ::getpid()) {
+                holder = static_cast<pid_t>(pid);
+                return {};
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::error_code lock_holder(int fd, pid_t& holder) {
+    holder = 0;
+    flock asked = whole_file(F_WRLCK);
+    if (const std::error_code error = made([&] { return file_calls().get_lock(fd, &asked); })) {
+        return error;
+    }
+    if (asked.l_type == F_UNLCK) {
+        return {};
+    }
+    // A process's own lock names its owner; an open file description's names none there.
+    if (asked.l_pid > 0) {
+        holder = asked.l_pid;
+        return {};
+    }
+    struct stat status {};
+    if (const std::error_code error = file_status(fd, status)) {
+        return error;
+    }
+    return holder_in_proc_locks(status.st_dev, status.st_ino, holder);
 }
 
 std::error_code start_process(pid_t& child) {

@@ -134,6 +134,11 @@ uid_t acting_user();
 // Gives back the lock of lock_whole_file while `fd` stays open.
 [[nodiscard]] std::error_code unlock_whole_file(int fd);
 
+// The process that holds a lock keeping this write lock out of `fd`'s file, where the system
+// tells it (a process lock's owner, or /proc/locks for an open file description's); 0 when
+// it does not, or when no lock keeps it out.
+[[nodiscard]] std::error_code lock_holder(int fd, pid_t& holder);
+
 // --- The stock kept outside the program's files --------------------------------------------
 //
 // On Linux the stock lives in its files alone: these do nothing. In the browser the program's
@@ -188,6 +193,7 @@ enum class FileCall : std::uint8_t {
     geteuid,
     lock,       // fcntl(F_OFD_SETLKW)
     try_lock,   // fcntl(F_OFD_SETLK), which also gives a lock back
+    get_lock,   // fcntl(F_OFD_GETLK): who holds a lock that keeps one out
     get_flags,  // fcntl(F_GETFL)
     set_flags,  // fcntl(F_SETFL)
     dup,        // fcntl(F_DUPFD_CLOEXEC)
@@ -234,6 +240,7 @@ struct FileCalls {
     std::function<uid_t()> geteuid;
     std::function<int(int fd, const struct flock* lock)> lock;
     std::function<int(int fd, const struct flock* lock)> try_lock;
+    std::function<int(int fd, struct flock* lock)> get_lock;
     std::function<int(int fd)> get_flags;
     std::function<int(int fd, int flags)> set_flags;
     std::function<int(int fd)> dup;
@@ -277,6 +284,7 @@ void for_each_file_call(Calls& calls, Visit visit) {
     visit(calls.geteuid, FileCall::geteuid);
     visit(calls.lock, FileCall::lock);
     visit(calls.try_lock, FileCall::try_lock);
+    visit(calls.get_lock, FileCall::get_lock);
     visit(calls.get_flags, FileCall::get_flags);
     visit(calls.set_flags, FileCall::set_flags);
     visit(calls.dup, FileCall::dup);

@@ -3,6 +3,7 @@
 // lock, shared by the page's tabs, stands for them), no unnamed files, no write-back, no
 // access lists.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -76,6 +77,11 @@ void set_platform_calls(FileCalls& calls) {
     // Every change holds the kept stock's lock (lock_kept_stock) before it opens the stock.
     calls.lock = [](int, const struct flock*) { return 0; };
     calls.try_lock = [](int, const struct flock*) { return 0; };
+    // No other program holds a file lock here.
+    calls.get_lock = [](int, struct flock* lock) {
+        lock->l_type = F_UNLCK;
+        return 0;
+    };
 }
 
 std::error_code bring_in_kept_stock() {

@@ -120,6 +120,7 @@ void set_platform_calls(FileCalls& calls) {
     calls.try_lock = [](int fd, const flock* lock) {
         return ::fcntl(fd, F_OFD_SETLK, const_cast<flock*>(lock));
     };
+    calls.get_lock = [](int fd, flock* lock) { return ::fcntl(fd, F_OFD_GETLK, lock); };
 }
 
 // The stock lives in its files alone: every program reads and locks those.

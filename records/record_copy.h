@@ -18,8 +18,8 @@ struct RecordCopy {
 // Copies every whole record of `source`, from its position on, that `dropped` does not
 // match to the write position of `target`, in order and byte for byte, in runs of
 // consecutive kept records straight from the read buffer. Nothing is decoded but the last
-// record read, into `last_read`. Ends at the first failed read (source.eof() tells a plain
-// end) or the first failed write. The target's new bytes are sent on to the disk every few
+// record read, into `last_read`. Ends at the first failed read (source.read_error() tells it from a
+// plain end) or the first failed write. The target's new bytes are sent on to the disk every few
 // MiB, so that its final flush to disk does not wait for the whole file.
 [[nodiscard]] RecordCopy copy_records_without(StockFile& source, StockFile& target,
                                               const TitleMatch& dropped, book& last_read);

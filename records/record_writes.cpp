@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <span>
+
 #include "records/file_system.h"
 #include "records/raw_records.h"
 
@@ -50,15 +52,21 @@ StockError append_record(const StockLock& lock, const book& record) {
     if (const std::error_code error = file_status(fd, status)) {
         return {StockStep::writing_record, error};
     }
-    const std::int64_t boundary = status.st_size - status.st_size % static_cast<off_t>(kBookSize);
-    if (boundary != status.st_size) {
-        if (const std::error_code error = truncate_file(fd, boundary)) {
-            return {StockStep::writing_record, error};
-        }
+    // A cut record at the end is written over, so that every record bought is a whole one;
+    // its bytes are kept to be put back if the record cannot be written.
+    const std::int64_t size = status.st_size;
+    const std::int64_t boundary = size - size % static_cast<std::int64_t>(kBookSize);
+    BookBytes fragment{};
+    std::size_t fragment_size = 0;
+    if (const std::error_code error =
+            read_at(fd, std::span(fragment).first(static_cast<std::size_t>(size - boundary)),
+                    boundary, fragment_size)) {
+        return {StockStep::writing_record, error};
     }
-    const BookBytes bytes = to_bytes(record);
-    if (const std::error_code error = write_at(fd, bytes, boundary)) {
-        static_cast<void>(truncate_file(fd, boundary));
+    if (const std::error_code error = write_at(fd, to_bytes(record), boundary)) {
+        // The file byte for byte as it was: what went out is cut off, the cut record put back.
+        static_cast<void>(truncate_file(fd, size));
+        static_cast<void>(write_at(fd, std::span(fragment).first(fragment_size), boundary));
         return {StockStep::writing_record, error};
     }
     return synced(fd);
@@ -84,9 +92,9 @@ StockError overwrite_record(const StockLock& lock, std::int64_t position, const 
 }
 
 StockError write_under_lock(const std::string& stock_path, WhenAbsent when_absent,
-                            const RecordWrite& write) {
+                            const RecordWrite& write, const LockWaitNotice& notice) {
     StockLock lock;
-    if (const std::error_code error = lock.acquire(stock_path, when_absent)) {
+    if (const std::error_code error = lock.acquire(stock_path, when_absent, notice)) {
         return {StockStep::opening_stock, error};
     }
     const StockError written = write(lock);

@@ -34,8 +34,10 @@ using RecordWrite = std::function<StockError(const StockLock& lock)>;
 // Takes the stock's lock on `stock_path` (StockStep::opening_stock when it cannot), makes
 // `write` and gives the lock back. Where the stock is kept outside its files
 // (records/file_system.h) that is when the write is kept; a failure there
-// (StockStep::keeping_stock) means the record is not stored.
+// (StockStep::keeping_stock) means the record is not stored. A wait for the lock is told to
+// `notice` (StockLock::acquire).
 [[nodiscard]] StockError write_under_lock(const std::string& stock_path, WhenAbsent when_absent,
-                                          const RecordWrite& write);
+                                          const RecordWrite& write,
+                                          const LockWaitNotice& notice = {});
 
 }  // namespace bookshop

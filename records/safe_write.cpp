@@ -73,6 +73,40 @@ StockError refuse_planted(const std::string& link_path, const struct stat& link)
 
 }  // namespace
 
+std::error_code sync_folder(const std::string& folder) {
+    const FolderHandle handle(folder);
+    return handle.open_error() ? handle.open_error() : handle.sync();
+}
+
+std::error_code open_or_create(const std::string& path, int flags, int& fd, bool& created) {
+    created = false;
+    const std::error_code error = open_file(path, flags, 0, fd);
+    if (error != std::errc::no_such_file_or_directory) {
+        return error;
+    }
+    std::string target;
+    if (const StockError failure = follow_links(path, target)) {
+        return failure.error;
+    }
+    const std::error_code made = open_file(target, flags | O_CREAT | O_EXCL, 0666, fd);
+    if (made == std::errc::file_exists) {
+        // Another program made it in the meantime: that one is the file.
+        return open_file(path, flags, 0, fd);
+    }
+    if (made) {
+        return made;
+    }
+    if (const std::error_code unsynced = sync_folder(folder_of(target))) {
+        // Made here and still empty: gone again, as if the open had failed (a program that
+        // opened it meanwhile finds the name gone once it holds the lock, and starts over).
+        static_cast<void>(close_file(fd));
+        static_cast<void>(remove_file(target));
+        return unsynced;
+    }
+    created = true;
+    return {};
+}
+
 bool same_file(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }

@@ -93,6 +93,15 @@ bool is_new_file_name(std::string_view name, std::string_view target_name);
 // final path without following links, so that no link put there since is followed either.
 [[nodiscard]] StockError follow_links(const std::string& path, std::string& final_path);
 
+// Opens `path` with `flags` (no O_CREAT); when it is absent, creates the file it leads to
+// (through symbolic links) exclusively, mode 0666 less the umask, and flushes its folder, so
+// that the new name is on the disk before anything is stored in it. `created` says whether
+// this call made it; when another program made it meanwhile, that file is opened.
+[[nodiscard]] std::error_code open_or_create(const std::string& path, int flags, int& fd,
+                                             bool& created);
+// Flushes the folder `folder` to the disk: its names, as they are now.
+[[nodiscard]] std::error_code sync_folder(const std::string& folder);
+
 // Whether two statuses are of one file: the same device and inode.
 bool same_file(const struct stat& one, const struct stat& other);
 // Whether `path` itself (not a link's target) names the file `file`.

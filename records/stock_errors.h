@@ -1,9 +1,11 @@
-// The one error type of records/: the step that failed and why, as an error code. The words
-// for them are the program's and the stock tool's own (app/, stock_tool/).
+// The one error type of records/: the step that failed and why, as an error code, and the
+// words for the steps, which the program and the stock tool put into their own sentences.
 #pragma once
 
 #include <sys/types.h>
 
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace bookshop {
@@ -69,6 +71,14 @@ struct [[nodiscard]] StockError {
 
     explicit operator bool() const { return static_cast<bool>(error); }
 };
+
+// What was being done at `step`, in words that name the stock as `stock` ("book", "the
+// stock"): "giving the new stock file the group of book". Empty for StockStep::none.
+std::string step_words(StockStep step, std::string_view stock);
+
+// Why a stock with `names` names (hard links) is not rewritten, after its name: "has 2
+// names (hard links); a rewrite would split them".
+std::string several_names_words(nlink_t names);
 
 }  // namespace bookshop
 

@@ -20,7 +20,7 @@ namespace {
 int open_flags(OpenMode mode) {
     switch (mode) {
         case OpenMode::read_write_append:
-            return O_RDWR | O_CREAT | O_APPEND;
+            return O_RDWR | O_APPEND;  // created by open_or_create when absent
         case OpenMode::read_only:
         case OpenMode::read_only_at_end:
             return O_RDONLY;
@@ -78,8 +78,11 @@ bool StockFile::open(const std::string& path, OpenMode mode) {
         return false;
     }
     int fd = -1;
-    if (const std::error_code error =
-            open_file(target, open_flags(mode) | O_NONBLOCK | O_NOFOLLOW, 0666, fd)) {
+    bool created = false;
+    const int flags = open_flags(mode) | O_NONBLOCK | O_NOFOLLOW;
+    if (const std::error_code error = mode == OpenMode::read_write_append
+                                          ? open_or_create(target, flags, fd, created)
+                                          : open_file(target, flags, 0666, fd)) {
         fail(error);
         return false;
     }

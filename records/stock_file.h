@@ -88,6 +88,15 @@ class StockFile {
     bool eof() const { return at_end_; }
     // Why the last open, read, write or seek failed; empty after a plain end of file.
     std::error_code last_error() const { return last_error_; }
+    // Why a scan's reads stopped before the end of the file, so that a failed read is never
+    // taken for the end: empty while reads go on and after the end, else the reason (an I/O
+    // error when no other is known).
+    std::error_code read_error() const {
+        if (good() || at_end_) {
+            return {};
+        }
+        return last_error_ ? last_error_ : std::make_error_code(std::errc::io_error);
+    }
 
     // Writes out what is buffered; with `to_disk`, also waits until it is on the disk.
     [[nodiscard]] std::error_code flush(bool to_disk = false);

@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "records/file_system.h"
@@ -12,6 +15,10 @@
 namespace bookshop {
 
 namespace {
+
+// The longest pause between two looks at a lock in the first second of a wait: how much
+// later than at once a change may go on when the lock is freed in that second.
+constexpr std::chrono::milliseconds kLongestPause(16);
 
 // Opens the stock, creating it when absent and `create` (through a symbolic link, its
 // target, which is opened without following links: see follow_links): `created` says
@@ -24,19 +31,45 @@ namespace {
         return failure.error;
     }
     constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW;
-    const std::error_code error = open_file(target, kFlags, 0, fd);
-    if (!create || error != std::errc::no_such_file_or_directory) {
-        return error;
+    return create ? open_or_create(target, kFlags, fd, created) : open_file(target, kFlags, 0, fd);
+}
+
+// Takes the write lock on `fd`, waiting while another holds it. Once it has waited about a
+// second, says so through `notice` (where someone is told) and waits on in the kernel, so
+// that the lock is taken the moment it is free; `over` follows once it is.
+[[nodiscard]] std::error_code wait_for_lock(int fd, const LockWaitNotice& notice) {
+    if (!notice.waiting) {
+        return lock_whole_file(fd);
     }
-    const std::error_code made = open_file(target, kFlags | O_CREAT | O_EXCL, 0666, fd);
-    created = !made;
-    // Another program made it in the meantime: that one is the stock.
-    return made == std::errc::file_exists ? open_file(target, kFlags, 0, fd) : made;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point told_at = Clock::now() + std::chrono::seconds(1);
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kLongestPause)) {
+        bool taken = false;
+        if (const std::error_code error = try_lock_whole_file(fd, false, taken)) {
+            return error;
+        }
+        if (taken) {
+            return {};
+        }
+        if (Clock::now() >= told_at) {
+            break;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    pid_t holder = 0;
+    static_cast<void>(lock_holder(fd, holder));  // only to name it: not knowing is no failure
+    notice.waiting(holder);
+    const std::error_code error = lock_whole_file(fd);
+    if (!error && notice.over) {
+        notice.over();
+    }
+    return error;
 }
 
 }  // namespace
 
-std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_absent) {
+std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_absent,
+                                      const LockWaitNotice& notice) {
     int fd = -1;
     bool created = false;
     if (const std::error_code error =
@@ -51,7 +84,7 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
     if (const std::error_code refusal = refuse_unless_regular(fd)) {
         return give_up(refusal);
     }
-    if (const std::error_code error = lock_whole_file(fd)) {
+    if (const std::error_code error = wait_for_lock(fd, notice)) {
         return give_up(error);
     }
     if (const std::error_code error = file_status(fd, locked)) {
@@ -74,13 +107,14 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
     return {};
 }
 
-std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_absent) {
+std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_absent,
+                                   const LockWaitNotice& notice) {
     assert(!held() && "one lock per change");
     if (const std::error_code error = lock_kept_stock()) {
         return error;
     }
     while (!held()) {
-        if (const std::error_code error = lock_named(path, when_absent)) {
+        if (const std::error_code error = lock_named(path, when_absent, notice)) {
             static_cast<void>(keep_stock_and_unlock());
             return error;
         }

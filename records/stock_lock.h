@@ -2,13 +2,23 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <system_error>
 
 namespace bookshop {
 
 enum class WhenAbsent { fail, create };
+
+// Told when a change has waited about a second for the stock's lock (`waiting`, with the
+// process that holds it where the system tells it, else 0), and once that wait is over and
+// the lock taken (`over`). Left empty, a change waits without a word.
+struct LockWaitNotice {
+    std::function<void(pid_t holder)> waiting;
+    std::function<void()> over;
+};
 
 // An exclusive fcntl record lock on the whole stock file, owned by one open file
 // description: closing other handles on the file (the menu cycle's, a scan's) keeps it,
@@ -31,8 +41,10 @@ class StockLock {
     // when a rewrite replaced the file meanwhile, the new one is opened and locked instead.
     // Fails at once, without waiting, for a file that is not a regular file (a FIFO is never
     // opened for long enough to block) and for one this user may not write. An absent file
-    // fails unless `when_absent` is `create` (0666 less the umask, as any new stock).
-    [[nodiscard]] std::error_code acquire(const std::string& path, WhenAbsent when_absent);
+    // fails unless `when_absent` is `create` (0666 less the umask, as any new stock). A wait
+    // of about a second is told to `notice`; the lock is taken as soon as it is free.
+    [[nodiscard]] std::error_code acquire(const std::string& path, WhenAbsent when_absent,
+                                          const LockWaitNotice& notice = {});
     // Gives the lock back; harmless when not held. Fails only where the stock is kept outside
     // its files and could not be written back there: the change is then lost, as if never made.
     [[nodiscard]] std::error_code release();
@@ -54,7 +66,8 @@ class StockLock {
   private:
     // One open and lock of what `path` names now, held once it is taken; not held when the
     // name no longer names the file locked (another program's rewrite replaced it meanwhile).
-    [[nodiscard]] std::error_code lock_named(const std::string& path, WhenAbsent when_absent);
+    [[nodiscard]] std::error_code lock_named(const std::string& path, WhenAbsent when_absent,
+                                             const LockWaitNotice& notice);
 
     int fd_ = -1;
     bool created_ = false;

@@ -67,16 +67,17 @@ void remove_if_made_here(const StockLock& lock) {
 }  // namespace
 
 StockReplacement replace_stock(const std::string& stock_path, WhenAbsent when_absent,
-                               const NewStockWriter& write) {
+                               const NewStockWriter& write, const LockWaitNotice& notice) {
     NewStockFile new_stock;
-    return replace_stock(stock_path, when_absent, new_stock, write);
+    return replace_stock(stock_path, when_absent, new_stock, write, notice);
 }
 
 StockReplacement replace_stock(const std::string& stock_path, WhenAbsent when_absent,
-                               NewStockFile& new_stock, const NewStockWriter& write) {
+                               NewStockFile& new_stock, const NewStockWriter& write,
+                               const LockWaitNotice& notice) {
     StockReplacement result;
     StockLock lock;
-    if (const std::error_code error = lock.acquire(stock_path, when_absent)) {
+    if (const std::error_code error = lock.acquire(stock_path, when_absent, notice)) {
         new_stock.abandon();
         result.error = {StockStep::opening_stock, error};
         return result;

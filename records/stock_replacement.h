@@ -38,14 +38,17 @@ using NewStockWriter = std::function<StockError(StockFile& current, StockFile& n
 // one. Then: the stock is checked (NewStockFile::ready_for: it must be writable and have one
 // name), leftovers are tidied, `write` fills a new stock file beside it, and the new file is
 // committed over it. On any failure, `write`'s own included, the stock is left exactly as it
-// was, the new file is removed, and a stock that was absent is absent again.
+// was, the new file is removed, and a stock that was absent is absent again. A wait for the
+// lock is told to `notice` (StockLock::acquire).
 [[nodiscard]] StockReplacement replace_stock(const std::string& stock_path, WhenAbsent when_absent,
-                                             const NewStockWriter& write);
+                                             const NewStockWriter& write,
+                                             const LockWaitNotice& notice = {});
 
 // The same with a new stock file made, and perhaps filled, before the lock was taken (see
 // records/new_stock_file.h); `write`, when given, adds to it under the lock. `new_stock` is
 // made here when it was not.
 [[nodiscard]] StockReplacement replace_stock(const std::string& stock_path, WhenAbsent when_absent,
-                                             NewStockFile& new_stock, const NewStockWriter& write);
+                                             NewStockFile& new_stock, const NewStockWriter& write,
+                                             const LockWaitNotice& notice = {});
 
 }  // namespace bookshop

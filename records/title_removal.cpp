@@ -8,7 +8,8 @@
 
 namespace bookshop {
 
-TitleRemoval remove_title(const std::string& directory, std::string_view title, book& buffer) {
+TitleRemoval remove_title(const std::string& directory, std::string_view title, book& buffer,
+                          const LockWaitNotice& notice) {
     TitleRemoval result;
     const TitleMatch dropped(title);
     // The counts are set by the copy as it runs; the rest is the replacement's outcome.
@@ -21,11 +22,12 @@ TitleRemoval remove_title(const std::string& directory, std::string_view title, 
             if (copy.write_error) {
                 return {StockStep::writing_new_file, copy.write_error};
             }
-            if (!current.eof()) {
-                return {StockStep::reading_stock, current.last_error()};
+            if (const std::error_code error = current.read_error()) {
+                return {StockStep::reading_stock, error};
             }
             return {};
-        });
+        },
+        notice);
     return result;
 }
 

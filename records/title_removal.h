@@ -19,8 +19,8 @@ struct TitleRemoval : StockReplacement {
 // every record whose title is not `title`, in order and byte for byte, and dropping a short
 // fragment at the end. The lock is held for the whole pass, so two removals run one after
 // the other and each sees the other's result. `buffer` (main's shared record buffer) ends
-// holding the last whole record read.
+// holding the last whole record read. A wait for the lock is told to `notice`.
 [[nodiscard]] TitleRemoval remove_title(const std::string& directory, std::string_view title,
-                                        book& buffer);
+                                        book& buffer, const LockWaitNotice& notice = {});
 
 }  // namespace bookshop

@@ -11,8 +11,7 @@ bool CurrentStock::next(book& record) {
     if (stock_.eof()) {
         fragment_size_ = stock_.tell() - records_ * static_cast<std::int64_t>(kBookSize);
     } else {
-        error_ =
-            stock_.last_error() ? stock_.last_error() : std::make_error_code(std::errc::io_error);
+        error_ = stock_.read_error();
     }
     return false;
 }

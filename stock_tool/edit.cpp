@@ -21,6 +21,7 @@
 #include "stock_tool/export.h"
 #include "stock_tool/file_error.h"
 #include "stock_tool/import.h"
+#include "stock_tool/lock_wait.h"
 #include "stock_tool/record_spool.h"
 
 namespace bookshop::stock_tool {
@@ -228,7 +229,8 @@ struct EditedRows {
 StockReplacement import_if_unchanged(const std::string& stock_path, const Snapshot& exported_stock,
                                      EditedRows& rows) {
     return replace_stock(
-        stock_path, WhenAbsent::create, [&](StockFile& current, StockFile& new_stock) {
+        stock_path, WhenAbsent::create,
+        [&](StockFile& current, StockFile& new_stock) {
             if (!same_bytes(current.descriptor(), exported_stock.descriptor())) {
                 return StockError{StockStep::reading_stock, StockErrc::stock_changed};
             }
@@ -236,7 +238,8 @@ StockReplacement import_if_unchanged(const std::string& stock_path, const Snapsh
                 return failure;
             }
             return rows.spool.copy_to(new_stock);
-        });
+        },
+        lock_wait_notice(stock_path));
 }
 
 int keep_edit(const std::string& csv_path, int status) {

@@ -62,6 +62,13 @@ int export_stock(const std::string& stock_path, ExportFormat format,
         report(*error);
         return kCannotWork;
     }
+    if (!output_path.empty() && output_path != "-") {
+        if (const MaybeError refusal =
+                refuse_the_stock(stock_path, output_path, "write the export to another file")) {
+            report(*refusal);
+            return kCannotWork;
+        }
+    }
     OutputFile out;
     if (!output_path.empty()) {
         if (const MaybeError error = out.open(output_path)) {

@@ -19,7 +19,9 @@
 #include "stock_tool/csv_reader.h"
 #include "stock_tool/file_error.h"
 #include "stock_tool/import_rows.h"
+#include "stock_tool/lock_wait.h"
 #include "stock_tool/record_blocks.h"
+#include "stock_tool/stock_reading.h"
 
 namespace bookshop::stock_tool {
 
@@ -45,6 +47,9 @@ class InputFile {
     InputFile& operator=(const InputFile&) = delete;
 
     std::error_code open_error() const { return open_error_; }
+    [[nodiscard]] std::error_code status(struct stat& status) const {
+        return file_status(fd_, status);
+    }
     // Bytes read into `chunk`: `got` is 0 at the end.
     [[nodiscard]] std::error_code read(std::vector<char>& chunk, std::size_t& got) const {
         return read_some(
@@ -60,10 +65,21 @@ std::string input_name_of(const std::string& csv_path) {
     return csv_path == "-" ? "standard input" : csv_path;
 }
 
-// False, once said why, when the input cannot be read.
-bool opened(const InputFile& input, const std::string& input_name) {
+// False, once said why, when the input cannot be read or is the stock itself (which a
+// replacement would write over while reading it).
+bool opened(const std::string& stock_path, const InputFile& input, const std::string& input_name) {
     if (input.open_error()) {
         report(file_error(input_name, input.open_error()));
+        return false;
+    }
+    struct stat status {};
+    if (const std::error_code error = input.status(status)) {
+        report(file_error(input_name, error));
+        return false;
+    }
+    if (const MaybeError refusal =
+            refuse_the_stock(stock_path, status, input_name, "import another file")) {
+        report(*refusal);
         return false;
     }
     return true;
@@ -111,8 +127,8 @@ StockError copy_current(const std::string& stock_path, StockFile& current, Stock
     if (copy.write_error) {
         return {StockStep::writing_new_file, copy.write_error};
     }
-    if (!current.eof()) {
-        return {StockStep::reading_stock, current.last_error()};
+    if (const std::error_code error = current.read_error()) {
+        return {StockStep::reading_stock, error};
     }
     const std::int64_t fragment =
         current.tell() - copy.records_kept * static_cast<std::int64_t>(kBookSize);
@@ -130,7 +146,7 @@ int check_rows(const std::string& stock_path, const std::string& csv_path, Recor
                long long& records) {
     const std::string input_name = input_name_of(csv_path);
     InputFile input(csv_path);
-    if (!opened(input, input_name)) {
+    if (!opened(stock_path, input, input_name)) {
         return kCannotWork;
     }
     if (const StockError failure = spool.open(stock_path)) {
@@ -187,7 +203,7 @@ int write_rows(const std::string& stock_path, const std::string& csv_path, std::
                NewStockFile& new_stock, long long& imported) {
     const std::string input_name = input_name_of(csv_path);
     InputFile input(csv_path);
-    if (!opened(input, input_name)) {
+    if (!opened(stock_path, input, input_name)) {
         return kCannotWork;
     }
     if (const StockError failure = new_stock.create(stock_path)) {
@@ -226,7 +242,8 @@ int import_replacing(const std::string& stock_path, const std::string& csv_path)
     long long replaced = 0;
     const StockReplacement replacement = replace_stock(
         stock_path, WhenAbsent::create, new_stock,
-        [&replaced](StockFile& current, StockFile&) { return count_records(current, replaced); });
+        [&replaced](StockFile& current, StockFile&) { return count_records(current, replaced); },
+        lock_wait_notice(stock_path));
     if (report_replacement(stock_path, replacement)) {
         return kCannotWork;
     }
@@ -298,7 +315,8 @@ int import_adding(const std::string& stock_path, const std::string& csv_path) {
                 return {StockStep::reading_stock, StockErrc::stock_changed};
             }
             return {};
-        });
+        },
+        lock_wait_notice(stock_path));
     if (report_replacement(stock_path, replacement)) {
         return kCannotWork;
     }

@@ -1,4 +1,6 @@
 // bookshop-stock: the stock file outside the program; the command line and the exit status.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -6,6 +8,8 @@
 #include <exception>
 #include <string>
 
+#include "records/file_system.h"
+#include "screen/text/terminal_text.h"
 #include "stock_tool/check.h"
 #include "stock_tool/command_line.h"
 #include "stock_tool/edit.h"
@@ -14,10 +18,13 @@
 #include "stock_tool/import.h"
 #include "stock_tool/list.h"
 #include "stock_tool/repair.h"
+#include "stock_tool/stock_reading.h"
 
 namespace {
 
 using namespace bookshop::stock_tool;
+using bookshop::escape_for_terminal;
+using bookshop::file_status;
 
 // The commands and options, in the order the help lists them.
 const ToolSpec kTool{
@@ -68,6 +75,14 @@ int run(int argc, char** argv) {
     const std::string stock_path = line.value_or("file", "book");
     const ExportFormat format =
         line.value_or("format", "csv") == "json" ? ExportFormat::json : ExportFormat::csv;
+    // `bookshop-stock export >>book` would append the output to the stock it reads.
+    if (struct stat output{}; !file_status(1, output)) {
+        if (const MaybeError refusal = refuse_the_stock(stock_path, output, "standard output",
+                                                        "write the output to another file")) {
+            report(*refusal);
+            return kCannotWork;
+        }
+    }
 
     int status = kCannotWork;
     if (command == "list") {
@@ -98,7 +113,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "bookshop-stock: %s\n", error.what());
+        std::fprintf(stderr, "bookshop-stock: %s\n", escape_for_terminal(error.what()).c_str());
         return kCannotWork;
     }
 }

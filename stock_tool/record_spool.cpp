@@ -35,10 +35,8 @@ StockError RecordSpool::copy_to(StockFile& target) {
     if (copy.write_error) {
         return {StockStep::writing_new_file, copy.write_error};
     }
-    if (!reader_.eof()) {
-        return {StockStep::reading_scratch_file, reader_.last_error()
-                                                     ? reader_.last_error()
-                                                     : std::make_error_code(std::errc::io_error)};
+    if (const std::error_code error = reader_.read_error()) {
+        return {StockStep::reading_scratch_file, error};
     }
     return {};
 }

@@ -7,6 +7,7 @@
 
 #include "screen/text/terminal_text.h"
 #include "stock_tool/current_stock.h"
+#include "stock_tool/lock_wait.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"
 
@@ -106,11 +107,13 @@ MaybeError look(const std::string& stock_path, bool print, RepairCounts& counts)
 // since the first look.
 int rewrite(const std::string& stock_path) {
     RepairCounts counts;
-    const StockReplacement replacement =
-        replace_stock(stock_path, WhenAbsent::fail, [&](StockFile& stock, StockFile& new_stock) {
+    const StockReplacement replacement = replace_stock(
+        stock_path, WhenAbsent::fail,
+        [&](StockFile& stock, StockFile& new_stock) {
             CurrentStock current(stock);
             return repair_pass(stock_path, current, &new_stock, true, counts);
-        });
+        },
+        lock_wait_notice(stock_path));
     std::fflush(stdout);
     if (report_replacement(stock_path, replacement)) {
         if (!replacement.replaced) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "records/file_system.h"
+#include "records/safe_write.h"
 #include "records/stock_errors.h"
 
 namespace bookshop::stock_tool {
@@ -26,11 +27,28 @@ MaybeError open_stock(const std::string& path, StockFile& stock) {
 }
 
 MaybeError scan_error(const std::string& path, const StockFile& stock) {
-    if (stock.eof()) {
+    if (const std::error_code error = stock.read_error()) {
+        return file_error(path, error);
+    }
+    return std::nullopt;
+}
+
+MaybeError refuse_the_stock(const std::string& stock_path, const struct stat& file,
+                            const std::string& name, const std::string& instead) {
+    struct stat stock {};
+    if (followed_status(stock_path, stock) || !S_ISREG(file.st_mode) || !same_file(file, stock)) {
         return std::nullopt;
     }
-    const std::error_code error = stock.last_error();
-    return file_error(path, error ? error : std::make_error_code(std::errc::io_error));
+    return FileError{name, "is the stock itself; " + instead};
+}
+
+MaybeError refuse_the_stock(const std::string& stock_path, const std::string& name,
+                            const std::string& instead) {
+    struct stat file {};
+    if (followed_status(name, file)) {
+        return std::nullopt;
+    }
+    return refuse_the_stock(stock_path, file, name, instead);
 }
 
 }  // namespace bookshop::stock_tool

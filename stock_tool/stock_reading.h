@@ -1,5 +1,8 @@
-// Opening the stock for a read-only pass, and telling why a pass stopped early.
+// Opening the stock for a read-only pass, telling why a pass stopped early, and refusing a
+// file that is the stock itself where another file is meant.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 
@@ -14,5 +17,16 @@ namespace bookshop::stock_tool {
 
 // After a scan (reads until one fails): the error that ended it before the end of the file.
 [[nodiscard]] MaybeError scan_error(const std::string& path, const StockFile& stock);
+
+// Refuses the file whose status is `file` (`name` as the user named it) when it is the stock
+// at `stock_path` itself, by device and inode, whatever path or link names either: no
+// command writes over the stock it reads, nor takes the stock for its input. `instead` ends
+// the message ("write the export to another file").
+[[nodiscard]] MaybeError refuse_the_stock(const std::string& stock_path, const struct stat& file,
+                                          const std::string& name, const std::string& instead);
+
+// The same for a name: `name` is refused when it leads to the stock; an absent one is not.
+[[nodiscard]] MaybeError refuse_the_stock(const std::string& stock_path, const std::string& name,
+                                          const std::string& instead);
 
 }  // namespace bookshop::stock_tool

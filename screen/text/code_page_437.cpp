@@ -1,10 +1,15 @@
 // Code page 437 to Unicode by the system's iconv, read once into tables for both ways.
 #include "screen/text/code_page_437.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -12,12 +17,28 @@ namespace bookshop {
 
 namespace {
 
+// Why iconv_open failed. It says EINVAL ("no such conversion") also when it could not open
+// the conversion's module, most often for want of a file handle: a file opened now tells
+// which it was.
+std::string iconv_failure(std::error_code reason) {
+    if (reason == std::errc::invalid_argument) {
+        const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (probe < 0) {
+            reason = std::error_code(errno, std::generic_category());
+        } else {
+            ::close(probe);
+            return "iconv cannot convert from CP437";
+        }
+    }
+    return "cannot load iconv's CP437 table: " + reason.message();
+}
+
 std::array<char32_t, 256> read_iconv_table() {
     std::array<char32_t, 256> characters{};
     iconv_t converter = iconv_open("UTF-32LE", "CP437");
     // iconv_open's failure value is (iconv_t)-1; there is no other way to test for it.
     if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-        throw std::runtime_error("iconv cannot convert from CP437");
+        throw std::runtime_error(iconv_failure(std::error_code(errno, std::generic_category())));
     }
     for (int byte = 0; byte < 256; ++byte) {
         char in = static_cast<char>(byte);

@@ -198,6 +198,11 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
              bool taken = false;
              return try_lock_whole_file(fd, false, taken);
          }},
+        {FileCall::get_lock,
+         [&] {
+             pid_t holder = 0;
+             return lock_holder(fd, holder);
+         }},
         {FileCall::get_flags, [&] { return refuse_unless_regular(fd); }},
         {FileCall::set_flags, [&] { return refuse_unless_regular(fd); }},
         {FileCall::dup,

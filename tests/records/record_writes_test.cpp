@@ -11,6 +11,7 @@
 #include "records/stock_errors.h"
 #include "records/stock_file.h"
 #include "tests/records/child_process.h"
+#include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
 #include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
@@ -90,6 +91,44 @@ TEST_F(RecordWritesTest, AFailedAppendLeavesTheWholeRecordsAsTheyWere) {
         });
         EXPECT_EQ(status, 0);
         EXPECT_EQ(read_bytes(stock()), one);
+    }
+}
+
+// A cut record at the end, which a bought record is written over, is put back when that
+// write fails: the file is byte for byte as it was, whatever the failure and wherever it
+// cut the write.
+TEST_F(RecordWritesTest, AFailedAppendOverACutRecordLeavesTheFileAsItWas) {
+    const Bytes one_and_cut = joined({record_bytes("one", "au", 1), Bytes{'c', 'u', 't'}});
+    for (const rlim_t limit : {rlim_t{45}, rlim_t{60}}) {
+        SCOPED_TRACE(limit);
+        write_bytes(stock(), one_and_cut);
+        const int status = run_with_file_size_limit(limit, [&] {
+            return append(record_of("new", 5)) == std::errc::file_too_large ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(read_bytes(stock()), one_and_cut);
+    }
+    for (const std::size_t written : {std::size_t{0}, std::size_t{2}, std::size_t{20}}) {
+        SCOPED_TRACE("a full disk after " + std::to_string(written) + " bytes");
+        write_bytes(stock(), one_and_cut);
+        int writes = 0;
+        std::error_code result;
+        {
+            const ScopedSeam seam([&](FileCall call, int, std::string_view) {
+                if (!is_write(call)) {
+                    return SeamAnswer{};
+                }
+                // The record's write: the first goes part of the way, the next finds no room.
+                // The write that puts the cut record back is let through.
+                ++writes;
+                return writes == 1   ? SeamAnswer{0, written}
+                       : writes == 2 ? SeamAnswer{ENOSPC}
+                                     : SeamAnswer{};
+            });
+            result = append(record_of("new", 5));
+        }
+        EXPECT_EQ(result, std::errc::no_space_on_device);
+        EXPECT_EQ(read_bytes(stock()), one_and_cut);
     }
 }
 

@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "records/stock_errors.h"
+#include "records/stock_lock.h"
 #include "tests/records/child_process.h"
+#include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
 #include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
@@ -181,6 +184,46 @@ TEST_F(StockFileTest, ReadWriteAppendCreatesKeepsAndAlwaysWritesAtTheEnd) {
     EXPECT_FALSE(file.read(record));
     EXPECT_FALSE(file.close());
     EXPECT_EQ(stock(), numbered_stock(4));
+}
+
+// A stock made where there was none is on the disk by name before anything is stored in
+// it: its folder is flushed right after the create (the menu's open and a change's lock
+// alike); opening a stock that is there flushes nothing.
+TEST_F(StockFileTest, ACreatedStockHasItsFolderFlushed) {
+    const auto calls_of = [this](const std::function<void()>& open) {
+        std::vector<std::string> log;
+        {
+            const ScopedSeam seam([&](FileCall call, int, std::string_view name) {
+                if (call == FileCall::open) {
+                    log.push_back("open " + std::string(name));
+                } else if (is_sync(call)) {
+                    log.push_back("sync");
+                }
+                return SeamAnswer{};
+            });
+            open();
+        }
+        return log;
+    };
+    const std::vector<std::string> created = {"open " + path(), "open " + path(),
+                                              "open " + dir.path().string(), "sync"};
+    const auto menu_open = [this] {
+        StockFile file;
+        ASSERT_TRUE(file.open(path(), OpenMode::read_write_append));
+    };
+    const auto change_lock = [this] {
+        StockLock lock;
+        ASSERT_FALSE(lock.acquire(path(), WhenAbsent::create));
+    };
+    for (const auto& [what, open] :
+         {std::pair{"the menu's open", std::function<void()>(menu_open)},
+          std::pair{"a change's lock", std::function<void()>(change_lock)}}) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove(path());
+        EXPECT_EQ(calls_of(open), created);
+        EXPECT_TRUE(std::filesystem::exists(path()));
+        EXPECT_EQ(calls_of(open), std::vector<std::string>{"open " + path()});
+    }
 }
 
 TEST_F(StockFileTest, ReadOnlyModesStartWhereTheySayAndRefuseWrites) {

@@ -127,5 +127,52 @@ TEST_F(ExportTo, AFolderIsRefused) {
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
+// No command writes over the stock it reads, nor takes it for its input, whatever names it:
+// refused with status 2, the stock byte for byte as it was, nothing beside it.
+TEST_F(ExportTo, TheStockItselfIsRefusedWhateverNamesIt) {
+    const Bytes stock = read_bytes(dir / "book");
+    fs::create_symlink("book", dir / "link");
+    const std::string tool = BOOKSHOP_STOCK_BINARY;
+    struct Case {
+        const char* name;
+        std::string shell_command;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"by name", tool + " export -o book",
+         "book: is the stock itself; write the export to "
+         "another file"},
+        {"by absolute path", tool + " export --output " + (dir / "book").string(),
+         (dir / "book").string() + ": is the stock itself; write the export to another file"},
+        {"through a link", tool + " export -o link",
+         "link: is the stock itself; write the export to another file"},
+        {"as JSON", tool + " export --format json -o ./book",
+         "./book: is the stock itself; write the export to another file"},
+        {"the stock given through a link", tool + " --file link export -o book",
+         "book: is the stock itself; write the export to another file"},
+        {"standard output", tool + " export >>book",
+         "standard output: is the stock itself; write the output to another file"},
+        {"list's standard output", tool + " list >>book",
+         "standard output: is the stock itself; write the output to another file"},
+        {"import's CSV", tool + " import --replace link",
+         "link: is the stock itself; import another file"},
+        {"import's standard input", tool + " import - <book",
+         "standard input: is the stock itself; import another file"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const RunResult run =
+            run_program("/bin/sh", {"-c", each.shell_command}, dir.path(), "", stock_options());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "bookshop-stock: " + each.said + "\n");
+        EXPECT_EQ(read_bytes(dir / "book"), stock);
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"book", "link"}));
+    }
+    // Another file of the same bytes is no stock: a copy is written as ever.
+    fs::copy_file(dir / "book", dir / "copy");
+    EXPECT_EQ(export_to("copy").status, 0);
+    EXPECT_EQ(text_of(dir / "copy"), kCsv);
+}
+
 }  // namespace
 }  // namespace bookshop::testing

@@ -2,9 +2,6 @@
 // export's file) is the whole old or the whole new one, and the message says which.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,34 +21,6 @@ using stock_tool::ExportFormat;
 using stock_tool::import_csv;
 using stock_tool::repair_stock;
 
-// What the command writes to standard error while it runs in this process.
-class CapturedErrors {
-  public:
-    explicit CapturedErrors(const fs::path& file) : file_(file) {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~CapturedErrors() {
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-    }
-    CapturedErrors(const CapturedErrors&) = delete;
-    CapturedErrors& operator=(const CapturedErrors&) = delete;
-
-    std::string text() const {
-        std::fflush(stderr);
-        return text_of(file_);
-    }
-
-  private:
-    fs::path file_;
-    int saved_ = -1;
-};
-
 bool has(const std::string& said, const std::string& text) {
     return said.find(text) != std::string::npos;
 }
@@ -63,7 +32,7 @@ class ToolFaults : public ::testing::Test {
     std::string stock() const { return (dir / "book").string(); }
     // Runs `command` in this process; what it wrote to standard error.
     std::string said_by(const std::function<int()>& command) {
-        const CapturedErrors errors(scratch / "errors.txt");
+        const CapturedOutput errors(2, scratch / "errors.txt");
         static_cast<void>(command());
         std::fflush(stdout);
         return errors.text();

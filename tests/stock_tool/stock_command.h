@@ -1,8 +1,10 @@
 // Runs the built bookshop-stock in a scratch directory, for whole-command tests.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -75,5 +77,37 @@ inline Bytes raw_record(const std::string& name, const std::string& author, std:
     bytes[41] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(copies) >> 8);
     return bytes;
 }
+
+// What a command run in this process writes to the descriptor `fd` (1 or 2), kept in `file`
+// for as long as this lives.
+class CapturedOutput {
+  public:
+    CapturedOutput(int fd, const std::filesystem::path& file) : fd_(fd), file_(file) {
+        flush();
+        saved_ = ::dup(fd);
+        const int opened = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(opened, fd);
+        ::close(opened);
+    }
+    ~CapturedOutput() {
+        flush();
+        ::dup2(saved_, fd_);
+        ::close(saved_);
+    }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+    std::string text() const {
+        flush();
+        return text_of(file_);
+    }
+
+  private:
+    void flush() const { std::fflush(fd_ == 1 ? stdout : stderr); }
+
+    int fd_;
+    std::filesystem::path file_;
+    int saved_ = -1;
+};
 
 }  // namespace bookshop::testing
