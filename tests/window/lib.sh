@@ -65,17 +65,51 @@ wait_until() {
     done
 }
 
-# Starts our own X server on a free display number and exports DISPLAY; XVFB_SIZE (WIDTHxHEIGHT)
-# sets its screen's size.
+# The characters beyond the US layout that the tests type, each with its keysym. Each gets a
+# key of its own in the server's keymap (give_typed_characters_keys): for a character the
+# keymap lacks, `xdotool type` binds a spare keycode, sends the key and restores the keymap at
+# once, and a program that reads the key after the restore (a loaded machine) finds no
+# keysym on it, and so no text.
+TYPED_BEYOND_US=(é:eacute)
+
+# Loads the server's keymap with a key for each of TYPED_BEYOND_US, from keycode 248 (empty in
+# the default keymap) down, keys no test presses, so that nothing is remapped while typing. setxkbmap and xkbcomp
+# are x11-xkb-utils', which the X server needs itself.
+give_typed_characters_keys() {
+    local folder="$SCRATCH/xkb/symbols" entry keycode=248
+    mkdir -p "$folder"
+    {
+        echo 'xkb_symbols "typed" {'
+        for entry in "${TYPED_BEYOND_US[@]}"; do
+            echo "    key <I$keycode> { [ ${entry#*:} ] };"
+            keycode=$((keycode - 1))
+        done
+        echo '};'
+    } >"$folder/window-tests"
+    setxkbmap -print |
+        sed 's/\(xkb_symbols *{ *include "[^"]*\)"/\1+window-tests(typed)"/' |
+        xkbcomp -w 0 -I"$SCRATCH/xkb" - "$DISPLAY" >"$SCRATCH/xkbcomp.log" 2>&1 ||
+        fail "cannot load the keymap: $(cat "$SCRATCH/xkbcomp.log")"
+}
+
+# Starts our own X server on a free display number, exports DISPLAY, and returns once the
+# server accepts connections and has the tests' keymap. XVFB_SIZE (WIDTHxHEIGHT) sets its
+# screen's size. -noreset: by default the server resets whenever its last client leaves (each
+# short xdotool call before the program connects), refusing whoever connects meanwhile (the
+# program then finds no display) and dropping the keymap loaded here.
 start_xvfb() {
     command -v Xvfb >/dev/null || fail "Xvfb is not installed"
     local number_file="$SCRATCH/display-number"
-    Xvfb -displayfd 3 -screen 0 "${XVFB_SIZE:-1280x1024}x24" -nolisten tcp 3>"$number_file" \
-        >"$SCRATCH/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SIZE:-1280x1024}x24" -nolisten tcp -noreset \
+        3>"$number_file" >"$SCRATCH/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    wait_until 20 test -s "$number_file" || fail "Xvfb did not start"
+    wait_until 20 test -s "$number_file" ||
+        fail "Xvfb did not start: $(cat "$SCRATCH/xvfb.log")"
     export DISPLAY=":$(head -n 1 "$number_file")"
     unset WAYLAND_DISPLAY
+    wait_until 20 eval 'xdpyinfo >/dev/null 2>&1' ||
+        fail "Xvfb on $DISPLAY accepts no connection: $(cat "$SCRATCH/xvfb.log")"
+    give_typed_characters_keys
 }
 
 # Starts the program in the window, in the scratch directory, with its trace there, sets
@@ -163,7 +197,15 @@ wait_for_exit() {
     BOOKSHOP_PID=
 }
 
+# Types text; a character beyond ASCII must have its own key (TYPED_BEYOND_US), lest xdotool
+# remap a key while the program may still be reading it.
 type_keys() {
+    local rest=$1 entry
+    for entry in "${TYPED_BEYOND_US[@]}"; do
+        rest=${rest//"${entry%%:*}"/}
+    done
+    rest=${rest//[ -~]/}
+    [ -z "$rest" ] || fail "\"$rest\" has no key of its own: add it to TYPED_BEYOND_US"
     xdotool type --delay 30 -- "$1"
 }
 
