@@ -97,13 +97,13 @@ class OptionTable {
     OptionTable(std::vector<const OptionSpec*> specs, bool stop_at_operand)
         : specs_(std::move(specs)), short_options_(stop_at_operand ? "+:" : ":") {
         for (std::size_t index = 0; index < specs_.size(); ++index) {
-            const OptionSpec& spec = *specs_[index];
-            const bool takes_value = !spec.value.empty();
-            long_options_.push_back({spec.name.c_str(),
+            const OptionSpec& entry = *specs_[index];
+            const bool takes_value = !entry.value.empty();
+            long_options_.push_back({entry.name.c_str(),
                                      takes_value ? required_argument : no_argument, nullptr,
                                      kFirstCode + static_cast<int>(index)});
-            if (spec.letter != 0) {
-                short_options_ += spec.letter;
+            if (entry.letter != 0) {
+                short_options_ += entry.letter;
                 short_options_ += takes_value ? ":" : "";
             }
         }
@@ -118,9 +118,9 @@ class OptionTable {
         if (code >= kFirstCode && code - kFirstCode < static_cast<int>(specs_.size())) {
             return specs_[static_cast<std::size_t>(code - kFirstCode)];
         }
-        for (const OptionSpec* spec : specs_) {
-            if (code != 0 && spec->letter == code) {
-                return spec;
+        for (const OptionSpec* entry : specs_) {
+            if (code != 0 && entry->letter == code) {
+                return entry;
             }
         }
         return nullptr;
@@ -129,9 +129,9 @@ class OptionTable {
     // The long names that begin with `prefix` (getopt_long takes a unique abbreviation).
     std::vector<std::string> names_beginning(const std::string& prefix) const {
         std::vector<std::string> names;
-        for (const OptionSpec* spec : specs_) {
-            if (spec->name.compare(0, prefix.size(), prefix) == 0) {
-                names.push_back("--" + spec->name);
+        for (const OptionSpec* entry : specs_) {
+            if (entry->name.compare(0, prefix.size(), prefix) == 0) {
+                names.push_back("--" + entry->name);
             }
         }
         return names;
