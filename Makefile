@@ -47,19 +47,26 @@ run: build
 	if [ $$status -gt 1 ]; then echo "make run: bookshop ended with status $$status" >&2; exit $$status; fi
 
 # The lint first (scripts/lint), then the tests twice: the plain build, then a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer. The plain run also tests the browser build
+# AddressSanitizer and UndefinedBehaviorSanitizer (without the benchmarks, which no test runs
+# and the plain build has compiled). The plain run also tests the browser build
 # in Chromium, with the npm packages of tests/web (none of them downloads a browser).
 test: build web tests/web/node_modules
 	scripts/lint build $(JOBS)
 	cd build && JOBS=$(JOBS) ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOOKSHOP_SANITIZE=ON $(WERROR_SETTING) \
-		$(EVERY_PART)
+		$(EVERY_PART) -DBOOKSHOP_BENCHMARKS=OFF
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# The browser build. Emscripten's system libraries are built into a cache inside build-web
-# on the first run; NODE_PATH lets its tools find Debian's node modules under any node.
-WEB_ENV = EM_CACHE=$(CURDIR)/build-web/emscripten-cache EM_FROZEN_CACHE= NODE_PATH=/usr/share/nodejs
+# The browser build. Debian's emscripten ships its system libraries built: they are used as
+# they are (read only, so no user writes there), which saves minutes of a fresh build. An
+# Emscripten without them builds them into a cache inside build-web on the first run.
+# NODE_PATH lets its tools find Debian's node modules under any node.
+EM_SHIPPED_CACHE = /usr/share/emscripten/cache
+EM_CACHE_SETTING = $(if $(wildcard $(EM_SHIPPED_CACHE)/sysroot/lib/wasm32-emscripten/libc.a),\
+	EM_CACHE=$(EM_SHIPPED_CACHE) EM_FROZEN_CACHE=1,\
+	EM_CACHE=$(CURDIR)/build-web/emscripten-cache EM_FROZEN_CACHE=)
+WEB_ENV = $(EM_CACHE_SETTING) NODE_PATH=/usr/share/nodejs
 WEB_PORT ?= 8642
 
 web: build
