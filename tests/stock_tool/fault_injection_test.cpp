@@ -86,7 +86,9 @@ class ToolFaults : public ::testing::Test {
                 says_nothing_changed,
                 says_not_safe,
                 [](const std::string& said) { return !says_failure(said); },
-                [this, kept] { return leftovers(kept); }};
+                [this, kept] { return leftovers(kept); },
+                {},
+                {}};
     }
     // A command that only reads: the whole stock shown (each of `shown` in its standard
     // output), or a failure said.
@@ -103,7 +105,9 @@ class ToolFaults : public ::testing::Test {
                            std::all_of(shown.begin(), shown.end(),
                                        [&](const std::string& text) { return has(said, text); });
                 },
-                [this] { return leftovers({"book"}); }};
+                [this] { return leftovers({"book"}); },
+                {},
+                {}};
     }
     ScratchDir dir;
     ScratchDir scratch;
@@ -178,11 +182,16 @@ TEST_F(ToolFaults, Export) {
                                });
                            },
                            [written] { return with_owners(read_bytes(written), written); },
-                           old_bytes, new_bytes, says_nothing_changed, says_not_safe,
+                           old_bytes,
+                           new_bytes,
+                           says_nothing_changed,
+                           says_not_safe,
                            [](const std::string& said) { return !says_failure(said); },
                            [this] {
                                return leftovers({"book", "out.csv", "target.csv"});
-                           }});
+                           },
+                           {},
+                           {}});
     }
 }
 
