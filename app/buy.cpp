@@ -3,7 +3,6 @@
 
 #include "app/book_dialogs.h"
 #include "app/operations.h"
-#include "app/stock_messages.h"
 #include "records/record_writes.h"
 #include "records/stock_file.h"
 
@@ -13,7 +12,7 @@ namespace {
 
 // The stock is opened and locked only once the record is typed: the file it names now is
 // the one written, whatever another program replaced it with while the user typed.
-[[nodiscard]] StockError store(Screen& screen, const book& record) {
+[[nodiscard]] RecordWriteResult store(Screen& screen, const book& record) {
     return write_under_lock(
         kStockFileName, WhenAbsent::create,
         [&](const StockLock& lock) { return append_record(lock, record); },
@@ -31,9 +30,7 @@ ContinueAnswer buy(Screen& screen, book& b1) {
     console.clrscr();
 
     getdata(b1, console, screen.keyboard);
-    if (const std::string message = record_store_message(store(screen, b1)); !message.empty()) {
-        print_notice(console, "\n\t\t" + message);
-    }
+    report_record_write(console, store(screen, b1));
 
     screen.keyboard.getch();
     return continue_prompt(screen, AnswerChannel::character);

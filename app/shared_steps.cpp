@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/stock_messages.h"
+
 namespace bookshop {
 
 void operation_frame(Graphics& graphics, int background_colour) {
@@ -58,6 +60,15 @@ LockWaitNotice lock_wait_notice(Screen& screen) {
                 screen.console.print(" finished.");
                 screen.presenter.show();
             }};
+}
+
+void report_record_write(Console& console, const RecordWriteResult& result) {
+    for (const std::string& leftover : result.leftovers_set_aside) {
+        print_notice(console, "\n\t\t" + leftover_kept_message(leftover));
+    }
+    if (const std::string message = record_store_message(result.error); !message.empty()) {
+        print_notice(console, "\n\t\t" + message);
+    }
 }
 
 void report_failed_read(Console& console, const StockFile& stock) {

@@ -3,6 +3,7 @@
 #include "app/stock_messages.h"
 
 #include "records/stock_file.h"
+#include "screen/text/terminal_text.h"
 
 namespace bookshop {
 
@@ -25,7 +26,31 @@ std::string record_store_message(const StockError& failure) {
     if (failure.step == StockStep::syncing_record) {
         return "Record stored, but not yet safe on disk: " + failure.error.message();
     }
-    return "Record not saved: " + failure.error.message();
+    // Writing the record, and opening or reading the stock for it, are said by the reason
+    // alone; what else the change had to do first is named.
+    const bool said_by_reason = failure.step == StockStep::writing_record ||
+                                failure.step == StockStep::opening_stock ||
+                                failure.step == StockStep::reading_stock;
+    std::string message =
+        "Record not saved: " + (said_by_reason ? failure.error.message() : failure_words(failure));
+    switch (failure.left) {
+        case LeftBehind::nothing:
+            break;
+        case LeftBehind::half_written_record:
+            message +=
+                ". The record may be half written: the next change of the stock puts it "
+                "back as it was.";
+            break;
+        case LeftBehind::piece_at_end:
+            message += ". A piece of it may be left at the end of " + std::string(kStockFileName) +
+                       ", where nothing shows it; the next Buy writes over it.";
+            break;
+    }
+    return message;
+}
+
+std::string leftover_kept_message(const std::string& name) {
+    return "A leftover of an earlier change was kept as " + quoted_name(name);
 }
 
 std::string removal_message(const StockError& failure, bool replaced) {

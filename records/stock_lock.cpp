@@ -12,6 +12,7 @@
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
+#include "records/stock_journal.h"
 
 namespace bookshop {
 
@@ -25,9 +26,8 @@ constexpr std::chrono::milliseconds kLongestPause(16);
 // target, which is opened without following links: see follow_links): `created` says
 // whether this open made it. O_NONBLOCK only keeps the open itself from waiting on a FIFO.
 [[nodiscard]] std::error_code open_stock(const std::string& path, bool create, int& fd,
-                                         bool& created) {
+                                         bool& created, std::string& target) {
     created = false;
-    std::string target;
     if (const StockError failure = follow_links(path, target)) {
         return failure.error;
     }
@@ -73,8 +73,9 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
                                       const LockWaitNotice& notice) {
     int fd = -1;
     bool created = false;
+    std::string target;
     if (const std::error_code error =
-            open_stock(path, when_absent == WhenAbsent::create, fd, created)) {
+            open_stock(path, when_absent == WhenAbsent::create, fd, created, target)) {
         return error;
     }
     const auto give_up = [&fd](std::error_code error) {
@@ -105,23 +106,54 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
     fd_ = fd;
     created_ = created;
     status_ = locked;
+    target_ = std::move(target);
     return {};
 }
 
-std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_absent,
-                                   const LockWaitNotice& notice) {
+StockError StockLock::settle() {
+    if (const std::error_code error = list_folder(folder_of(target_), names_)) {
+        return {StockStep::looking_for_leftovers, error};
+    }
+    if (StockError failure = settle_journals(*this, names_)) {
+        return failure;
+    }
+    // A record put back may have cut the stock back to what it was.
+    if (const std::error_code error = file_status(fd_, status_)) {
+        return {StockStep::opening_stock, error};
+    }
+    return {};
+}
+
+StockError StockLock::acquire(const std::string& path, WhenAbsent when_absent,
+                              const LockWaitNotice& notice) {
     assert(!held() && "one lock per change");
     if (const std::error_code error = lock_and_load_stock()) {
-        return error;
+        return {StockStep::opening_stock, error};
     }
     while (!held()) {
         if (const std::error_code error = lock_named(path, when_absent, notice)) {
             static_cast<void>(save_stock_and_unlock());
-            return error;
+            return {StockStep::opening_stock, error};
         }
     }
     path_ = path;
+    if (StockError failure = settle()) {
+        remove_if_created();
+        static_cast<void>(release());
+        return failure;
+    }
     return {};
+}
+
+void StockLock::remove_if_created() const {
+    if (!created_) {
+        return;
+    }
+    struct stat locked {};
+    if (file_status(fd_, locked) || locked.st_size != 0 || !names_file(target_, locked)) {
+        return;
+    }
+    static_cast<void>(remove_file(target_));
 }
 
 std::error_code StockLock::release() {
@@ -152,6 +184,16 @@ int StockLock::descriptor() const {
 const struct stat& StockLock::status() const {
     assert(held());
     return status_;
+}
+
+const std::string& StockLock::target_path() const {
+    assert(held());
+    return target_;
+}
+
+const std::vector<std::string>& StockLock::names_beside() const {
+    assert(held());
+    return names_;
 }
 
 }  // namespace bookshop

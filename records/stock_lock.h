@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include "records/stock_errors.h"
 
 namespace bookshop {
 
@@ -42,9 +45,15 @@ class StockLock {
     // Fails at once, without waiting, for a file that is not a regular file (a FIFO is never
     // opened for long enough to block) and for one this user may not write. An absent file
     // fails unless `when_absent` is `create` (0666 less the umask, as any new stock). A wait
-    // of about a second is told to `notice`; the lock is taken as soon as it is free.
-    [[nodiscard]] std::error_code acquire(const std::string& path, WhenAbsent when_absent,
-                                          const LockWaitNotice& notice = {});
+    // of about a second is told to `notice`; the lock is taken as soon as it is free. A
+    // failure to open or lock is StockStep::opening_stock.
+    //
+    // Then, before anything reads the stock, the names in its folder are looked at once: a
+    // record that a change cut short left half written is put back from its journal
+    // (settle_journals, records/stock_journal.h). When that fails the lock is given back and
+    // the failure returned: no change goes on over a record that may be torn.
+    [[nodiscard]] StockError acquire(const std::string& path, WhenAbsent when_absent,
+                                     const LockWaitNotice& notice = {});
     // Gives the lock back; harmless when not held. Fails only where the stock lives outside
     // its files and could not be saved there: the change is then lost, as if never made.
     [[nodiscard]] std::error_code release();
@@ -61,19 +70,31 @@ class StockLock {
     const struct stat& status() const;
     // The name the lock was taken through, as given to acquire.
     const std::string& path() const { return path_; }
+    // The locked file's own path, at the end of any symbolic links: where the files a change
+    // keeps beside the stock go. Only while held.
+    const std::string& target_path() const;
+    // The names in the target's folder, as they were once the lock was taken. Only while held.
+    const std::vector<std::string>& names_beside() const;
     // Whether acquire made the file: it was absent, and `when_absent` was `create`.
     bool created() const { return created_; }
+    // A change that failed creates no stock: the empty file acquire made goes again (still
+    // under the lock, so a program waiting for it finds the name gone and starts over).
+    void remove_if_created() const;
 
   private:
     // One open and lock of what `path` names now, held once it is taken; not held when the
     // name no longer names the file locked (another program's rewrite replaced it meanwhile).
     [[nodiscard]] std::error_code lock_named(const std::string& path, WhenAbsent when_absent,
                                              const LockWaitNotice& notice);
+    // Once held: the folder's names, and what an earlier change left half written put back.
+    [[nodiscard]] StockError settle();
 
     int fd_ = -1;
     bool created_ = false;
     struct stat status_ {};
     std::string path_;
+    std::string target_;
+    std::vector<std::string> names_;
 };
 
 }  // namespace bookshop

@@ -48,6 +48,12 @@ class FaultInjection : public OperationFixture {
             names, [](const std::string& name) { return name == "book" || name == "trace.txt"; });
         return names;
     }
+    // Takes the stock's lock and gives it back, as the next change does first.
+    void lock_as_the_next_change() {
+        StockLock next_change;
+        EXPECT_FALSE(next_change.acquire((dir / "book").string(), WhenAbsent::fail));
+        EXPECT_FALSE(next_change.release());
+    }
     FaultCase on_stock(std::function<std::string()> run_it, Bytes new_bytes,
                        std::string not_changed, std::string not_safe) {
         return {[this] { write_bytes(dir / "book", kStock); },
@@ -64,6 +70,7 @@ class FaultInjection : public OperationFixture {
                            !has(said, kNotReadable);
                 },
                 [this] { return leftovers(); },
+                {},
                 {},
                 {}};
     }
@@ -95,6 +102,7 @@ class FaultInjection : public OperationFixture {
                 },
                 [this] { return leftovers(); },
                 {},
+                {},
                 {}};
     }
 };
@@ -121,19 +129,22 @@ TEST_F(FaultInjection, Buy) {
 // A Modify that cannot put the old record back leaves it half written, to be put back by the
 // next program that takes the stock's lock.
 TEST_F(FaultInjection, Modify) {
-    FaultCase each = leaving(
-        on_stock(
-            [this] {
-                return said_by("x\r\rnew by 3\rn\r",
-                               [](Screen& s) { static_cast<void>(modify(s)); });
-            },
-            joined({kA, record_bytes("new", "by", 3)}), kNotSaved, kStoredNotSafe),
-        kNotSaved, kHalfWritten, [this] {
-            StockLock next_change;
-            const bool locked = !next_change.acquire((dir / "book").string(), WhenAbsent::fail);
-            const bool released = !next_change.release();
-            return locked && released && read_bytes(dir / "book") == kStock;
-        });
+    FaultCase each =
+        leaving(on_stock(
+                    [this] {
+                        return said_by("x\r\rnew by 3\rn\r",
+                                       [](Screen& s) { static_cast<void>(modify(s)); });
+                    },
+                    joined({kA, record_bytes("new", "by", 3)}), kNotSaved, kStoredNotSafe),
+                kNotSaved, kHalfWritten, [this] {
+                    lock_as_the_next_change();
+                    return read_bytes(dir / "book") == kStock;
+                });
+    // Run again, it may find no record to change and so not take the lock: a change does.
+    each.run_again = [this, run = each.run] {
+        static_cast<void>(run());
+        lock_as_the_next_change();
+    };
     check_every_fault(each);
 }
 

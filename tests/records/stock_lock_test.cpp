@@ -182,7 +182,7 @@ TEST_F(StockLockTest, OpensWhatIsThereOrSaysWhyNot) {
                 break;
         }
         StockLock lock;
-        EXPECT_EQ(lock.acquire(name, each.when_absent), each.expected);
+        EXPECT_EQ(lock.acquire(name, each.when_absent).error, each.expected);
         EXPECT_EQ(lock.held(), !each.expected);
         if (lock.held() && each.placed != Placed::nothing) {
             EXPECT_EQ(lock.status().st_ino, inode_of(target));
@@ -204,7 +204,8 @@ TEST_F(StockLockTest, AFileThisUserMayNotWriteIsRefused) {
     std::filesystem::permissions(stock(), std::filesystem::perms(0644));
     const int status = run_as_user(kNobody, kNoGroup, {}, [&] {
         StockLock lock;
-        return lock.acquire(stock(), WhenAbsent::fail) == std::errc::permission_denied ? 0 : 1;
+        return lock.acquire(stock(), WhenAbsent::fail).error == std::errc::permission_denied ? 0
+                                                                                             : 1;
     });
     EXPECT_EQ(status, 0);
 }

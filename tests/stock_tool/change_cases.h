@@ -259,7 +259,7 @@ inline void lock_as_the_next_change(const std::filesystem::path& folder) {
         return;
     }
     StockLock lock;
-    const std::error_code locked = lock.acquire(stock_in(folder), WhenAbsent::fail);
+    const std::error_code locked = lock.acquire(stock_in(folder), WhenAbsent::fail).error;
     EXPECT_FALSE(locked) << "the next change cannot take the lock: " << locked.message();
     EXPECT_FALSE(lock.release());
 }

@@ -88,6 +88,7 @@ class ToolFaults : public ::testing::Test {
                 [](const std::string& said) { return !says_failure(said); },
                 [this, kept] { return leftovers(kept); },
                 {},
+                {},
                 {}};
     }
     // A command that only reads: the whole stock shown (each of `shown` in its standard
@@ -106,6 +107,7 @@ class ToolFaults : public ::testing::Test {
                                        [&](const std::string& text) { return has(said, text); });
                 },
                 [this] { return leftovers({"book"}); },
+                {},
                 {},
                 {}};
     }
@@ -190,6 +192,7 @@ TEST_F(ToolFaults, Export) {
                            [this] {
                                return leftovers({"book", "out.csv", "target.csv"});
                            },
+                           {},
                            {},
                            {}});
     }

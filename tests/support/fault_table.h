@@ -37,6 +37,8 @@ struct FaultCase {
     // The names beside the file that no run may leave once the operation has run again;
     // empty when nothing is looked for.
     std::function<std::vector<std::string>()> leftovers;
+    // The change run again after each failing run; `run` where empty.
+    std::function<void()> run_again;
     // That what the file holds could not be put back, and what it holds then; and that it
     // holds that (as the next change finds it). Empty where no run may leave the file so.
     std::function<bool(const std::string&)> says_what_is_left;
@@ -141,14 +143,19 @@ inline void check_every_fault_with(const FaultCase& each, NewFiles new_files) {
                 }
                 judge_outcome(each, fault, span, said);
                 // A failure that passes leaves nothing it made, unless the failing call is
-                // the one that removes it.
+                // the one that removes it, or a sync, after which a record's journal stays
+                // to put it back should a cut tear it.
                 if (each.leftovers && span == FaultSpan::transient &&
-                    calls[failing] != FileCall::unlink) {
+                    calls[failing] != FileCall::unlink && !is_sync(calls[failing])) {
                     EXPECT_EQ(each.leftovers(), std::vector<std::string>{})
                         << "left beside the file by the failed run";
                 }
                 if (each.leftovers) {
-                    static_cast<void>(each.run());
+                    if (each.run_again) {
+                        each.run_again();
+                    } else {
+                        static_cast<void>(each.run());
+                    }
                     EXPECT_EQ(each.leftovers(), std::vector<std::string>{})
                         << "left beside the file once the change has run again";
                 }
