@@ -49,6 +49,11 @@ std::string record_store_message(const StockError& failure) {
     return message;
 }
 
+std::string local_locks_message() {
+    return "\tThe locks on this folder stay on this machine (FUSE, as sshfs):\n"
+           "\ta till on another machine sharing it may lose a change.";
+}
+
 std::string leftover_kept_message(const std::string& name) {
     return "A leftover of an earlier change was kept as " + quoted_name(name);
 }

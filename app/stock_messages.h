@@ -12,6 +12,10 @@ namespace bookshop {
 // safe on the disk ("Record stored, but not yet safe on disk: …"). Empty when all went well.
 std::string record_store_message(const StockError& failure);
 
+// What the program says once where the stock's folder keeps its locks on this machine
+// (records/stock_lock.h, stock_locks_stay_local): two lines, each after a tab.
+std::string local_locks_message();
+
 // What a change says of a leftover of an earlier change that it set aside as `name`.
 std::string leftover_kept_message(const std::string& name);
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 struct flock;
+struct statfs;
 
 namespace bookshop {
 
@@ -139,6 +140,21 @@ uid_t acting_user();
 // it does not, or when no lock keeps it out.
 [[nodiscard]] std::error_code lock_holder(int fd, pid_t& holder);
 
+// The BSD lock (flock) on open file `fd`, which programs other than these take (a backup
+// script's flock(1)): exclusive, of the open file description, as the lock above is.
+// Without waiting (`taken` false when another holds it), or waiting; and given back.
+[[nodiscard]] std::error_code try_flock_whole_file(int fd, bool& taken);
+[[nodiscard]] std::error_code flock_whole_file(int fd);
+[[nodiscard]] std::error_code unflock_whole_file(int fd);
+// The process that holds a lock on `fd`'s file, where /proc/locks names one (for a BSD lock,
+// which no fcntl call names); 0 when it does not.
+[[nodiscard]] std::error_code flock_holder(int fd, pid_t& holder);
+
+// Whether the file system that `fd` lies on keeps its file locks on this machine, out of
+// sight of other machines that share its files: a FUSE file system (sshfs and the like),
+// whose locks the kernel keeps itself unless the file system's own program takes them on.
+[[nodiscard]] std::error_code locks_stay_on_this_machine(int fd, bool& local);
+
 // --- The stock in the browser's storage ---------------------------------------------------
 //
 // On Linux the stock lives in its files alone: these do nothing. In the browser the program's
@@ -203,6 +219,8 @@ enum class FileCall : std::uint8_t {
     lock,       // fcntl(F_OFD_SETLKW)
     try_lock,   // fcntl(F_OFD_SETLK), which also gives a lock back
     get_lock,   // fcntl(F_OFD_GETLK): who holds a lock that keeps one out
+    flock,      // flock: the BSD lock, taken, tried or given back
+    fstatfs,    // the file system a file lies on
     get_flags,  // fcntl(F_GETFL)
     set_flags,  // fcntl(F_SETFL)
     dup,        // fcntl(F_DUPFD_CLOEXEC)
@@ -251,6 +269,8 @@ struct FileCalls {
     std::function<int(int fd, const struct flock* lock)> lock;
     std::function<int(int fd, const struct flock* lock)> try_lock;
     std::function<int(int fd, struct flock* lock)> get_lock;
+    std::function<int(int fd, int operation)> flock;
+    std::function<int(int fd, struct statfs* status)> fstatfs;
     std::function<int(int fd)> get_flags;
     std::function<int(int fd, int flags)> set_flags;
     std::function<int(int fd)> dup;
@@ -295,6 +315,8 @@ void for_each_file_call(Calls& calls, Visit visit) {
     visit(calls.lock, FileCall::lock);
     visit(calls.try_lock, FileCall::try_lock);
     visit(calls.get_lock, FileCall::get_lock);
+    visit(calls.flock, FileCall::flock);
+    visit(calls.fstatfs, FileCall::fstatfs);
     visit(calls.get_flags, FileCall::get_flags);
     visit(calls.set_flags, FileCall::set_flags);
     visit(calls.dup, FileCall::dup);

@@ -3,24 +3,18 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cassert>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
 #include "records/stock_journal.h"
+#include "records/stock_lock_wait.h"
 
 namespace bookshop {
 
 namespace {
-
-// The longest pause between two looks at a lock in the first second of a wait: how much
-// later than at once a change may go on when the lock is freed in that second.
-constexpr std::chrono::milliseconds kLongestPause(16);
 
 // Opens the stock, creating it when absent and `create` (through a symbolic link, its
 // target, which is opened without following links: see follow_links): `created` says
@@ -35,42 +29,10 @@ constexpr std::chrono::milliseconds kLongestPause(16);
     return create ? open_or_create(target, kFlags, fd, created) : open_file(target, kFlags, 0, fd);
 }
 
-// Takes the write lock on `fd`, waiting while another holds it. Once it has waited about a
-// second, says so through `notice` (where someone is told) and waits on in the kernel, so
-// that the lock is taken the moment it is free; `over` follows once it is.
-[[nodiscard]] std::error_code wait_for_lock(int fd, const LockWaitNotice& notice) {
-    if (!notice.waiting) {
-        return lock_whole_file(fd);
-    }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point told_at = Clock::now() + std::chrono::seconds(1);
-    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kLongestPause)) {
-        bool taken = false;
-        if (const std::error_code error = try_lock_whole_file(fd, false, taken)) {
-            return error;
-        }
-        if (taken) {
-            return {};
-        }
-        if (Clock::now() >= told_at) {
-            break;
-        }
-        std::this_thread::sleep_for(pause);
-    }
-    pid_t holder = 0;
-    static_cast<void>(lock_holder(fd, holder));  // only to name it: not knowing is no failure
-    notice.waiting(holder);
-    const std::error_code error = lock_whole_file(fd);
-    if (!error && notice.over) {
-        notice.over();
-    }
-    return error;
-}
-
 }  // namespace
 
 std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_absent,
-                                      const LockWaitNotice& notice) {
+                                      StockLockWait& wait) {
     int fd = -1;
     bool created = false;
     std::string target;
@@ -86,7 +48,8 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
     if (const std::error_code refusal = refuse_unless_regular(fd)) {
         return give_up(refusal);
     }
-    if (const std::error_code error = wait_for_lock(fd, notice)) {
+    bool holds_flock = false;
+    if (const std::error_code error = wait.take_both(fd, holds_flock)) {
         return give_up(error);
     }
     if (const std::error_code error = file_status(fd, locked)) {
@@ -105,6 +68,7 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
     }
     fd_ = fd;
     created_ = created;
+    holds_flock_ = holds_flock;
     status_ = locked;
     target_ = std::move(target);
     return {};
@@ -130,13 +94,19 @@ StockError StockLock::acquire(const std::string& path, WhenAbsent when_absent,
     if (const std::error_code error = lock_and_load_stock()) {
         return {StockStep::opening_stock, error};
     }
+    StockLockWait wait(notice);
     while (!held()) {
-        if (const std::error_code error = lock_named(path, when_absent, notice)) {
+        if (const std::error_code error = lock_named(path, when_absent, wait)) {
             static_cast<void>(save_stock_and_unlock());
             return {StockStep::opening_stock, error};
         }
     }
+    wait.over();
     path_ = path;
+    if (bool local = false;
+        notice.locks_stay_local && !locks_stay_on_this_machine(fd_, local) && local) {
+        notice.locks_stay_local();
+    }
     if (StockError failure = settle()) {
         remove_if_created();
         static_cast<void>(release());
@@ -168,12 +138,27 @@ std::error_code StockLock::release() {
 
 std::error_code StockLock::release_leaving_file_open(int& left_open) {
     left_open = -1;
-    if (fd_ < 0 || unlock_whole_file(fd_)) {
+    if (fd_ < 0 || unlock_whole_file(fd_) || (holds_flock_ && unflock_whole_file(fd_))) {
         return release();
     }
     created_ = false;
     left_open = std::exchange(fd_, -1);
     return save_stock_and_unlock();
+}
+
+std::error_code stock_locks_stay_local(const std::string& stock_path, bool& local) {
+    local = false;
+    std::string target;
+    if (const StockError failure = follow_links(stock_path, target)) {
+        return failure.error;
+    }
+    int fd = -1;
+    if (const std::error_code error = open_file(folder_of(target), O_RDONLY | O_DIRECTORY, 0, fd)) {
+        return error;
+    }
+    const std::error_code error = locks_stay_on_this_machine(fd, local);
+    static_cast<void>(close_file(fd));
+    return error;
 }
 
 int StockLock::descriptor() const {

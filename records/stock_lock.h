@@ -13,21 +13,30 @@
 
 namespace bookshop {
 
+class StockLockWait;
+
 enum class WhenAbsent { fail, create };
 
 // Told when a change has waited about a second for the stock's lock (`waiting`, with the
 // process that holds it where the system tells it, else 0), and once that wait is over and
-// the lock taken (`over`). Left empty, a change waits without a word.
+// the lock taken (`over`). Left empty, a change waits without a word. Where given,
+// `locks_stay_local` is told once the lock is taken on a file system whose locks stay on
+// this machine (stock_locks_stay_local).
 struct LockWaitNotice {
     std::function<void(pid_t holder)> waiting;
     std::function<void()> over;
+    std::function<void()> locks_stay_local = {};
 };
 
 // An exclusive fcntl record lock on the whole stock file, owned by one open file
 // description: closing other handles on the file (the menu cycle's, a scan's) keeps it,
-// and network file systems carry it to every machine that shares the stock. Every change
-// (Buy, Modify, Delete, the stock tool) holds it for that change alone, never while the
-// program waits for a key, so another program waits no longer than one change takes.
+// and network file systems carry it to every machine that shares the stock (NFS; SMB with
+// byte-range locks; not FUSE file systems such as sshfs, whose locks stay on this machine:
+// stock_locks_stay_local). With it, the BSD lock (flock) that other programs take, a backup
+// script's flock(1) among them, so that this lock waits for theirs and theirs for this one
+// (records/stock_lock_wait.h). Every change (Buy, Modify, Delete, the stock tool) holds it
+// for that change alone, never while the program waits for a key, so another program waits
+// no longer than one change takes.
 //
 // Where the stock lives outside its files (the browser's storage), the lock is also that
 // storage's own lock (records/file_system.h): taken first, and given back only once the
@@ -85,16 +94,23 @@ class StockLock {
     // One open and lock of what `path` names now, held once it is taken; not held when the
     // name no longer names the file locked (another program's rewrite replaced it meanwhile).
     [[nodiscard]] std::error_code lock_named(const std::string& path, WhenAbsent when_absent,
-                                             const LockWaitNotice& notice);
+                                             StockLockWait& wait);
     // Once held: the folder's names, and what an earlier change left half written put back.
     [[nodiscard]] StockError settle();
 
     int fd_ = -1;
     bool created_ = false;
+    bool holds_flock_ = false;
     struct stat status_ {};
     std::string path_;
     std::string target_;
     std::vector<std::string> names_;
 };
+
+// Whether the locks on the stock at `stock_path` (through symbolic links, its file's folder)
+// stay on this machine (records/file_system.h, locks_stay_on_this_machine): tills on this
+// machine still take turns, but one on another machine that shares the folder does not see
+// them. For a warning, once: a program goes on all the same.
+[[nodiscard]] std::error_code stock_locks_stay_local(const std::string& stock_path, bool& local);
 
 }  // namespace bookshop

@@ -17,7 +17,14 @@ LockWaitNotice lock_wait_notice(const std::string& stock_path) {
                              quoted_name(stock_path).c_str(), who.c_str());
                 std::fflush(stderr);
             },
-            {}};
+            {},
+            [stock_path] {
+                std::fprintf(stderr,
+                             "bookshop-stock: %s: the locks on its folder stay on this machine "
+                             "(FUSE, as sshfs): a program on another machine sharing it may lose "
+                             "a change\n",
+                             quoted_name(stock_path).c_str());
+            }};
 }
 
 }  // namespace bookshop::stock_tool
