@@ -133,7 +133,7 @@ bool trusted(const struct stat& status, const struct stat& stock, const struct s
            (folder.st_mode & S_IWOTH) == 0;
 }
 
-[[nodiscard]] StockError put_back(const StockLock& lock, const JournalEntry& entry) {
+[[nodiscard]] StockError restore(const StockLock& lock, const JournalEntry& entry) {
     const int fd = lock.descriptor();
     if (const std::error_code error =
             write_at(fd, std::span(entry.old_bytes).first(entry.old_size), entry.offset)) {
@@ -155,7 +155,7 @@ bool trusted(const struct stat& status, const struct stat& stock, const struct s
 // Judges the journal `path`, open as `fd` (see settle_journals), and removes it, unless it
 // is live or not to be trusted.
 [[nodiscard]] StockError settle_open(const StockLock& lock, const std::string& path, int fd,
-                                     const struct stat& folder) {
+                                     const struct stat& folder, bool& put_back) {
     bool taken = false;
     if (const std::error_code error = try_lock_whole_file(fd, true, taken)) {
         return {StockStep::restoring_record, error};
@@ -184,9 +184,10 @@ bool trusted(const struct stat& status, const struct stat& stock, const struct s
             return {StockStep::restoring_record, error};
         }
         if (state_of(*entry, std::span(there).first(there_size)) == RecordState::half_written) {
-            if (StockError failure = put_back(lock, *entry)) {
+            if (StockError failure = restore(lock, *entry)) {
                 return failure;
             }
+            put_back = true;
         }
     }
     if (const std::error_code error = remove_file(path);
@@ -197,7 +198,7 @@ bool trusted(const struct stat& status, const struct stat& stock, const struct s
 }
 
 [[nodiscard]] StockError settle(const StockLock& lock, const std::string& path,
-                                const struct stat& folder) {
+                                const struct stat& folder, bool& put_back) {
     struct stat status {};
     if (name_status(path, status) || !trusted(status, lock.status(), folder)) {
         return {};
@@ -208,7 +209,7 @@ bool trusted(const struct stat& status, const struct stat& stock, const struct s
                    ? StockError{}
                    : StockError{StockStep::restoring_record, error};
     }
-    StockError settled = settle_open(lock, path, fd, folder);
+    StockError settled = settle_open(lock, path, fd, folder, put_back);
     static_cast<void>(close_file(fd));
     return settled;
 }
@@ -276,7 +277,9 @@ void RecordJournal::end() {
     }
 }
 
-StockError settle_journals(const StockLock& lock, const std::vector<std::string>& names) {
+StockError settle_journals(const StockLock& lock, const std::vector<std::string>& names,
+                           bool& put_back) {
+    put_back = false;
     const std::string folder = folder_of(lock.target_path());
     const std::string target_name = name_of(lock.target_path());
     std::optional<struct stat> folder_status;
@@ -290,7 +293,7 @@ StockError settle_journals(const StockLock& lock, const std::vector<std::string>
                 return {StockStep::restoring_record, error};
             }
         }
-        if (StockError failure = settle(lock, path_in(folder, name), *folder_status)) {
+        if (StockError failure = settle(lock, path_in(folder, name), *folder_status, put_back)) {
             return failure;
         }
     }

@@ -60,8 +60,9 @@ class RecordJournal {
 // the old bytes are put back and flushed (a cut record at the end cut back to what it was);
 // a whole record, old or new, is left as it is, and so is one that is neither (a journal of
 // another stock's, or a torn one, is never applied). Then the journal is removed. A failure
-// leaves the journal for the next change, and the stock as it was.
+// leaves the journal for the next change, and the stock as it was. `put_back` says whether a
+// record was put back (and so the stock perhaps cut back).
 [[nodiscard]] StockError settle_journals(const StockLock& lock,
-                                         const std::vector<std::string>& names);
+                                         const std::vector<std::string>& names, bool& put_back);
 
 }  // namespace bookshop

@@ -78,11 +78,12 @@ StockError StockLock::settle() {
     if (const std::error_code error = list_folder(folder_of(target_), names_)) {
         return {StockStep::looking_for_leftovers, error};
     }
-    if (StockError failure = settle_journals(*this, names_)) {
+    bool put_back = false;
+    if (StockError failure = settle_journals(*this, names_, put_back)) {
         return failure;
     }
     // A record put back may have cut the stock back to what it was.
-    if (const std::error_code error = file_status(fd_, status_)) {
+    if (const std::error_code error = put_back ? file_status(fd_, status_) : std::error_code{}) {
         return {StockStep::opening_stock, error};
     }
     return {};
