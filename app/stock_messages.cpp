@@ -10,6 +10,11 @@ namespace bookshop {
 namespace {
 
 // What a change of the stock was doing when it failed, and why.
+// Where a change that found no stock could not remove the empty one its lock made.
+std::string empty_stock_left() {
+    return "An empty " + std::string(kStockFileName) + " is left where there was none.";
+}
+
 std::string failure_words(const StockError& failure) {
     if (failure.error == StockErrc::several_names) {
         return std::string(kStockFileName) + " " + several_names_words(failure.names);
@@ -45,6 +50,9 @@ std::string record_store_message(const StockError& failure) {
             message += ". A piece of it may be left at the end of " + std::string(kStockFileName) +
                        ", where nothing shows it; the next Buy writes over it.";
             break;
+        case LeftBehind::empty_stock:
+            message += ". " + empty_stock_left();
+            break;
     }
     return message;
 }
@@ -63,8 +71,10 @@ std::string removal_message(const StockError& failure, bool replaced) {
         return "";
     }
     // Once replaced, only the new stock's survival of a power cut is in doubt.
+    const std::string left =
+        failure.left == LeftBehind::empty_stock ? ". " + empty_stock_left() : "";
     return (replaced ? "Deleted, but not yet safe on disk: " : "Nothing deleted: ") +
-           failure_words(failure);
+           failure_words(failure) + left;
 }
 
 }  // namespace bookshop

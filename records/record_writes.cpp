@@ -139,8 +139,9 @@ RecordWriteResult write_under_lock(const std::string& stock_path, WhenAbsent whe
     if (!result.error) {
         result.error = write(lock);
     }
-    if (result.error && result.error.step != StockStep::syncing_record) {
-        lock.remove_if_created();
+    if (result.error && result.error.step != StockStep::syncing_record &&
+        result.error.left == LeftBehind::nothing) {
+        result.error.left = lock.remove_if_created();
     }
     if (const std::error_code unsaved = lock.release(); unsaved && !result.error) {
         result.error = {StockStep::saving_stock, unsaved};

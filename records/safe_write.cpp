@@ -67,7 +67,7 @@ std::error_code open_or_create(const std::string& path, int flags, int& fd, bool
         // Made here and still empty: gone again, as if the open had failed (a program that
         // opened it meanwhile finds the name gone once it holds the lock, and starts over).
         static_cast<void>(close_file(fd));
-        static_cast<void>(remove_file(target));
+        created = static_cast<bool>(remove_file(target));
         return unsynced;
     }
     created = true;

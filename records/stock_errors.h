@@ -74,6 +74,9 @@ enum class LeftBehind {
     // A piece of the record being added, shorter than a record, may end the stock: a cut
     // record, which no scan shows, which the next Buy writes over and Delete drops.
     piece_at_end,
+    // The empty stock file that the change's lock made where there was none could not be
+    // removed again: it stays, holding no record.
+    empty_stock,
 };
 
 struct [[nodiscard]] StockError {

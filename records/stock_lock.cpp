@@ -29,6 +29,25 @@ namespace {
     return create ? open_or_create(target, kFlags, fd, created) : open_file(target, kFlags, 0, fd);
 }
 
+// Removes the empty stock `target`, open as `fd`, that this change made: only while it is
+// still empty and the name still names it (one that holds anything, or another file under
+// the name, is another's to judge). LeftBehind::empty_stock where it stays.
+LeftBehind remove_made_stock(int fd, const std::string& target) {
+    struct stat made {};
+    if (file_status(fd, made)) {
+        return LeftBehind::empty_stock;
+    }
+    struct stat named {};
+    const std::error_code look = name_status(target, named);
+    if (look && look != std::errc::no_such_file_or_directory) {
+        return LeftBehind::empty_stock;
+    }
+    if (look || made.st_size != 0 || !same_file(named, made)) {
+        return LeftBehind::nothing;
+    }
+    return remove_file(target) ? LeftBehind::empty_stock : LeftBehind::nothing;
+}
+
 }  // namespace
 
 std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_absent,
@@ -38,9 +57,12 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
     std::string target;
     if (const std::error_code error =
             open_stock(path, when_absent == WhenAbsent::create, fd, created, target)) {
+        left_empty_stock_ = created;
         return error;
     }
-    const auto give_up = [&fd](std::error_code error) {
+    const auto give_up = [&](std::error_code error) {
+        // A stock made for this change, which fails, is gone again, or said to be left.
+        left_empty_stock_ = created && remove_made_stock(fd, target) == LeftBehind::empty_stock;
         static_cast<void>(close_file(fd));
         return error;
     };
@@ -99,7 +121,8 @@ StockError StockLock::acquire(const std::string& path, WhenAbsent when_absent,
     while (!held()) {
         if (const std::error_code error = lock_named(path, when_absent, wait)) {
             static_cast<void>(save_stock_and_unlock());
-            return {StockStep::opening_stock, error};
+            return {StockStep::opening_stock, error, 0,
+                    left_empty_stock_ ? LeftBehind::empty_stock : LeftBehind::nothing};
         }
     }
     wait.over();
@@ -109,22 +132,15 @@ StockError StockLock::acquire(const std::string& path, WhenAbsent when_absent,
         notice.locks_stay_local();
     }
     if (StockError failure = settle()) {
-        remove_if_created();
+        failure.left = remove_if_created();
         static_cast<void>(release());
         return failure;
     }
     return {};
 }
 
-void StockLock::remove_if_created() const {
-    if (!created_) {
-        return;
-    }
-    struct stat locked {};
-    if (file_status(fd_, locked) || locked.st_size != 0 || !names_file(target_, locked)) {
-        return;
-    }
-    static_cast<void>(remove_file(target_));
+LeftBehind StockLock::remove_if_created() const {
+    return created_ ? remove_made_stock(fd_, target_) : LeftBehind::nothing;
 }
 
 std::error_code StockLock::release() {

@@ -88,7 +88,8 @@ class StockLock {
     bool created() const { return created_; }
     // A change that failed creates no stock: the empty file acquire made goes again (still
     // under the lock, so a program waiting for it finds the name gone and starts over).
-    void remove_if_created() const;
+    // LeftBehind::empty_stock when it made one that cannot be removed, else nothing.
+    [[nodiscard]] LeftBehind remove_if_created() const;
 
   private:
     // One open and lock of what `path` names now, held once it is taken; not held when the
@@ -101,6 +102,7 @@ class StockLock {
     int fd_ = -1;
     bool created_ = false;
     bool holds_flock_ = false;
+    bool left_empty_stock_ = false;  // an open that made the stock and could not remove it
     struct stat status_ {};
     std::string path_;
     std::string target_;

@@ -69,7 +69,7 @@ StockReplacement replace_stock(const std::string& stock_path, WhenAbsent when_ab
     result.error = replace_locked(lock, new_stock, write, result);
     if (result.error && !result.replaced) {
         new_stock.abandon();
-        lock.remove_if_created();
+        result.error.left = lock.remove_if_created();
     }
     int old_stock = -1;
     const std::error_code unsaved =

@@ -128,6 +128,38 @@ TEST_F(ToolFaults, Import) {
     }
 }
 
+// Onto no stock at all: a failure creates none, or says that an empty one is left where the
+// disk refuses even its removal.
+TEST_F(ToolFaults, ImportOntoNoStock) {
+    const std::string csv = "title,author,copies\nef,gh,2\n";
+    write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
+    const Bytes absent = {'(', 'n', 'o', 'n', 'e', ')'};
+    FaultCase each =
+        stock_case([this] { return import_csv(stock(), (dir / "in.csv").string(), false); }, absent,
+                   record_bytes("ef", "gh", 2));
+    each.prepare = [this] { fs::remove(dir / "book"); };
+    each.result = [this, absent] {
+        return fs::exists(dir / "book") ? read_bytes(dir / "book") : absent;
+    };
+    const std::string left = "an empty stock file is left where there was none";
+    each.says_nothing_changed = [left](const std::string& said) {
+        return says_nothing_changed(said) && !has(said, left);
+    };
+    each.says_what_is_left = [left](const std::string& said) { return has(said, left); };
+    each.holds_what_is_said_left = [this] {
+        return fs::exists(dir / "book") && fs::file_size(dir / "book") == 0;
+    };
+    // Where a disk gone bad kept the dead import's new file, the next import, which finds
+    // no stock, sets it aside and says so, as it must: it may be all there is of a stock.
+    each.leftovers = [this] {
+        std::vector<std::string> names = leftovers({"book", "in.csv"});
+        std::erase_if(names,
+                      [](const std::string& name) { return name.starts_with("book.leftover-"); });
+        return names;
+    };
+    check_every_fault(each);
+}
+
 TEST_F(ToolFaults, Repair) {
     const Bytes unended = stock_of({raw_record(std::string(20, 'a'), "cd", 1)});
     check_every_fault(stock_case([this] { return repair_stock(stock(), false); }, unended,
