@@ -8,6 +8,7 @@
 #include "screen/text/code_page_437.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/stock_reading.h"
+#include "stock_tool/tool_exit_status.h"
 
 namespace bookshop::stock_tool {
 

@@ -44,6 +44,9 @@ class OutputFile {
         return buffer_.data() + used_;
     }
     void added(std::size_t size) { used_ += size; }
+    // What the buffer holds written out now, before a message on standard error that must
+    // follow it; a failure shows at commit().
+    void flush() { write_out(); }
     // Everything written out; a new file is also flushed to disk, given its permissions
     // and renamed into place, and its folder flushed.
     [[nodiscard]] MaybeError commit();
