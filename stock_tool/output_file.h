@@ -27,7 +27,8 @@ class OutputFile {
     // file's permission bits (and its group and owner where the system allows), or has the
     // bits a new file gets (0666 less the umask), and the existing file's access control
     // list (refused when it cannot be given). New files that an earlier run which died left
-    // beside it are removed first (records/leftovers.h).
+    // beside it are removed first (records/leftovers.h). In a world-writable sticky folder,
+    // an existing file or FIFO of neither this user nor the folder's owner is refused.
     [[nodiscard]] MaybeError open(const std::string& path);
     // Sends the output into the open file `fd` at its position, as it is: for a file that
     // its caller made and keeps (edit's CSV), called `name` in messages.
