@@ -78,7 +78,7 @@ class SafeWrite {
     std::string target_;
     std::string folder_;
     std::string name_;  // the new file's name in its folder, once it has one
-    struct stat made_ {};
+    struct stat made_{};
     bool replaced_ = false;
 };
 

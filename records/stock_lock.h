@@ -72,7 +72,7 @@ class StockLock {
 
     int fd_ = -1;
     bool created_ = false;
-    struct stat status_ {};
+    struct stat status_{};
     std::string path_;
 };
 

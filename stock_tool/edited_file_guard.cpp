@@ -42,7 +42,7 @@ void on_signal(int signal) {
 EditedFileGuard::EditedFileGuard() {
     fate = static_cast<int>(Fate::none);
     sigemptyset(&held_);
-    struct sigaction handler {};
+    struct sigaction handler{};
     handler.sa_handler = on_signal;
     handler.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&handler.sa_mask);

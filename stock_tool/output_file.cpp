@@ -32,7 +32,7 @@ MaybeError OutputFile::open(const std::string& path) {
     if (const StockError refusal = follow_links(path, target)) {
         return file_error(path, refusal.error);
     }
-    struct stat named {};
+    struct stat named{};
     const std::error_code look = name_status(target, named);
     if (look && look != std::errc::no_such_file_or_directory) {
         return file_error(path, look);
