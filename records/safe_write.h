@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <cstdint>
 
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@
 
 namespace bookshop {
 
-enum class NewFileUse {
+enum class NewFileUse : std::uint8_t {
     replacement,  // committed over the target, or abandoned
     scratch,      // never committed: it lives only while this program has it open
 };
