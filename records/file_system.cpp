@@ -196,7 +196,7 @@ std::error_code duplicate_file(int fd, int& copy) {
 }
 
 std::error_code refuse_unless_regular(int fd) {
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = file_status(fd, status)) {
         return error;
     }
@@ -514,7 +514,7 @@ std::error_code lock_holder(int fd, pid_t& holder) {
         holder = asked.l_pid;
         return {};
     }
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = file_status(fd, status)) {
         return error;
     }

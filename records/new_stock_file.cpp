@@ -46,7 +46,7 @@ StockError NewStockFile::ready_for(const StockLock& lock) {
 StockError NewStockFile::match_stock(const StockLock& lock) {
     const struct stat& stock = lock.status();
     const int fd = write_.descriptor();
-    struct stat made {};
+    struct stat made{};
     if (const std::error_code error = file_status(fd, made)) {
         return {StockStep::creating_new_file, error};
     }

@@ -22,7 +22,7 @@ OwnedFile& OwnedFile::operator=(OwnedFile&& other) noexcept {
 }
 
 void OffPathClose::close_handle(StockFile& handle) {
-    struct stat status {};
+    struct stat status{};
     int copy = -1;
     if (handle.is_open() && !file_status(handle.descriptor(), status) && status.st_nlink == 0 &&
         !duplicate_file(handle.descriptor(), copy)) {

@@ -48,7 +48,7 @@ namespace {
 
 StockError append_record(const StockLock& lock, const book& record) {
     const int fd = lock.descriptor();
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = file_status(fd, status)) {
         return {StockStep::writing_record, error};
     }

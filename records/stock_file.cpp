@@ -36,7 +36,7 @@ bool starts_at_end(OpenMode mode) {
 }
 
 [[nodiscard]] std::error_code file_size(int fd, std::int64_t& size) {
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = file_status(fd, status)) {
         return error;
     }

@@ -16,7 +16,7 @@ void remove_if_made_here(const StockLock& lock) {
         return;
     }
     std::string target;
-    struct stat locked {};
+    struct stat locked{};
     if (follow_links(lock.path(), target) || file_status(lock.descriptor(), locked) ||
         locked.st_size != 0 || !names_file(target, locked)) {
         return;

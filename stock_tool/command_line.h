@@ -6,6 +6,7 @@
 // shows in both and in "unknown command" without more code.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -15,7 +16,7 @@
 
 namespace bookshop::stock_tool {
 
-enum class Asked { run, help, version };
+enum class Asked : std::uint8_t { run, help, version };
 
 struct CommandLine {
     Asked asked = Asked::run;

@@ -50,10 +50,10 @@ std::string editor_command() {
 std::string run_editor(const std::string& path) {
     const std::string command = editor_command();
     // As system() does: a key that stops the editor must not stop this command too.
-    struct sigaction ignore {};
+    struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
-    struct sigaction old_interrupt {};
-    struct sigaction old_quit {};
+    struct sigaction old_interrupt{};
+    struct sigaction old_quit{};
     ::sigaction(SIGINT, &ignore, &old_interrupt);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
     pid_t child = -1;
@@ -248,7 +248,7 @@ StockReplacement import_if_unchanged(const std::string& stock_path, const Snapsh
 }
 
 int keep_edit(const std::string& csv_path, int status) {
-    struct stat kept {};
+    struct stat kept{};
     if (followed_status(csv_path, kept)) {
         say_error_line("bookshop-stock: the edited file is gone: " + quoted_name(csv_path));
         return status;

@@ -74,7 +74,7 @@ bool opened(const std::string& stock_path, const InputFile& input, const std::st
         report(file_error(input_name, input.open_error()));
         return false;
     }
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = input.status(status)) {
         report(file_error(input_name, error));
         return false;
@@ -191,7 +191,7 @@ namespace {
 // The whole records' bytes the stock holds now (none when it is absent), looked at without
 // the lock: where the rows are put in the new file, after room for the stock's records.
 std::int64_t room_for_stock(const std::string& stock_path) {
-    struct stat status {};
+    struct stat status{};
     if (followed_status(stock_path, status) || !S_ISREG(status.st_mode)) {
         return 0;
     }

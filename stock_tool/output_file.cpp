@@ -23,7 +23,7 @@ namespace {
 // setting: anyone else's may have been planted there to be given this user's data.
 MaybeError refuse_planted(const std::string& path, const std::string& target,
                           const struct stat& existing) {
-    struct stat folder {};
+    struct stat folder{};
     if (const std::error_code error = followed_status(folder_of(target), folder)) {
         return file_error(path, error);
     }
@@ -58,7 +58,7 @@ MaybeError OutputFile::open(const std::string& path) {
     if (const StockError refusal = follow_links(path, target)) {
         return file_error(path, refusal.error);
     }
-    struct stat named {};
+    struct stat named{};
     const std::error_code look = name_status(target, named);
     if (look && look != std::errc::no_such_file_or_directory) {
         return file_error(path, look);

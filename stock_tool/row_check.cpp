@@ -185,8 +185,9 @@ std::string read_header(const CsvRow& header, CsvColumns& columns) {
             add_problem(problems, "no column \"" + std::string(kColumnNames[column]) + "\"");
         }
     }
-    if (problems.empty()) {
-        columns = {*found[0], *found[1], *found[2]};
+    const auto& [title, author, copies] = found;
+    if (problems.empty() && title && author && copies) {
+        columns = {*title, *author, *copies};
     }
     return problems;
 }

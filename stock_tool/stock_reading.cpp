@@ -10,7 +10,7 @@
 namespace bookshop::stock_tool {
 
 MaybeError open_stock(const std::string& path, StockFile& stock) {
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = followed_status(path, status)) {
         return file_error(path, error);
     }
@@ -35,7 +35,7 @@ MaybeError scan_error(const std::string& path, const StockFile& stock) {
 
 MaybeError refuse_the_stock(const std::string& stock_path, const struct stat& file,
                             const std::string& name, const std::string& instead) {
-    struct stat stock {};
+    struct stat stock{};
     if (followed_status(stock_path, stock) || !S_ISREG(file.st_mode) || !same_file(file, stock)) {
         return std::nullopt;
     }
@@ -44,7 +44,7 @@ MaybeError refuse_the_stock(const std::string& stock_path, const struct stat& fi
 
 MaybeError refuse_the_stock(const std::string& stock_path, const std::string& name,
                             const std::string& instead) {
-    struct stat file {};
+    struct stat file{};
     if (followed_status(name, file)) {
         return std::nullopt;
     }

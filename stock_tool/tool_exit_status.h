@@ -2,9 +2,11 @@
 // diff's have, with one more that tells a script whether to try a change again.
 #pragma once
 
+#include <cstdint>
+
 namespace bookshop::stock_tool {
 
-enum ToolExitStatus : int {
+enum ToolExitStatus : std::uint8_t {
     kSuccess = 0,
     kProblemFound = 1,  // bad rows, a stock that is not clean, a stock changed meanwhile
     // A file that cannot be read or written, a bad command line: the stock is as it was.

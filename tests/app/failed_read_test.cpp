@@ -40,8 +40,7 @@ class FailedRead : public OperationFixture {
             return is_read(call) && reads++ >= reads_that_work ? SeamAnswer{EIO} : SeamAnswer{};
         });
         // The keys are enough for the whole scan; one that a failure stops leaves some.
-        run(
-            scan.keys, [&](Screen& s) { scan.operation(s, b1); }, UnreadKeys::allowed);
+        run(scan.keys, [&](Screen& s) { scan.operation(s, b1); }, UnreadKeys::allowed);
         return printed();
     }
 };

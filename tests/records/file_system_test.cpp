@@ -101,7 +101,7 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
     const Bytes bytes = numbered_stock(2);
     Bytes back(10);
     std::size_t got = 0;
-    struct stat status {};
+    struct stat status{};
     iovec piece{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
     struct Case {
         FileCall call;

@@ -92,13 +92,13 @@ TEST_F(StockReplacementTest, ACommitSwapsInTheNewRecordsAndAFailedWriteLeavesThe
 
 TEST_F(StockReplacementTest, TheOldStockIsHandedBackOpenAndUnlockedOnlyOnceReplaced) {
     write_bytes(stock(), records({7, 8, 9}));
-    struct stat old_status {};
+    struct stat old_status{};
     ASSERT_EQ(::stat(stock().c_str(), &old_status), 0);
     StockReplacement done = replace_with_two(stock());
     ASSERT_TRUE(done.replaced);
     ASSERT_TRUE(done.old_stock.is_open());
     const int old_file = done.old_stock.release();
-    struct stat held {};
+    struct stat held{};
     ASSERT_EQ(::fstat(old_file, &held), 0);
     EXPECT_EQ(held.st_ino, old_status.st_ino) << "the replaced file itself";
     EXPECT_EQ(held.st_nlink, 0U) << "with no name left";
@@ -255,7 +255,7 @@ TEST_F(StockReplacementTest, TheNewStockKeepsTheOwnerGroupAndPermissionBits) {
     ASSERT_EQ(::chown(stock().c_str(), kNobody, kNoGroup), 0);
     fs::permissions(stock(), fs::perms(0640));
     EXPECT_FALSE(replace_with_two(stock()).error);
-    struct stat status {};
+    struct stat status{};
     ASSERT_EQ(::stat(stock().c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, kNobody);
     EXPECT_EQ(status.st_gid, kNoGroup);
@@ -288,7 +288,7 @@ TEST_F(StockReplacementTest, ASecondUserKeepsTheGroupOrIsRefused) {
             return failure.step == StockStep::giving_group ? 10 : 11;
         });
         EXPECT_EQ(status, each.refused ? 10 : 0);
-        struct stat after {};
+        struct stat after{};
         ASSERT_EQ(::stat(stock().c_str(), &after), 0);
         EXPECT_EQ(after.st_gid, kShopGroup);
         EXPECT_EQ(after.st_mode & 07777, 0666u);

@@ -158,7 +158,7 @@ TEST_F(ToolFaults, Repair) {
 
 // A file's bytes, then its owner and group: what an export into an existing file keeps.
 Bytes with_owners(Bytes bytes, const fs::path& path) {
-    struct stat status {};
+    struct stat status{};
     if (::stat(path.c_str(), &status) == 0) {
         const std::string owners =
             ":" + std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid);
@@ -207,9 +207,7 @@ TEST_F(ToolFaults, Export) {
              },
              [written] { return with_owners(read_bytes(written), written); }, old_bytes, new_bytes,
              says_nothing_written, says_written_but_not_safe, says_done,
-             [this] {
-                 return leftovers({"book", "out.csv", "target.csv"});
-             }});
+             [this] { return leftovers({"book", "out.csv", "target.csv"}); }});
     }
 }
 

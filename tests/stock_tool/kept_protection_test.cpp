@@ -101,10 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   book buffer;
                                   return remove_title(dir.string(), "x", buffer).error ? 1 : 0;
                               }},
-                      Rewrite{"Import", stock_of({kAnt}),
-                              [](const fs::path& dir) {
-                                  return run_tool(dir, {"import", "in.csv"});
-                              }},
+                      Rewrite{
+                          "Import", stock_of({kAnt}),
+                          [](const fs::path& dir) { return run_tool(dir, {"import", "in.csv"}); }},
                       Rewrite{"ImportReplace", stock_of({kAnt}),
                               [](const fs::path& dir) {
                                   return run_tool(dir, {"import", "--replace", "in.csv"});

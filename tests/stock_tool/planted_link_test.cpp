@@ -134,7 +134,7 @@ struct FileLook {
 };
 
 FileLook look_at(const fs::path& path) {
-    struct stat status {};
+    struct stat status{};
     EXPECT_EQ(::stat(path.c_str(), &status), 0);
     return {S_ISREG(status.st_mode) ? read_bytes(path) : Bytes{}, status.st_uid,
             static_cast<unsigned>(status.st_mode & 07777)};

@@ -103,11 +103,9 @@ class TwoStocksInOneFolder : public ::testing::TestWithParam<bool> {
 
 TEST_P(TwoStocksInOneFolder, ATillsDeleteAndAnImportIntoTheOtherStockEachKeepTheirOwn) {
     if (GetParam()) {
-        interleave(
-            dir.path(), [&] { delete_in_this_process(); }, [&] { import_by_the_tool(); });
+        interleave(dir.path(), [&] { delete_in_this_process(); }, [&] { import_by_the_tool(); });
     } else {
-        interleave(
-            dir.path(), [&] { import_in_this_process(); }, [&] { delete_by_the_program(); });
+        interleave(dir.path(), [&] { import_in_this_process(); }, [&] { delete_by_the_program(); });
     }
     EXPECT_EQ(read_bytes(dir / "book"), without(book_before, "x"));
     EXPECT_EQ(read_bytes(dir / "other"), stock_of({other_before, imported_records()}));

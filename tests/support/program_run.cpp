@@ -142,7 +142,7 @@ const std::string& runnable_by_anyone(const std::string& binary) {
 }  // namespace
 
 std::string cannot_run_as(const RunAs& user, const std::filesystem::path& dir) {
-    const std::string& program = runnable_by_anyone(BOOKSHOP_BINARY);
+    const std::string program = runnable_by_anyone(BOOKSHOP_BINARY);
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
