@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <type_traits>
 
 #include "records/file_system.h"

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "records/file_system.h"
 #include "records/stock_file.h"
 
