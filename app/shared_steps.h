@@ -9,6 +9,9 @@
 
 #include "records/stock_file.h"
 #include "records/stock_lock.h"
+#include "screen/console/console.h"
+#include "screen/console/keyboard.h"
+#include "screen/drawing/graphics.h"
 #include "screen/screen.h"
 
 namespace bookshop {

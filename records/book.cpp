@@ -2,7 +2,11 @@
 #include "records/book.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <span>
+#include <string_view>
 
 namespace bookshop {
 

@@ -5,10 +5,15 @@
 #include <fcntl.h>
 
 #include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
+#include "records/stock_errors.h"
+#include "records/stock_lock.h"
 
 namespace bookshop {
 

@@ -1,8 +1,14 @@
 // The new stock file: a safe write beside the stock, given the stock's ownership at commit.
 #include "records/new_stock_file.h"
 
+#include <string>
+#include <system_error>
+
 #include "records/file_system.h"
 #include "records/paths.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 
 namespace bookshop {
 

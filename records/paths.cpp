@@ -1,7 +1,12 @@
 // Paths: links followed one at a time, names compared by device and inode.
 #include "records/paths.h"
 
+#include <cstddef>
+#include <string>
+#include <system_error>
+
 #include "records/file_system.h"
+#include "records/stock_errors.h"
 
 namespace bookshop {
 

@@ -3,10 +3,17 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
+#include <string>
+#include <system_error>
 
+#include "records/book.h"
 #include "records/file_system.h"
 #include "records/raw_records.h"
+#include "records/stock_errors.h"
+#include "records/stock_lock.h"
 
 namespace bookshop {
 

@@ -4,10 +4,15 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 #include "records/file_system.h"
 #include "records/paths.h"
+#include "records/stock_errors.h"
 
 namespace bookshop {
 

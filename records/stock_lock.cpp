@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
+#include "records/stock_errors.h"
 
 namespace bookshop {
 

@@ -1,9 +1,14 @@
 // Check: one read-only pass reporting every record the program could not have written.
 #include "stock_tool/check.h"
 
+#include <string>
+
+#include "records/book.h"
+#include "records/stock_file.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/command_result.h"
 #include "stock_tool/current_stock.h"
+#include "stock_tool/file_error.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"

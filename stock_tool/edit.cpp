@@ -6,15 +6,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "records/file_system.h"
 #include "records/leftovers.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/command_result.h"
@@ -23,6 +32,7 @@
 #include "stock_tool/file_error.h"
 #include "stock_tool/import.h"
 #include "stock_tool/lock_wait.h"
+#include "stock_tool/output_file.h"
 #include "stock_tool/record_spool.h"
 #include "stock_tool/tool_exit_status.h"
 

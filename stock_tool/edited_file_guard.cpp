@@ -5,8 +5,11 @@
 #include <unistd.h>
 #include <cstdint>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
+#include <string>
 
 #include "records/file_system.h"
 #include "screen/text/terminal_text.h"

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "records/file_system.h"
+#include "records/stock_errors.h"
+#include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/tool_exit_status.h"
 

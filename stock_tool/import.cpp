@@ -8,11 +8,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <system_error>
 #include <vector>
 
+#include "records/book.h"
 #include "records/file_system.h"
 #include "records/new_stock_file.h"
 #include "records/record_copy.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/command_result.h"
@@ -22,6 +28,7 @@
 #include "stock_tool/lock_wait.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/record_blocks.h"
+#include "stock_tool/record_spool.h"
 #include "stock_tool/stock_reading.h"
 #include "stock_tool/tool_exit_status.h"
 

@@ -1,6 +1,9 @@
 // The stock tool's line for a change that waits for the stock's lock.
 #include "stock_tool/lock_wait.h"
 
+#include <string>
+
+#include "records/stock_lock.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/file_error.h"
 

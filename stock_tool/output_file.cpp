@@ -5,13 +5,20 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "records/file_system.h"
 #include "records/leftovers.h"
 #include "records/paths.h"
+#include "records/stock_errors.h"
+#include "stock_tool/file_error.h"
 
 namespace bookshop::stock_tool {
 

@@ -1,10 +1,19 @@
 // Repair: the same pass reads, mends and (unless only looking) writes every record.
 #include "stock_tool/repair.h"
 
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "records/book.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/command_result.h"
 #include "stock_tool/current_stock.h"
+#include "stock_tool/file_error.h"
 #include "stock_tool/lock_wait.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/record_health.h"

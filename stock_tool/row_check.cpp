@@ -4,9 +4,17 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
 
+#include "records/book.h"
 #include "screen/text/code_page_437.h"
+#include "stock_tool/csv_reader.h"
 
 namespace bookshop::stock_tool {
 

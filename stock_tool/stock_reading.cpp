@@ -3,9 +3,15 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+#include <string>
+#include <system_error>
+
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "stock_tool/file_error.h"
 
 namespace bookshop::stock_tool {
 

@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "screen/drawing/font_files.h"
 #include "screen/text/code_page_437.h"

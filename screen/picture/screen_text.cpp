@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "screen/surface/console_text.h"
+#include "screen/surface/drawn_texts.h"
 #include "screen/text/code_page_437.h"
 
 namespace bookshop {

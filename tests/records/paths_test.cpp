@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "records/stock_errors.h"
 #include "tests/support/program_run.h"
 
 namespace bookshop::testing {

@@ -12,15 +12,24 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "records/book.h"
 #include "records/file_system.h"
+#include "records/new_stock_file.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "tests/records/child_process.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {

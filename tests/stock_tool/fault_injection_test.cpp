@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stock_tool/check.h"
@@ -22,6 +25,8 @@
 #include "stock_tool/tool_exit_status.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/fault_table.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {

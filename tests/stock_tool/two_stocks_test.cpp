@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "records/book.h"
+#include "records/file_system.h"
 #include "records/title_removal.h"
 #include "stock_tool/import.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/file_call_seam.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
