@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screen/text/terminal_text.h"
+#include "stock_tool/tool_spec.h"
 
 namespace bookshop::stock_tool {
 

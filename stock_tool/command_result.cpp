@@ -1,6 +1,11 @@
 // A command's result line, and what its failure to come out means for a retry.
 #include "stock_tool/command_result.h"
 
+#include <string>
+
+#include "stock_tool/file_error.h"
+#include "stock_tool/output_file.h"
+
 #include "stock_tool/tool_exit_status.h"
 
 namespace bookshop::stock_tool {

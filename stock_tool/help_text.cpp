@@ -3,8 +3,12 @@
 #include "stock_tool/help_text.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "stock_tool/tool_spec.h"
 
 namespace bookshop::stock_tool {
 

@@ -20,6 +20,7 @@
 #include "stock_tool/repair.h"
 #include "stock_tool/stock_reading.h"
 #include "stock_tool/tool_exit_status.h"
+#include "stock_tool/tool_spec.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The entries every tool has, beside the table its main holds.
 #include "stock_tool/tool_spec.h"
 
+#include <vector>
+
 namespace bookshop::stock_tool {
 
 const OptionSpec kHelpOption{"help", 'h', "", "Show this help and exit"};

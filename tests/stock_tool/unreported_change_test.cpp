@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "records/file_system.h"
 #include "stock_tool/edit.h"
 #include "stock_tool/import.h"
 #include "stock_tool/repair.h"
@@ -19,6 +21,8 @@
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/named_row.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
