@@ -242,15 +242,12 @@ struct FileCalls {
 
 // Calls `visit(entry, call)` for every entry of `calls`, in FileCall's order: for tests that
 // treat every call alike.
-// clang-format off: clang-format 19 takes the function's brace for the macro's.
 template <typename Calls, typename Visit>
 void for_each_file_call(Calls& calls, Visit visit) {
 #define BOOKSHOP_FILE_CALL_VISIT(name, shape) visit(calls.name, FileCall::name);
     BOOKSHOP_FILE_CALLS(BOOKSHOP_FILE_CALL_VISIT)
 #undef BOOKSHOP_FILE_CALL_VISIT
 }
-
-// clang-format on
 
 // The table every call of the door goes through. Tests change its entries (and put them back
 // from system_file_calls()); not for threads: change it while no file call runs.
