@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "screen/display/screen_fit.h"
+#include "screen/display/screenshot_name.h"
 #include "screen/display/window_icon.h"
 #include "screen/display/window_keys.h"
 #include "screen/display/window_module.h"
@@ -360,18 +361,16 @@ void WindowDisplaySdl::save_screenshot() const {
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
     }
-    char name[32];
-    for (int number = 1; number <= 9999; ++number) {
-        std::snprintf(name, sizeof name, "bookshop-%04d.png", number);
+    for (int number = 1; number <= kLastScreenshotNumber; ++number) {
+        const std::string name = screenshot_name(number);
         std::error_code ignored;
         if (!std::filesystem::exists(folder / name, ignored)) {
             bookshop::save_screenshot(folder / name, last_image_);
             return;
         }
     }
-    std::fprintf(stderr,
-                 "bookshop: cannot save screenshot: bookshop-0001.png to "
-                 "bookshop-9999.png all exist\n");
+    std::fprintf(stderr, "bookshop: cannot save screenshot: %s to %s all exist\n",
+                 screenshot_name(1).c_str(), screenshot_name(kLastScreenshotNumber).c_str());
 }
 
 }  // namespace bookshop
