@@ -46,7 +46,7 @@ sqlite_version() { sqlite3 --version >/dev/null; }
 
 # per_run_ms BEFORE AFTER: the CPU (user + system) of this shell's children between two
 # outputs of bash's `times` (its second line), per run of a batch.
-batch=10
+batch=20
 per_run_ms() {
     awk -v n="$batch" 'function sec(t, m) { split(t, m, "m"); return m[1] * 60 + m[2] }
         FNR == 2 { total[FILENAME] = sec($1) + sec($2) }

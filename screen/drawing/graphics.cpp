@@ -2,7 +2,9 @@
 #include "screen/drawing/graphics.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
+#include <cstring>
 
 #include "screen/surface/program_end.h"
 
@@ -19,6 +21,12 @@ std::string dos_path(std::string_view path) {
     std::string converted(path);
     std::replace(converted.begin(), converted.end(), '\\', '/');
     return converted;
+}
+
+// Whether every pixel is 0: each equal to the one after it, and the first 0.
+[[maybe_unused]] bool is_blank(const Frame& frame) {
+    const std::uint8_t* pixels = frame.pixels.data();
+    return pixels[0] == 0 && std::memcmp(pixels, pixels + 1, frame.pixels.size() - 1) == 0;
 }
 
 // Kept drawings beyond this many are rasterised: a program that never clears its screen
@@ -38,7 +46,9 @@ Graphics::Graphics(Frame& frame, ConsoleText& text, Terminal& terminal, Trace& t
       terminal_(terminal),
       trace_(trace),
       font_dir_setting_(std::move(font_dir_setting)),
-      packaged_font_dir_(std::move(packaged_font_dir)) {}
+      packaged_font_dir_(std::move(packaged_font_dir)) {
+    assert(is_blank(frame));
+}
 
 void Graphics::initgraph(std::int16_t* gdriver, std::int16_t* gmode, std::string_view path) {
     trace_.record("initgraph", {path});

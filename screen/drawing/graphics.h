@@ -33,6 +33,7 @@ struct DrawingState {
     int text_size = 1;
 };
 
+// Draws into its frame, which starts blank (a new Frame) and which nothing else writes.
 class Graphics {
   public:
     // `font_dir_setting` is BOOKSHOP_FONT_DIR, searched after initgraph's directory.
@@ -98,8 +99,9 @@ class Graphics {
     DrawnTexts* drawn_ = nullptr;
     bool deferring_ = false;
     std::vector<Drawing> kept_;  // drawn since the last clear, not yet rasterised
-    // Whether the frame's pixels are all 0, so that a clear need not fill them again.
-    bool frame_blank_ = false;
+    // Whether the frame's pixels are all 0, so that a clear need not fill them again: a new
+    // frame's pages stay untouched until something is drawn.
+    bool frame_blank_ = true;
 };
 
 }  // namespace bookshop
