@@ -7,20 +7,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ratio>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "screen/display/display.h"
 #include "screen/display/screen_fit.h"
 #include "screen/display/screenshot_name.h"
 #include "screen/display/window_icon.h"
 #include "screen/display/window_keys.h"
 #include "screen/display/window_module.h"
+#include "screen/picture/image.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"

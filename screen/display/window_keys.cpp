@@ -1,10 +1,14 @@
 // The window's keys as the program's PC key codes.
 #include "screen/display/window_keys.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "screen/console/pc_keys.h"
 #include "screen/text/code_page_437.h"
 
 namespace bookshop {

@@ -1,9 +1,16 @@
 // What a graphics operation draws, rasterised into the frame.
 #include "screen/drawing/deferred_drawing.h"
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "screen/drawing/psf_font.h"
+#include "screen/drawing/raster.h"
+#include "screen/drawing/stroked_font.h"
+#include "screen/surface/frame.h"
 
 namespace bookshop {
 namespace {

@@ -3,10 +3,23 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
+#include "screen/drawing/deferred_drawing.h"
+#include "screen/drawing/raster.h"
+#include "screen/drawing/stroked_font.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"
+#include "screen/surface/terminal.h"
+#include "screen/trace/trace.h"
 
 namespace bookshop {
 namespace {
