@@ -87,7 +87,7 @@ struct WindowKeyPress {
 };
 
 // What the window does with a key press itself, instead of passing it on.
-enum class WindowCommand { none, toggle_full_screen, save_screenshot };
+enum class WindowCommand : std::uint8_t { none, toggle_full_screen, save_screenshot };
 
 struct WindowKeyResult {
     WindowCommand command = WindowCommand::none;
