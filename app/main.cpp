@@ -81,6 +81,12 @@ int main(int argc, char** argv) {
     auto display = make_display(kind, setting("BOOKSHOP_PICTURES_DIR").value_or(""));
     Screen screen(*display, trace, capture, setting("BOOKSHOP_FONT_DIR"));
 
+    // A broken installation (a packaged font missing, met when it is first drawn with): say
+    // what, instead of a crash.
+    const auto broken_installation = [](const std::exception& failure) {
+        std::fprintf(stderr, "bookshop: %s\n", escape_for_terminal(failure.what()).c_str());
+        return kExitCannotWork;
+    };
     ProgramExitStatus status = kExitDone;
     try {
         run_program(screen);
@@ -90,12 +96,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", no_display_message().c_str());
         }
     } catch (const std::exception& failure) {
-        // A broken installation (a packaged font missing): say what, instead of a crash.
-        std::fprintf(stderr, "bookshop: %s\n", escape_for_terminal(failure.what()).c_str());
-        status = kExitCannotWork;
+        status = broken_installation(failure);
     }
     if (capture.wants_final()) {
-        capture.save_final(screen.presenter.image());
+        // The screen's last drawing may be rasterised only now, with the fonts it needs.
+        try {
+            capture.save_final(screen.presenter.image());
+        } catch (const std::exception& failure) {
+            // Said once, when the run has met the same missing font already.
+            if (status != kExitCannotWork) {
+                status = broken_installation(failure);
+            }
+        }
     }
     display->close();
     std::fflush(stdout);
