@@ -3,8 +3,14 @@
 
 #include "app/book_dialogs.h"
 #include "app/operations.h"
+#include "app/shared_steps.h"
+#include "records/book.h"
 #include "records/record_writes.h"
+#include "records/stock_errors.h"
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
+#include "screen/console/console.h"
+#include "screen/screen.h"
 
 namespace bookshop {
 
@@ -23,11 +29,11 @@ namespace {
 
 ContinueAnswer buy(Screen& screen, book& b1) {
     Console& console = screen.console;
-    console.gotoxy(1, 1);
-    operation_frame(screen.graphics, 4);
-    console.textbackground(13);
-    console.textcolor(6);
-    console.clrscr();
+    open_console_screen(screen, {.cursor_column = 1,
+                                 .cursor_row = 1,
+                                 .background = 4,
+                                 .text_background = 13,
+                                 .text_colour = 6});
 
     getdata(b1, console, screen.keyboard);
     report_record_write(console, store(screen, b1));

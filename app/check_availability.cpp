@@ -1,20 +1,25 @@
 // Check availability: every record of one title, each shown until a line is typed.
 #include <string>
+#include <system_error>
 
 #include "app/found_record.h"
 #include "app/operations.h"
+#include "app/shared_steps.h"
+#include "records/book.h"
 #include "records/stock_file.h"
 #include "records/title_match.h"
+#include "screen/console/console.h"
+#include "screen/screen.h"
 
 namespace bookshop {
 
 ContinueAnswer check_availability(Screen& screen) {
     Console& console = screen.console;
-    console.gotoxy(60, 25);
-    operation_frame(screen.graphics, 8);
-    console.textbackground(3);
-    console.textcolor(5);
-    console.clrscr();
+    open_console_screen(screen, {.cursor_column = 60,
+                                 .cursor_row = 25,
+                                 .background = 8,
+                                 .text_background = 3,
+                                 .text_colour = 5});
 
     StockFile stock;
     // A failed open finds no records; why it failed is said once the title is typed.

@@ -1,14 +1,18 @@
-// The screen steps the operations share: the frame, the wait for a line, the continue
-// prompt, the program's own messages, saying that the stock cannot be read and that a
-// change waits for it.
+// The screen steps the operations share: the frame, a console screen's opening, the wait for
+// a line, the continue prompt, the program's own messages, saying that the stock cannot be
+// read and that a change waits for it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
 #include "records/record_writes.h"
 #include "records/stock_file.h"
 #include "records/stock_lock.h"
+#include "screen/console/console.h"
+#include "screen/console/keyboard.h"
+#include "screen/drawing/graphics.h"
 #include "screen/screen.h"
 
 namespace bookshop {
@@ -16,12 +20,25 @@ namespace bookshop {
 // clearviewport, the border in the current colour and line style, then the background.
 void operation_frame(Graphics& graphics, int background_colour);
 
+// A screen of console dialogs: where the cursor is put before the frame is drawn, the
+// frame's background and the console's colours.
+struct ConsoleScreenLook {
+    int cursor_column;
+    int cursor_row;
+    int background;
+    int text_background;
+    int text_colour;
+};
+// The opening of Buy's and Check availability's screens: the cursor placed, the frame, the
+// console's colours set and its text cleared.
+void open_console_screen(Screen& screen, const ConsoleScreenLook& look);
+
 // Waits for the user's own line on the character input: whatever an earlier answer left
 // pending (at least its line end) is discarded first, so it never passes the wait.
 void wait_for_line(Keyboard& keyboard);
 
-enum class ContinueAnswer { menu, leave };
-enum class AnswerChannel { character, formatted };
+enum class ContinueAnswer : std::uint8_t { menu, leave };
+enum class AnswerChannel : std::uint8_t { character, formatted };
 
 // "Do You Want To Continue:" and one answer character: 'Y' or 'y' goes back to the menu.
 // The character channel is emptied first, so that a line end left by an earlier answer

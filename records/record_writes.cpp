@@ -3,12 +3,19 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
+#include <string>
+#include <system_error>
 
+#include "records/book.h"
 #include "records/file_system.h"
 #include "records/leftovers.h"
 #include "records/raw_records.h"
+#include "records/stock_errors.h"
 #include "records/stock_journal.h"
+#include "records/stock_lock.h"
 
 namespace bookshop {
 
@@ -42,7 +49,7 @@ namespace {
 
 StockError append_record(const StockLock& lock, const book& record) {
     const int fd = lock.descriptor();
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = file_status(fd, status)) {
         return {StockStep::writing_record, error};
     }

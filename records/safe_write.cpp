@@ -3,9 +3,15 @@
 
 #include <fcntl.h>
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+
 #include "records/file_system.h"
 #include "records/marked_names.h"
 #include "records/paths.h"
+#include "records/stock_errors.h"
 
 namespace bookshop {
 
@@ -146,7 +152,7 @@ StockError SafeWrite::create_named(bool scratch) {
         }
         // Between the creation and the lock, another change's tidying could have judged the
         // empty file a leftover and removed it: then it is made again.
-        struct stat named {};
+        struct stat named{};
         const std::error_code look = name_status(name, named);
         if (look && look != std::errc::no_such_file_or_directory) {
             return given_up(look);
@@ -179,7 +185,7 @@ StockError SafeWrite::give_name() {
 StockError SafeWrite::rename_over_target() {
     // Only a name that is gone or leads elsewhere says another program took the file; a
     // failed look is said as the failure it is.
-    struct stat named {};
+    struct stat named{};
     if (const std::error_code error = name_status(name_, named);
         error && error != std::errc::no_such_file_or_directory) {
         return {StockStep::replacing_target, error};

@@ -93,7 +93,7 @@ std::optional<JournalEntry> decoded(const JournalBytes& bytes) {
 }
 
 // What the stock holds where the journal's record is, against the journal.
-enum class RecordState { old_whole, new_whole, half_written, foreign };
+enum class RecordState : std::uint8_t { old_whole, new_whole, half_written, foreign };
 
 RecordState state_of(const JournalEntry& entry, std::span<const std::uint8_t> there) {
     const std::span<const std::uint8_t> old_bytes =
@@ -163,7 +163,7 @@ bool trusted(const struct stat& status, const struct stat& stock, const struct s
     if (!taken) {
         return {};  // a live change's
     }
-    struct stat held {};
+    struct stat held{};
     if (const std::error_code error = file_status(fd, held)) {
         return {StockStep::restoring_record, error};
     }
@@ -199,7 +199,7 @@ bool trusted(const struct stat& status, const struct stat& stock, const struct s
 
 [[nodiscard]] StockError settle(const StockLock& lock, const std::string& path,
                                 const struct stat& folder, bool& put_back) {
-    struct stat status {};
+    struct stat status{};
     if (name_status(path, status) || !trusted(status, lock.status(), folder)) {
         return {};
     }

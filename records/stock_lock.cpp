@@ -4,11 +4,14 @@
 #include <fcntl.h>
 
 #include <cassert>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
+#include "records/stock_errors.h"
 #include "records/stock_journal.h"
 #include "records/stock_lock_wait.h"
 
@@ -33,11 +36,11 @@ namespace {
 // still empty and the name still names it (one that holds anything, or another file under
 // the name, is another's to judge). LeftBehind::empty_stock where it stays.
 LeftBehind remove_made_stock(int fd, const std::string& target) {
-    struct stat made {};
+    struct stat made{};
     if (file_status(fd, made)) {
         return LeftBehind::empty_stock;
     }
-    struct stat named {};
+    struct stat named{};
     const std::error_code look = name_status(target, named);
     if (look && look != std::errc::no_such_file_or_directory) {
         return LeftBehind::empty_stock;
@@ -66,7 +69,7 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
         static_cast<void>(close_file(fd));
         return error;
     };
-    struct stat locked {};
+    struct stat locked{};
     if (const std::error_code refusal = refuse_unless_regular(fd)) {
         return give_up(refusal);
     }
@@ -77,7 +80,7 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
     if (const std::error_code error = file_status(fd, locked)) {
         return give_up(error);
     }
-    struct stat named {};
+    struct stat named{};
     const std::error_code look = followed_status(path, named);
     if (look && look != std::errc::no_such_file_or_directory) {
         return give_up(look);

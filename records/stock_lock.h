@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <cstdint>
 
 #include <functional>
 #include <string>
@@ -15,7 +16,7 @@ namespace bookshop {
 
 class StockLockWait;
 
-enum class WhenAbsent { fail, create };
+enum class WhenAbsent : std::uint8_t { fail, create };
 
 // Told when a change has waited about a second for the stock's lock (`waiting`, with the
 // process that holds it where the system tells it, else 0), and once that wait is over and
@@ -103,7 +104,7 @@ class StockLock {
     bool created_ = false;
     bool holds_flock_ = false;
     bool left_empty_stock_ = false;  // an open that made the stock and could not remove it
-    struct stat status_ {};
+    struct stat status_{};
     std::string path_;
     std::string target_;
     std::vector<std::string> names_;

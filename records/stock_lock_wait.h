@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <system_error>
 
 #include "records/stock_lock.h"
@@ -30,7 +31,7 @@ class StockLockWait {
     void over() const;
 
   private:
-    enum class Kind { record, bsd };
+    enum class Kind : std::uint8_t { record, bsd };
     [[nodiscard]] std::error_code take(int fd, Kind kind);
 
     using Clock = std::chrono::steady_clock;

@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "records/safe_write.h"
@@ -27,7 +29,8 @@ class OutputFile {
     // file's permission bits (and its group and owner where the system allows), or has the
     // bits a new file gets (0666 less the umask), and the existing file's access control
     // list (refused when it cannot be given). New files that an earlier run which died left
-    // beside it are removed first (records/leftovers.h).
+    // beside it are removed first (records/leftovers.h). In a world-writable sticky folder,
+    // an existing file or FIFO of neither this user nor the folder's owner is refused.
     [[nodiscard]] MaybeError open(const std::string& path);
     // Sends the output into the open file `fd` at its position, as it is: for a file that
     // its caller made and keeps (edit's CSV), called `name` in messages.
@@ -44,6 +47,9 @@ class OutputFile {
         return buffer_.data() + used_;
     }
     void added(std::size_t size) { used_ += size; }
+    // What the buffer holds written out now, before a message on standard error that must
+    // follow it; a failure shows at commit().
+    void flush() { write_out(); }
     // Everything written out; a new file is also flushed to disk, given its permissions
     // and renamed into place, and its folder flushed.
     [[nodiscard]] MaybeError commit();
@@ -60,7 +66,7 @@ class OutputFile {
     bool owns_fd_ = false;  // a FIFO or device opened here
     std::string name_ = "standard output";
     SafeWrite new_file_;  // begun for a regular file
-    struct stat existing_ {};
+    struct stat existing_{};
     bool replaces_existing_ = false;
     std::vector<char> buffer_ = std::vector<char>(kBufferSize);
     std::size_t used_ = 0;         // the bytes of buffer_ not yet written out

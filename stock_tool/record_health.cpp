@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#include <string>
+#include <string_view>
+#include "records/book.h"
+
 namespace bookshop::stock_tool {
 
 namespace {
@@ -54,6 +58,12 @@ std::string record_problems(const book& record) {
     // Copies are not examined: every 16-bit value is one the program itself stores (Buy and
     // Modify take negative numbers) and one import accepts.
     return problems;
+}
+
+std::string record_line(const std::string& shown_stock, long long number, const std::string& note) {
+    std::string line = shown_stock;
+    line.append(": record ").append(std::to_string(number)).append(": ");
+    return line.append(note).append("\n");
 }
 
 }  // namespace bookshop::stock_tool

@@ -1,10 +1,12 @@
 // A request to end the program with an exit status; only main acts on it.
 #pragma once
 
+#include <cstdint>
+
 namespace bookshop {
 
 // The program's exit statuses, one for each way of ending.
-enum ExitStatus : int {
+enum ProgramExitStatus : std::uint8_t {
     // A "no" at the continue prompt of Buy, Check availability or Modify; the window closed.
     kExitDone = 0,
     // Exit confirmed; a "no" at Show all's continue prompt.
@@ -20,7 +22,7 @@ enum ExitStatus : int {
 // Thrown by the layers below main (Exit, the BGI error, a closed window, ended
 // keyboard input) so that main can save the final screenshot and return the status.
 struct ProgramEnd {
-    ExitStatus status;
+    ProgramExitStatus status;
 };
 
 }  // namespace bookshop

@@ -283,7 +283,7 @@ TEST_F(StockJournalTest, AJournalIsTrustedOnlyFromThoseWhoMayChangeTheStock) {
         ASSERT_EQ(::chmod(stock().c_str(), each.stock_mode), 0);
         leave_journal();
         const fs::path journal = dir / journals().front();
-        struct stat made {};
+        struct stat made{};
         ASSERT_EQ(::stat(journal.c_str(), &made), 0);
         EXPECT_EQ(made.st_gid, kShop);
         EXPECT_EQ(made.st_mode & 07777, each.stock_mode);

@@ -11,14 +11,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "records/book.h"
 #include "records/stock_errors.h"
 #include "records/stock_file.h"
 #include "tests/records/child_process.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
@@ -37,7 +42,7 @@ bool flocked_by_someone(const std::filesystem::path& path) {
 bool locked_by_someone(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    struct flock probe {};
+    struct flock probe{};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     EXPECT_EQ(::fcntl(fd, F_OFD_GETLK, &probe), 0);
@@ -46,7 +51,7 @@ bool locked_by_someone(const std::filesystem::path& path) {
 }
 
 ino_t inode_of(const std::filesystem::path& path) {
-    struct stat status {};
+    struct stat status{};
     EXPECT_EQ(::stat(path.c_str(), &status), 0);
     return status.st_ino;
 }
@@ -142,7 +147,7 @@ TEST_F(StockLockTest, NeitherLockIsWaitedForWhileTheOtherIsHeld) {
             ::_exit(1);
         }
         ::usleep(200'000);  // long enough for the lock below to be taken and waited on
-        struct flock whole {};
+        struct flock whole{};
         whole.l_type = F_WRLCK;
         whole.l_whence = SEEK_SET;
         ::_exit(::fcntl(fd, F_OFD_SETLKW, &whole) == 0 ? 0 : 2);

@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "records/book.h"
 #include "records/record_writes.h"
 #include "records/stock_lock.h"
 #include "records/title_removal.h"
@@ -29,6 +32,7 @@
 #include "stock_tool/repair.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/power_cut.h"
+#include "tests/support/program_run.h"
 #include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
@@ -118,20 +122,24 @@ inline std::string csv_of_numbered(int count) {
     return csv;
 }
 
+// The CSV file that the imports read, written into the inputs' folder by change_case().
+inline constexpr std::string_view kImportedCsv = "title,author,copies\nef,gh,2\n";
+
+// The CSV file import --replace reads: 200 rows, a stock of several blocks of its own.
+inline std::string replacing_csv() {
+    std::string csv = "title,author,copies\n";
+    for (int i = 1; i <= 200; ++i) {
+        csv += "r" + std::to_string(i) + ",gh," + std::to_string(i) + "\n";
+    }
+    return csv;
+}
+
 // Every change, its inputs (the CSV to import, the editor's folder) kept in `inputs`,
-// outside the stock's folder.
+// outside the stock's folder. Nothing is written here: change_case() writes the inputs.
 inline std::vector<ChangeCase> change_cases(const std::filesystem::path& inputs) {
     namespace fs = std::filesystem;
     const Bytes old_stock = numbered_stock(kStockRecords);
-    const std::string csv = "title,author,copies\nef,gh,2\n";
-    write_bytes(inputs / "in.csv", Bytes(csv.begin(), csv.end()));
     const std::string input = (inputs / "in.csv").string();
-    // import --replace of a CSV of its own, which makes a stock of several blocks too.
-    std::string replacing = "title,author,copies\n";
-    for (int i = 1; i <= 200; ++i) {
-        replacing += "r" + std::to_string(i) + ",gh," + std::to_string(i) + "\n";
-    }
-    write_bytes(inputs / "replacing.csv", Bytes(replacing.begin(), replacing.end()));
     Bytes replaced;
     for (int i = 1; i <= 200; ++i) {
         const Bytes record =
@@ -237,12 +245,20 @@ inline std::vector<ChangeCase> change_cases(const std::filesystem::path& inputs)
     };
 }
 
+// The names of change_cases(), in order, for the tests' parameters.
 inline std::vector<std::string> change_names() {
-    return {"Buy",  "Modify", "ModifyAcrossASector", "Delete", "Import", "ImportReplace", "Repair",
-            "Edit", "Export"};
+    std::vector<std::string> names;
+    for (const ChangeCase& each : change_cases({})) {
+        names.push_back(each.name);
+    }
+    return names;
 }
 
+// The change `name`, its inputs written into `inputs`.
 inline ChangeCase change_case(const std::string& name, const std::filesystem::path& inputs) {
+    write_bytes(inputs / "in.csv", Bytes(kImportedCsv.begin(), kImportedCsv.end()));
+    const std::string replacing = replacing_csv();
+    write_bytes(inputs / "replacing.csv", Bytes(replacing.begin(), replacing.end()));
     for (ChangeCase& each : change_cases(inputs)) {
         if (each.name == name) {
             return each;

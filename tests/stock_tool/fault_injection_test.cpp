@@ -1,6 +1,6 @@
 // Every command of the tool with each of its calls failing in turn: the stock (or the
-// export's file) is the whole old or the whole new one, the message says which, and no file
-// is left beside it.
+// export's file) is the whole old or the whole new one, the message and the exit status say
+// which, and no file is left beside it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stock_tool/check.h"
@@ -19,8 +22,11 @@
 #include "stock_tool/import.h"
 #include "stock_tool/list.h"
 #include "stock_tool/repair.h"
+#include "stock_tool/tool_exit_status.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/fault_table.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
@@ -38,35 +44,60 @@ bool has(const std::string& said, const std::string& text) {
 const Bytes kStock = stock_of({record_bytes("ab", "cd", 1)});
 const char* const kOutputMark = "\n-- standard output --\n";
 
+// What a run said begins with its exit status: "status N\n".
+int status_of(const std::string& said) {
+    return std::atoi(said.c_str() + std::string("status ").size());
+}
 bool says_failure(const std::string& said) {
     return has(said.substr(0, said.find(kOutputMark)), "bookshop-stock: ");
 }
-bool says_not_safe(const std::string& said) {
-    return (has(said, "replaced, but") && has(said, "may not survive a power cut")) ||
-           has(said, "written, but flushing its directory failed");
+bool says_done(const std::string& said) {
+    return !says_failure(said) && status_of(said) == stock_tool::kSuccess;
+}
+
+// A change of the stock: nothing changed; or the change made, and the status that says not
+// to repeat it, with why: the new stock may not survive a power cut, or its report could
+// not be written.
+bool says_changed_but_failed_after(const std::string& said) {
+    return status_of(said) == stock_tool::kChangedDoNotRepeat &&
+           ((has(said, "replaced, but") && has(said, "may not survive a power cut")) ||
+            (has(said, "the change is made") && has(said, "do not repeat it")));
 }
 bool says_nothing_changed(const std::string& said) {
-    return says_failure(said) && !says_not_safe(said);
+    return says_failure(said) && !says_changed_but_failed_after(said) &&
+           (status_of(said) == stock_tool::kCannotWork ||
+            status_of(said) == stock_tool::kProblemFound);
+}
+
+// An export into a file: the file as it was, or in place but perhaps not on the disk.
+bool says_written_but_not_safe(const std::string& said) {
+    return status_of(said) == stock_tool::kCannotWork &&
+           has(said, "written, but flushing its directory failed");
+}
+bool says_nothing_written(const std::string& said) {
+    return says_failure(said) && !says_written_but_not_safe(said) &&
+           status_of(said) == stock_tool::kCannotWork;
 }
 
 class ToolFaults : public ::testing::Test {
   protected:
     std::string stock() const { return (dir / "book").string(); }
-    // Runs `command` in this process; what it wrote to standard error, then to standard
-    // output after kOutputMark.
+    // Runs `command` in this process; its exit status, what it wrote to standard error,
+    // then to standard output after kOutputMark.
     std::string said_by(const std::function<int()>& command) {
+        int status = -1;
         std::string errors;
         std::string output;
         {
             const CapturedOutput captured_output(1, scratch / "output.txt");
             {
                 const CapturedOutput captured_errors(2, scratch / "errors.txt");
-                static_cast<void>(command());
+                status = command();
                 errors = captured_errors.text();
             }
             output = captured_output.text();
         }
-        return errors + kOutputMark + output;
+        return "status " + std::to_string(status) + "\n" + errors + kOutputMark + output;
     }
     // The names in the stock's folder that none of `kept` names.
     std::vector<std::string> leftovers(const std::vector<std::string>& kept) const {
@@ -84,8 +115,8 @@ class ToolFaults : public ::testing::Test {
                 old_bytes,
                 std::move(new_bytes),
                 says_nothing_changed,
-                says_not_safe,
-                [](const std::string& said) { return !says_failure(said); },
+                says_changed_but_failed_after,
+                says_done,
                 [this, kept] { return leftovers(kept); },
                 {},
                 {},
@@ -99,10 +130,12 @@ class ToolFaults : public ::testing::Test {
                 [this] { return read_bytes(dir / "book"); },
                 kStock,
                 kStock,
-                says_failure,
+                [](const std::string& said) {
+                    return says_failure(said) && status_of(said) == stock_tool::kCannotWork;
+                },
                 [](const std::string&) { return false; },
                 [shown](const std::string& said) {
-                    return !says_failure(said) &&
+                    return says_done(said) &&
                            std::all_of(shown.begin(), shown.end(),
                                        [&](const std::string& text) { return has(said, text); });
                 },
@@ -145,7 +178,9 @@ TEST_F(ToolFaults, ImportOntoNoStock) {
     each.says_nothing_changed = [left](const std::string& said) {
         return says_nothing_changed(said) && !has(said, left);
     };
-    each.says_what_is_left = [left](const std::string& said) { return has(said, left); };
+    each.says_what_is_left = [left](const std::string& said) {
+        return has(said, left) && status_of(said) == stock_tool::kCannotWork;
+    };
     each.holds_what_is_said_left = [this] {
         return fs::exists(dir / "book") && fs::file_size(dir / "book") == 0;
     };
@@ -168,7 +203,7 @@ TEST_F(ToolFaults, Repair) {
 
 // A file's bytes, then its owner and group: what an export into an existing file keeps.
 Bytes with_owners(Bytes bytes, const fs::path& path) {
-    struct stat status {};
+    struct stat status{};
     if (::stat(path.c_str(), &status) == 0) {
         const std::string owners =
             ":" + std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid);
@@ -218,12 +253,10 @@ TEST_F(ToolFaults, Export) {
                            [written] { return with_owners(read_bytes(written), written); },
                            old_bytes,
                            new_bytes,
-                           says_nothing_changed,
-                           says_not_safe,
-                           [](const std::string& said) { return !says_failure(said); },
-                           [this] {
-                               return leftovers({"book", "out.csv", "target.csv"});
-                           },
+                           says_nothing_written,
+                           says_written_but_not_safe,
+                           says_done,
+                           [this] { return leftovers({"book", "out.csv", "target.csv"}); },
                            {},
                            {},
                            {}});

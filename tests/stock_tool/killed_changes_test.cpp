@@ -8,20 +8,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "records/file_system.h"
 #include "records/record_writes.h"
 #include "stock_tool/edit.h"
 #include "stock_tool/export.h"
 #include "stock_tool/import.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/file_call_seam.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
@@ -145,9 +151,7 @@ TEST_F(KilledChanges, AKilledImportsFileGoesWithTheNextBuyOrModify) {
     };
     const std::vector<NextChange> next_changes = {
         {"Buy", [&](const StockLock& lock) { return append_record(lock, record); },
-         [&](const Bytes& before) {
-             return stock_of({before, bought});
-         }},
+         [&](const Bytes& before) { return stock_of({before, bought}); }},
         {"Modify", [&](const StockLock& lock) { return overwrite_record(lock, 0, first, record); },
          [&](const Bytes& before) {
              Bytes after = before;

@@ -3,8 +3,9 @@
 // call; ENOSPC and EDQUOT for writes; EINTR for every call the door retries, and a short
 // transfer for reads and writes, both of which must change nothing of the outcome), each
 // fault twice: once alone (transient), and once with EIO at every call after it
-// (persistent: a disk gone bad, a file system turned read-only), so that every step that
-// puts things back meets a failure of its own. Each run must end in exactly one of four
+// (persistent: a disk gone bad, a file system turned read-only; the standard streams, a
+// terminal or pipes, go on), so that every step that puts things back meets a failure of
+// its own. Each run must end in exactly one of four
 // outcomes: the file as before and a message saying that nothing changed; the change
 // complete and nothing said against it; the change complete and a message that it is not
 // yet safe on disk; a message that says what is left, and the file holding that. The next
@@ -15,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/file_system.h"
@@ -53,9 +57,14 @@ struct CallFault {
     std::string name;
 };
 
+// Standard input, output and error: a program's terminal or pipes, not the file system.
+inline bool is_standard(int fd) {
+    return fd >= 0 && fd <= 2;
+}
+
 enum class FaultSpan {
     transient,   // the one call
-    persistent,  // the call, then EIO at every call after it
+    persistent,  // the call, then EIO at every call after it but the standard streams
 };
 
 inline std::vector<CallFault> faults_for(FileCall call) {
@@ -129,12 +138,13 @@ inline void check_every_fault_with(const FaultCase& each, NewFiles new_files) {
                 each.prepare();
                 std::size_t seen = 0;
                 {
-                    const ScopedSeam failing_one([&](FileCall call, int, std::string_view) {
+                    const ScopedSeam failing_one([&](FileCall call, int fd, std::string_view) {
                         const std::size_t index = seen++;
                         if (index == failing) {
                             return SeamAnswer{fault.error, fault.most_bytes};
                         }
-                        if (index > failing && span == FaultSpan::persistent) {
+                        // The disk gone bad, not the terminal: the standard streams go on.
+                        if (index > failing && span == FaultSpan::persistent && !is_standard(fd)) {
                             return SeamAnswer{EIO};
                         }
                         return going_on(new_files, call);

@@ -26,7 +26,7 @@ class FuseFolder {
             return;
         }
         mounted_ = true;
-        struct statfs status {};
+        struct statfs status{};
         if (::statfs(path().c_str(), &status) != 0 || status.f_type != 0x65735546) {
             why_not_ = "bindfs mounted something that is not a FUSE file system";
         }

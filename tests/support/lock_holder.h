@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -36,7 +37,7 @@ class LockHolder {
             ::close(ready[0]);
             ::close(go[1]);
             const int fd = ::open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
-            struct flock whole {};
+            struct flock whole{};
             whole.l_type = type;
             whole.l_whence = SEEK_SET;
             const bool locked = kind == LockKind::bsd

@@ -12,13 +12,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "tests/support/trace_reading.h"
 
@@ -142,7 +148,7 @@ const std::string& runnable_by_anyone(const std::string& binary) {
 }  // namespace
 
 std::string cannot_run_as(const RunAs& user, const std::filesystem::path& dir) {
-    const std::string& program = runnable_by_anyone(BOOKSHOP_BINARY);
+    const std::string program = runnable_by_anyone(BOOKSHOP_BINARY);
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
@@ -198,6 +204,23 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
         for (int fd :
              {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
             close(fd);
+        }
+        if (!options.output_path.empty()) {
+            const int output = open(options.output_path.c_str(), O_WRONLY);
+            if (output < 0 || dup2(output, 1) < 0) {
+                _exit(126);
+            }
+            close(output);
+        }
+        if (options.output_unread) {
+            // Its reading end closed before anything is written: no reader ever.
+            int unread[2];
+            if (pipe(unread) != 0 || dup2(unread[1], 1) < 0) {
+                _exit(126);
+            }
+            close(unread[0]);
+            close(unread[1]);
+            signal(SIGPIPE, SIG_DFL);  // as a shell starts it: the program's own choice shows
         }
         if (chdir(dir.c_str()) != 0) {
             _exit(126);
