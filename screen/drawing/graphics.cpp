@@ -103,6 +103,9 @@ void Graphics::clearviewport() {
     if (drawn_ != nullptr) {
         drawn_->clear();
     }
+    if (borders_ != nullptr) {
+        borders_->clear();
+    }
 }
 
 void Graphics::setbkcolor(int colour) {
@@ -135,6 +138,9 @@ void Graphics::setfillstyle(int pattern, int colour) {
 void Graphics::rectangle(int left, int top, int right, int bottom) {
     trace_.record("rectangle", {left, top, right, bottom});
     require_screen();
+    if (borders_ != nullptr) {
+        borders_->add(DrawnBorder{left, top, right, bottom, colour()});
+    }
     // The horizontal sides reach past the corners by the line's half width, so that
     // thick corners are square.
     const int reach = (state_.line_thickness - 1) / 2;
@@ -171,15 +177,18 @@ void Graphics::settextstyle(int font, int direction, int size) {
 void Graphics::outtextxy(int x, int y, std::string_view text) {
     trace_.record("outtextxy", {x, y, text});
     require_screen();
-    if (drawn_ != nullptr) {
-        drawn_->add(x, y, text);
-    }
-    if (state_.font == 0) {
-        draw_bitmap_text(frame_, x, y, text, state_.text_size, colour());
-    } else if (const StrokedFont* font = fonts_.find(state_.font, font_directories_)) {
+    const int bitmap_size = state_.font == 0 ? state_.text_size : 1;  // 1: a missing font file
+    const StrokedFont* font = state_.font == 0 ? nullptr : fonts_.find(state_.font, font_directories_);
+    if (font != nullptr) {
         font->draw(frame_, x, y, text, state_.text_size, colour());
     } else {
-        draw_bitmap_text(frame_, x, y, text, 1, colour());  // a missing font file
+        draw_bitmap_text(frame_, x, y, text, bitmap_size, colour());
+    }
+    if (drawn_ != nullptr && drawn_->kept()) {
+        const int width = font != nullptr ? font->width(text, state_.text_size)
+                                          : static_cast<int>(text.size()) * 8 * bitmap_size;
+        const int height = font != nullptr ? font->height(state_.text_size) : 8 * bitmap_size;
+        drawn_->add(DrawnText{x, y, std::string(text), colour(), width, height});
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "screen/drawing/stroked_font.h"
 #include "screen/surface/console_text.h"
+#include "screen/surface/drawn_borders.h"
 #include "screen/surface/drawn_texts.h"
 #include "screen/surface/frame.h"
 #include "screen/surface/terminal.h"
@@ -66,6 +67,8 @@ class Graphics {
     // Every text drawn goes into `drawn` too (which keeps it only when it is read), and a
     // clear empties it.
     void note_texts_in(DrawnTexts& drawn) { drawn_ = &drawn; }
+    // Every rectangle drawn goes into `borders` too (kept only when read); a clear empties it.
+    void note_borders_in(DrawnBorders& borders) { borders_ = &borders; }
 
   private:
     void require_screen();        // the BGI error when no screen was opened
@@ -83,6 +86,7 @@ class Graphics {
     bool screen_open_ = false;
     std::function<void()> before_clear_;
     DrawnTexts* drawn_ = nullptr;
+    DrawnBorders* borders_ = nullptr;
 };
 
 }  // namespace bookshop

@@ -9,7 +9,7 @@ namespace bookshop {
 
 void Presenter::show_before_clear() {
     if (display_.visible()) {
-        display_.present(compose(frame_, text_));
+        show_to_display(nullptr, false);
         showing_before_clear_ = true;
     }
 }
@@ -25,7 +25,7 @@ void Presenter::show_for_delay(int milliseconds) {
 void Presenter::show() {
     showing_before_clear_ = false;
     if (display_.visible()) {
-        display_.present(compose(frame_, text_));
+        show_to_display(nullptr, false);
     }
 }
 
@@ -44,13 +44,25 @@ void Presenter::show_for_input(InputAsk ask) {
     if (!display_.visible() && !capture_.wants_numbered()) {
         return;
     }
+    if (!capture_.wants_numbered()) {
+        show_to_display(nullptr, true);
+        return;
+    }
     const Image image = compose(frame_, text_);
     if (display_.visible()) {
-        display_.present(image);
+        show_to_display(&image, true);
     }
-    if (capture_.wants_numbered()) {
-        capture_.save_numbered(image);
+    capture_.save_numbered(image);
+}
+
+void Presenter::show_to_display(const Image* image, bool at_input) {
+    if (const std::optional<CellPicture> picture = display_.cell_picture()) {
+        CellGrid grid = compose_cells(DrawnScreen{frame_, text_, drawn_, borders_}, *picture);
+        grid.cursor_shown = at_input;
+        display_.present_cells(grid);
+        return;
     }
+    display_.present(image != nullptr ? *image : compose(frame_, text_));
 }
 
 }  // namespace bookshop

@@ -116,7 +116,8 @@ TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
     testing::ScriptedDisplay display;
     ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt});
     const DrawnTexts drawn;
-    Presenter presenter(frame, text, drawn, display, capture);
+    const DrawnBorders borders;
+    Presenter presenter(frame, text, drawn, borders, display, capture);
 
     presenter.show_for_delay(20);
     EXPECT_EQ(display.presented_, 1);
@@ -158,7 +159,8 @@ TEST(Presenter, KeepsTheFrameFromBeforeAClearUpThroughAnAnimationFramesDelayOnly
         testing::ScriptedDisplay display;
         ScreenCapture capture;
         const DrawnTexts drawn;
-        Presenter presenter(frame, text, drawn, display, capture);
+        const DrawnBorders borders;
+        Presenter presenter(frame, text, drawn, borders, display, capture);
         frame.at(0, 0) = 14;
         presenter.show_before_clear();
         frame.at(0, 0) = 0;
