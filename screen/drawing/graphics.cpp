@@ -178,7 +178,8 @@ void Graphics::outtextxy(int x, int y, std::string_view text) {
     trace_.record("outtextxy", {x, y, text});
     require_screen();
     const int bitmap_size = state_.font == 0 ? state_.text_size : 1;  // 1: a missing font file
-    const StrokedFont* font = state_.font == 0 ? nullptr : fonts_.find(state_.font, font_directories_);
+    const StrokedFont* font =
+        state_.font == 0 ? nullptr : fonts_.find(state_.font, font_directories_);
     if (font != nullptr) {
         font->draw(frame_, x, y, text, state_.text_size, colour());
     } else {

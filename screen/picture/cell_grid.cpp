@@ -63,8 +63,8 @@ class ShownPixels {
     std::uint8_t most(const ColourCounts& counts) const {
         std::uint8_t best = background_;
         for (std::uint8_t colour = 0; colour < 16; ++colour) {
-            if (counts[colour] > counts[best] || (counts[colour] == counts[best] && colour < best &&
-                                                  best != background_)) {
+            if (counts[colour] > counts[best] ||
+                (counts[colour] == counts[best] && colour < best && best != background_)) {
                 best = colour;
             }
         }
@@ -136,7 +136,8 @@ void draw_picture(CellGrid& grid, const ShownPixels& pixels, CellPicture picture
             const int left = column * kCellWidth;
             const int top = row * kCellHeight;
             const ColourCounts upper = pixels.counts(left, top, kCellWidth, kHalfHeight);
-            const ColourCounts lower = pixels.counts(left, top + kHalfHeight, kCellWidth, kHalfHeight);
+            const ColourCounts lower =
+                pixels.counts(left, top + kHalfHeight, kCellWidth, kHalfHeight);
             const std::uint8_t whole = pixels.most(added(upper, lower));
             paper[static_cast<std::size_t>(row * CellGrid::kColumns + column)] = whole;
             GridCell& cell = grid.at(column, row);
@@ -198,7 +199,8 @@ void mark_border(BorderCells& cells, const DrawnBorder& border, std::uint8_t col
     const int top = cell_of(top_y, kCellHeight);
     const int bottom = cell_of(bottom_y, kCellHeight);
     // Both edges in one row or column of cells are one edge there.
-    const std::vector<int> rows = top == bottom ? std::vector<int>{top} : std::vector<int>{top, bottom};
+    const std::vector<int> rows =
+        top == bottom ? std::vector<int>{top} : std::vector<int>{top, bottom};
     const std::vector<int> columns =
         left == right ? std::vector<int>{left} : std::vector<int>{left, right};
     for (const int row : rows) {
@@ -211,9 +213,10 @@ void mark_border(BorderCells& cells, const DrawnBorder& border, std::uint8_t col
     }
     for (const int column : columns) {
         for (int row = top; row <= bottom; ++row) {
-            cells.mark(column, row,
-                       static_cast<std::uint8_t>((row > top ? kUp : 0) | (row < bottom ? kDown : 0)),
-                       colour);
+            cells.mark(
+                column, row,
+                static_cast<std::uint8_t>((row > top ? kUp : 0) | (row < bottom ? kDown : 0)),
+                colour);
         }
     }
 }

@@ -28,7 +28,7 @@ enum class CellPicture {
 };
 
 struct GridCell {
-    char32_t character = U' ';  // Unicode; the terminal's painter finds what it can show
+    char32_t character = U' ';     // Unicode; the terminal's painter finds what it can show
     std::uint8_t foreground = 15;  // palette colours 0 to 15, as shown (colour 0 resolved)
     std::uint8_t background = 0;
 
@@ -46,7 +46,9 @@ struct CellGrid {
     int cursor_row = 1;
     bool cursor_shown = false;
 
-    GridCell& at(int column, int row) { return cells[static_cast<std::size_t>(row * kColumns + column)]; }
+    GridCell& at(int column, int row) {
+        return cells[static_cast<std::size_t>(row * kColumns + column)];
+    }
     const GridCell& at(int column, int row) const {
         return cells[static_cast<std::size_t>(row * kColumns + column)];
     }  // column and row from 0

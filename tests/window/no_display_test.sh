@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 expected=$(printf '\nBGI Error: Graphics not initialized (use '"'"'initgraph'"'"')\n\n_')
 expected=${expected%_}
 no_display="bookshop: no display found: the window needs a graphical desktop (X11 or Wayland); \
-to run without one, set BOOKSHOP_DISPLAY=headless and give the keys on standard input"
+in a terminal, set BOOKSHOP_DISPLAY=terminal; to run without one, set BOOKSHOP_DISPLAY=headless and give the keys on standard input"
 
 # Runs the program with the given environment changes and checks the refusal.
 expect_refusal() {
