@@ -107,25 +107,28 @@ void TerminalPainter::set_pen(std::string& out, const Pen& pen) {
         pen_->bold == pen.bold && pen_->line_drawing == pen.line_drawing) {
         return;
     }
-    const bool reset = !pen_ || (pen_->bold && !pen.bold);
+    // Only a reset turns bold off; after one every colour is sent again.
+    const bool reset = (!pen_ && !just_reset_) || (pen_ && pen_->bold && !pen.bold);
     if (reset) {
         if (!pen_ || pen_->line_drawing) {
             out += look_.line_drawing_off;
         }
         out += look_.reset;
     }
-    if (pen.bold && (reset || !pen_->bold)) {
+    const bool fresh = reset || !pen_;
+    just_reset_ = false;
+    if (pen.bold && (fresh || !pen_->bold)) {
         out += look_.bold;
     }
     if (look_.colours > 0) {
-        if (reset || pen_->foreground != pen.foreground) {
+        if (fresh || pen_->foreground != pen.foreground) {
             out += look_.foreground[pen.foreground];
         }
-        if (reset || pen_->background != pen.background) {
+        if (fresh || pen_->background != pen.background) {
             out += look_.background[pen.background];
         }
     }
-    const bool drawing_lines = !reset && pen_->line_drawing;
+    const bool drawing_lines = !fresh && pen_->line_drawing;
     if (pen.line_drawing != drawing_lines) {
         out += pen.line_drawing ? look_.line_drawing_on : look_.line_drawing_off;
     }
@@ -156,8 +159,10 @@ std::string TerminalPainter::paint(const CellGrid& grid, int row, int column) {
     out += look_.hide_cursor;
     if (!shown_) {
         pen_.reset();
+        out += look_.line_drawing_off;
         out += look_.reset;
         out += look_.clear;
+        just_reset_ = true;
     }
     for (int cell_row = 0; cell_row < CellGrid::kRows; ++cell_row) {
         int written_to = -1;  // the column after the last cell written on this row
@@ -190,6 +195,7 @@ std::string TerminalPainter::paint(const CellGrid& grid, int row, int column) {
 std::string TerminalPainter::ask_for_size(int columns, int rows) {
     shown_.reset();
     pen_.reset();
+    just_reset_ = false;
     const std::string_view by = look_.utf8 ? " \u00D7 " : " x ";
     std::string out = look_.reset + look_.clear + look_.hide_cursor + look_.cursor_to(0, 0);
     out += "bookshop needs a terminal of at least 80";
