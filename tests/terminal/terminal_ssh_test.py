@@ -1,0 +1,201 @@
+"""Two tills over ssh on one stock: an sshd of the test's own on 127.0.0.1 (its own host key,
+configuration and user key; never the system's) whose ForceCommand starts the program with the
+terminal display in the shop's folder, as the README's recipe has it, and two `ssh -t` clients
+in tmux. One Buy on each and a Delete leave every record right; a client killed in the middle
+of a Buy leaves the stock as it was, and the other till goes on. Usage:
+terminal_ssh_test.py BOOKSHOP"""
+
+import os
+import pwd
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+
+from tmux_support import Tmux, fail, grid_lines, scratch_folder, skip, wait_for, words
+
+PROGRAM = os.path.abspath(sys.argv[1])
+SSHD = "/usr/sbin/sshd"
+
+
+def record(title, author, copies):
+    return struct.pack("<20s20sh", title.encode(), author.encode(), copies)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Sshd:
+    def __init__(self, folder, shop):
+        self.folder = folder
+        self.made_separation_folder = False
+        for tool in ("ssh", "ssh-keygen"):
+            if shutil.which(tool) is None:
+                skip(f"{tool} is not installed (openssh-client)")
+        if not os.path.exists(SSHD):
+            skip("sshd is not installed (openssh-server)")
+        if os.geteuid() == 0 and not os.path.isdir("/run/sshd"):
+            # sshd running as root insists on its privilege separation folder.
+            os.makedirs("/run/sshd", mode=0o755)
+            self.made_separation_folder = True
+        self.user = pwd.getpwuid(os.geteuid()).pw_name
+        for key in ("host_key", "user_key"):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f",
+                            os.path.join(folder, key)], check=True)
+        with open(os.path.join(folder, "user_key.pub")) as public, \
+                open(os.path.join(folder, "authorized_keys"), "w") as authorized:
+            authorized.write(public.read())
+        self.port = free_port()
+        config = os.path.join(folder, "sshd_config")
+        with open(config, "w") as file:
+            file.write(f"""Port {self.port}
+ListenAddress 127.0.0.1
+HostKey {folder}/host_key
+PidFile {folder}/sshd.pid
+AuthorizedKeysFile {folder}/authorized_keys
+AuthenticationMethods publickey
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+PermitRootLogin yes
+AllowUsers {self.user}
+AllowTcpForwarding no
+X11Forwarding no
+AcceptEnv LANG
+ForceCommand cd {shop} && BOOKSHOP_DISPLAY=terminal exec {PROGRAM}
+""")
+        self.log = open(os.path.join(folder, "sshd.log"), "w")
+        self.process = subprocess.Popen([SSHD, "-D", "-e", "-f", config], stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        wait_for(self.listening, "sshd to listen")
+
+    def listening(self):
+        if self.process.poll() is not None:
+            with open(os.path.join(self.folder, "sshd.log")) as log:
+                fail(f"sshd ended: {log.read()}")
+        with socket.socket() as probe:
+            return probe.connect_ex(("127.0.0.1", self.port)) == 0
+
+    def client(self):
+        return (f"exec ssh -t -F /dev/null -p {self.port} -i {self.folder}/user_key "
+                f"-o BatchMode=yes -o StrictHostKeyChecking=no -o LogLevel=ERROR "
+                f"-o UserKnownHostsFile={self.folder}/known_hosts -o SendEnv=LANG "
+                f"{self.user}@127.0.0.1")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+        self.log.close()
+        if self.made_separation_folder:
+            os.rmdir("/run/sshd")
+
+
+def shown(till):
+    return words(grid_lines(till.capture(), till.width, till.height))
+
+
+def wait_words(till, wanted, what):
+    wait_for(lambda: all(word in shown(till) for word in wanted), what)
+
+
+def to_menu(till, name):
+    wait_words(till, ["B", "O", "K"], f"{name}: the title")
+    till.send("x")
+    wait_words(till, ["Developed"], f"{name}: the credits")
+    till.send("x")
+    wait_words(till, ["WHAT", "ENTER"], f"{name}: the menu")
+
+
+def buy(till, name, title, author, copies):
+    till.send("1\r")
+    wait_words(till, ["Book"], f"{name}: Buy")
+    for line in (title, author, str(copies)):
+        till.send(line + "\r")
+    # The record is stored before the wait for a key.
+    time.sleep(0.2)
+    till.send("x")
+    wait_words(till, ["Continue:"], f"{name}: Buy's question")
+    till.send("y\r")
+    wait_words(till, ["WHAT", "ENTER"], f"{name}: the menu after Buy")
+
+
+def stock_of(shop):
+    with open(os.path.join(shop, "book"), "rb") as file:
+        return file.read()
+
+
+def main():
+    scratch = scratch_folder("terminal-ssh")
+    os.chmod(scratch, 0o700)
+    shop = os.path.join(scratch, "shop")
+    os.makedirs(shop)
+    with open(os.path.join(shop, "book"), "wb") as stock:
+        stock.write(record("old", "someone", 1))
+    sshd = Sshd(scratch, shop)
+    tills = []
+    try:
+        env = {"LANG": "C.UTF-8", "TERM": "xterm-256color"}
+        one = Tmux(scratch_folder("till-one"), sshd.client(), env=env)
+        tills.append(one)
+        two = Tmux(scratch_folder("till-two"), sshd.client(), env=env)
+        tills.append(two)
+        to_menu(one, "till one")
+        to_menu(two, "till two")
+
+        buy(one, "till one", "aa", "x", 1)
+        buy(two, "till two", "bb", "y", 2)
+        two.send("5\r")
+        wait_words(two, ["DELETING:-"], "till two: Delete")
+        two.send("old\r")
+        wait_words(two, ["Press"], "till two: Delete done")
+        two.send("x")
+        wait_words(two, ["WHAT", "ENTER"], "till two: the menu after Delete")
+        expected = record("aa", "x", 1) + record("bb", "y", 2)
+        if stock_of(shop) != expected:
+            fail(f"after two Buys and a Delete the stock is {stock_of(shop)!r}")
+
+        # Till one's connection drops in the middle of a Buy.
+        one.send("1\r")
+        wait_words(one, ["Book"], "till one: Buy")
+        one.send("cc\rz\r")
+        wait_words(one, ["Copies"], "till one: the copies asked")
+        one.send("7")
+        os.kill(one.pane_pid(), signal.SIGKILL)
+        wait_for(one.dead, "till one's client to end")
+        if stock_of(shop) != expected:
+            fail(f"a dropped Buy changed the stock: {stock_of(shop)!r}")
+
+        buy(two, "till two", "dd", "w", 4)
+        if stock_of(shop) != expected + record("dd", "w", 4):
+            fail(f"after the dropped till the stock is {stock_of(shop)!r}")
+        wait_for(lambda: programs_in(shop) == 1, "the dropped till's program to end", timeout=10)
+    finally:
+        for till in tills:
+            till.close()
+        sshd.stop()
+    print("two tills over ssh: every record right; a dropped one changed nothing")
+
+
+def programs_in(shop):
+    """How many of the programs run in the shop's folder."""
+    count = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as file:
+                program = file.read().split(b"\0")[0]
+            if program == PROGRAM.encode() and os.readlink(f"/proc/{pid}/cwd") == shop:
+                count += 1
+        except OSError:
+            pass
+    return count
+
+
+if __name__ == "__main__":
+    main()
