@@ -158,24 +158,8 @@ DecodedKeys TerminalKeys::decode_escape(std::string_view bytes, bool more_may_co
     }
     const char second = bytes[1];
     if (second == '[' && bytes.size() > 2) {
-        // A control sequence no entry names: found without its modifiers, or dropped whole
-        // (a key the PC has not, a report the program never asked for).
-        std::size_t end = 2;
-        while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) {
-            ++end;
-        }
-        if (end == bytes.size()) {
-            if (more_may_come) {
-                return DecodedKeys{0, {}, true};
-            }
-        } else if (bytes[end] >= 0x40 && bytes[end] <= 0x7E) {
-            const std::string plain = without_modifiers(bytes.substr(2, end - 2), bytes[end]);
-            const KeySequence* sequence = find(plain);
-            DecodedKeys keys{end + 1, {}, false};
-            if (sequence != nullptr && sequence->bytes.size() == plain.size()) {
-                keys.codes = {kExtendedKey, sequence->scan_code};
-            }
-            return keys;
+        if (std::optional<DecodedKeys> keys = decode_control_sequence(bytes, more_may_come)) {
+            return *keys;
         }
     }
     if (is_letter_or_digit(second)) {
@@ -193,6 +177,29 @@ DecodedKeys TerminalKeys::decode_escape(std::string_view bytes, bool more_may_co
         return keys;
     }
     return DecodedKeys{1, {kEscape}, false};
+}
+
+std::optional<DecodedKeys> TerminalKeys::decode_control_sequence(std::string_view bytes,
+                                                                 bool more_may_come) const {
+    // A control sequence no entry names: found without its modifiers, or dropped whole (a key
+    // the PC has not, a report the program never asked for).
+    std::size_t end = 2;
+    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) {
+        ++end;
+    }
+    if (end == bytes.size()) {
+        return more_may_come ? std::optional<DecodedKeys>(DecodedKeys{0, {}, true}) : std::nullopt;
+    }
+    if (bytes[end] < 0x40 || bytes[end] > 0x7E) {
+        return std::nullopt;
+    }
+    const std::string plain = without_modifiers(bytes.substr(2, end - 2), bytes[end]);
+    const KeySequence* sequence = find(plain);
+    DecodedKeys keys{end + 1, {}, false};
+    if (sequence != nullptr && sequence->bytes.size() == plain.size()) {
+        keys.codes = {kExtendedKey, sequence->scan_code};
+    }
+    return keys;
 }
 
 DecodedKeys TerminalKeys::decode_text(std::string_view bytes, bool more_may_come) const {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ class TerminalKeys {
 
   private:
     DecodedKeys decode_escape(std::string_view bytes, bool more_may_come) const;
+    // ESC [ and what follows; none where it is no complete or coming control sequence.
+    std::optional<DecodedKeys> decode_control_sequence(std::string_view bytes,
+                                                       bool more_may_come) const;
     DecodedKeys decode_text(std::string_view bytes, bool more_may_come) const;
     const KeySequence* find(std::string_view bytes) const;
     bool begins_a_sequence(std::string_view bytes) const;

@@ -45,7 +45,7 @@ class TerminalPainter {
 
     TerminalLook look_;
     std::optional<CellGrid> shown_;
-    std::optional<Pen> pen_;  // unknown at first and after anything else was written
+    std::optional<Pen> pen_;   // unknown at first and after anything else was written
     bool just_reset_ = false;  // the pen is unknown, but the attributes were just reset
 };
 

@@ -132,7 +132,8 @@ bool make_wake_pipe() {
 
 }  // namespace
 
-bool TerminalSession::start(int input_fd, int output_fd, std::string enter, std::string leave) {
+bool TerminalSession::start(int input_fd, int output_fd, const std::string& enter,
+                            const std::string& leave) {
     termios saved{};
     if (::tcgetattr(input_fd, &saved) != 0 || !make_wake_pipe() ||
         !copy_bytes(enter, restoring.enter, restoring.enter_length) ||

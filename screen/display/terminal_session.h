@@ -18,7 +18,8 @@ class TerminalSession {
     // Raw keys on `input_fd` (no echo, no line editing, no signals from the keyboard: Ctrl+C
     // is a key), then `enter` written to `output_fd`; `leave` is written when it ends. False
     // when the terminal's settings cannot be read or set.
-    [[nodiscard]] bool start(int input_fd, int output_fd, std::string enter, std::string leave);
+    [[nodiscard]] bool start(int input_fd, int output_fd, const std::string& enter,
+                             const std::string& leave);
     // Writes `leave` and puts the terminal's settings back; harmless when not started.
     void end();
 

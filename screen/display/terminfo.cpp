@@ -3,6 +3,7 @@
 
 #include <term.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "screen/console/pc_keys.h"
@@ -49,7 +50,8 @@ constexpr TerminfoKey kTerminfoKeys[] = {
 // The capability's string, or "" where the terminal has none.
 std::string capability(const char* name) {
     const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
+    // (char*) -1 names a capability that is no string.
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) {
         return {};
     }
     return value;

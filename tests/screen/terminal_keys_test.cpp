@@ -22,7 +22,8 @@ TerminalKeys keys_of(const std::string& term, bool utf8 = true) {
     std::optional<TerminalDescription> description =
         describe_terminal(term, 1, TerminalWishes{utf8, true}, refusal);
     EXPECT_TRUE(description) << refusal;
-    std::vector<KeySequence> sequences = description ? description->keys : std::vector<KeySequence>{};
+    std::vector<KeySequence> sequences =
+        description ? description->keys : std::vector<KeySequence>{};
     for (const KeySequence& common : common_key_sequences()) {
         sequences.push_back(common);
     }
@@ -52,28 +53,17 @@ struct KeyCase {
     const char* linux_console;
 };
 constexpr KeyCase kKeys[] = {
-    {"up", "\x1bOA", "\x1b[A", "\x1b[A"},
-    {"down", "\x1bOB", "\x1b[B", "\x1b[B"},
-    {"right", "\x1bOC", "\x1b[C", "\x1b[C"},
-    {"left", "\x1bOD", "\x1b[D", "\x1b[D"},
-    {"home", "\x1bOH", "\x1b[H", "\x1b[1~"},
-    {"end", "\x1bOF", "\x1b[F", "\x1b[4~"},
-    {"page_up", "\x1b[5~", "\x1b[5~", "\x1b[5~"},
-    {"page_down", "\x1b[6~", "\x1b[6~", "\x1b[6~"},
-    {"insert", "\x1b[2~", "\x1b[2~", "\x1b[2~"},
-    {"delete", "\x1b[3~", "\x1b[3~", "\x1b[3~"},
-    {"f1", "\x1bOP", "\x1bOP", "\x1b[[A"},
-    {"f2", "\x1bOQ", "\x1bOQ", "\x1b[[B"},
-    {"f3", "\x1bOR", "\x1bOR", "\x1b[[C"},
-    {"f4", "\x1bOS", "\x1bOS", "\x1b[[D"},
-    {"f5", "\x1b[15~", "\x1b[15~", "\x1b[[E"},
-    {"f6", "\x1b[17~", "\x1b[17~", "\x1b[17~"},
-    {"f7", "\x1b[18~", "\x1b[18~", "\x1b[18~"},
-    {"f8", "\x1b[19~", "\x1b[19~", "\x1b[19~"},
-    {"f9", "\x1b[20~", "\x1b[20~", "\x1b[20~"},
-    {"f10", "\x1b[21~", "\x1b[21~", "\x1b[21~"},
-    {"f11", "\x1b[23~", "\x1b[23~", "\x1b[23~"},
-    {"f12", "\x1b[24~", "\x1b[24~", "\x1b[24~"},
+    {"up", "\x1bOA", "\x1b[A", "\x1b[A"},         {"down", "\x1bOB", "\x1b[B", "\x1b[B"},
+    {"right", "\x1bOC", "\x1b[C", "\x1b[C"},      {"left", "\x1bOD", "\x1b[D", "\x1b[D"},
+    {"home", "\x1bOH", "\x1b[H", "\x1b[1~"},      {"end", "\x1bOF", "\x1b[F", "\x1b[4~"},
+    {"page_up", "\x1b[5~", "\x1b[5~", "\x1b[5~"}, {"page_down", "\x1b[6~", "\x1b[6~", "\x1b[6~"},
+    {"insert", "\x1b[2~", "\x1b[2~", "\x1b[2~"},  {"delete", "\x1b[3~", "\x1b[3~", "\x1b[3~"},
+    {"f1", "\x1bOP", "\x1bOP", "\x1b[[A"},        {"f2", "\x1bOQ", "\x1bOQ", "\x1b[[B"},
+    {"f3", "\x1bOR", "\x1bOR", "\x1b[[C"},        {"f4", "\x1bOS", "\x1bOS", "\x1b[[D"},
+    {"f5", "\x1b[15~", "\x1b[15~", "\x1b[[E"},    {"f6", "\x1b[17~", "\x1b[17~", "\x1b[17~"},
+    {"f7", "\x1b[18~", "\x1b[18~", "\x1b[18~"},   {"f8", "\x1b[19~", "\x1b[19~", "\x1b[19~"},
+    {"f9", "\x1b[20~", "\x1b[20~", "\x1b[20~"},   {"f10", "\x1b[21~", "\x1b[21~", "\x1b[21~"},
+    {"f11", "\x1b[23~", "\x1b[23~", "\x1b[23~"},  {"f12", "\x1b[24~", "\x1b[24~", "\x1b[24~"},
 };
 
 std::uint8_t scan_code_named(std::string_view name) {
@@ -113,8 +103,14 @@ TEST(TerminalKeys, OtherKeysAndTextAreThePcsCodes) {
         {"Tab", "\t", {kTab}},
         {"Alt+x", "\x1bx", {kExtendedKey, 45}},
         {"Alt+Shift+X is Alt+X", "\x1bX", {kExtendedKey, 45}},
-        {"Alt+1", "\x1b" "1", {kExtendedKey, 120}},
-        {"Alt+0", "\x1b" "0", {kExtendedKey, 129}},
+        {"Alt+1",
+         "\x1b"
+         "1",
+         {kExtendedKey, 120}},
+        {"Alt+0",
+         "\x1b"
+         "0",
+         {kExtendedKey, 129}},
         {"Alt+O alone", "\x1bO", {kExtendedKey, 24}},
         {"Alt with a sign types the sign", "\x1b.", {'.'}},
         {"Esc alone", "\x1b", {kEscape}},
@@ -126,8 +122,14 @@ TEST(TerminalKeys, OtherKeysAndTextAreThePcsCodes) {
         {"a key the PC has not", "\x1b[25~a", {'a'}},
         {"a pasted text's marks", "\x1b[200~ab\x1b[201~", {'a', 'b'}},
         {"UTF-8 text", "\xc3\xa9t\xc3\xa9", {130, 't', 130}},
-        {"a character the code page has not", "\xe2\x82\xac" "a", {'a'}},
-        {"bytes that are no UTF-8", "\xff\xfe" "a", {'a'}},
+        {"a character the code page has not",
+         "\xe2\x82\xac"
+         "a",
+         {'a'}},
+        {"bytes that are no UTF-8",
+         "\xff\xfe"
+         "a",
+         {'a'}},
         {"keys one after another", "\x1bOA\x1b[6~q", {kExtendedKey, 72, kExtendedKey, 81, 'q'}},
     };
     for (const Case& row : cases) {

@@ -52,8 +52,7 @@ TEST(TerminalPainter, OnlyChangedCellsArePaintedAfterTheFirstPaint) {
     changed.at(10, 5) = GridCell{U'a', 15, 0};
     changed.at(13, 5) = GridCell{U'b', 15, 0};
     changed.at(60, 5) = GridCell{U'c', 15, 0};
-    EXPECT_EQ(painter.paint(changed, 0, 0),
-              std::string(kBegin) + "{hide}{5,10}a  b{5,60}c" + kEnd);
+    EXPECT_EQ(painter.paint(changed, 0, 0), std::string(kBegin) + "{hide}{5,10}a  b{5,60}c" + kEnd);
     // Placed lower and further right in a larger terminal, after a resize.
     painter.forget();
     const std::string moved = painter.paint(changed, 3, 7);
@@ -68,10 +67,10 @@ TEST(TerminalPainter, PaletteColoursAreTheTerminalsNumbersForThem) {
         const char* expected;  // what the cell's colours are sent as
     };
     const Case cases[] = {
-        {16, 1, 4, "{f4}{b1}"},     // blue text on red
-        {16, 3, 6, "{f6}{b3}"},     // cyan on brown
-        {16, 9, 14, "{f12}{b11}"},  // light blue on yellow
-        {16, 8, 7, "{f8}{b7}"},     // dark grey on light grey
+        {16, 1, 4, "{f4}{b1}"},        // blue text on red
+        {16, 3, 6, "{f6}{b3}"},        // cyan on brown
+        {16, 9, 14, "{f12}{b11}"},     // light blue on yellow
+        {16, 8, 7, "{f8}{b7}"},        // dark grey on light grey
         {8, 14, 2, "{bold}{f3}{b2}"},  // yellow as bold brown
         {8, 10, 9, "{bold}{f2}{b4}"},  // no bright background: light blue as blue
         {0, 14, 2, ""},
@@ -94,7 +93,8 @@ TEST(TerminalPainter, BoldIsTurnedOffByAResetThatSetsBothColoursAgain) {
     static_cast<void>(painter.paint(CellGrid{}, 0, 0));  // white: bold light grey
     CellGrid grey;
     grey.at(0, 0) = GridCell{U'x', 7, 2};
-    EXPECT_EQ(painter.paint(grey, 0, 0), std::string(kBegin) + "{hide}{0,0}{reset}{f7}{b2}x" + kEnd);
+    EXPECT_EQ(painter.paint(grey, 0, 0),
+              std::string(kBegin) + "{hide}{0,0}{reset}{f7}{b2}x" + kEnd);
 }
 
 TEST(TerminalPainter, CharactersAreSentAsTheTerminalCanShowThem) {
