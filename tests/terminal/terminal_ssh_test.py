@@ -6,95 +6,17 @@ of a Buy leaves the stock as it was, and the other till goes on. Usage:
 terminal_ssh_test.py BOOKSHOP"""
 
 import os
-import pwd
-import shutil
 import signal
-import socket
 import struct
-import subprocess
 import sys
 import time
 
-from tmux_support import Tmux, fail, grid_lines, scratch_folder, skip, wait_for, words
+from ssh_server import Sshd
+from tmux_support import Tmux, fail, grid_lines, scratch_folder, wait_for, words
 
 PROGRAM = os.path.abspath(sys.argv[1])
-SSHD = "/usr/sbin/sshd"
-
-
 def record(title, author, copies):
     return struct.pack("<20s20sh", title.encode(), author.encode(), copies)
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-class Sshd:
-    def __init__(self, folder, shop):
-        self.folder = folder
-        self.made_separation_folder = False
-        for tool in ("ssh", "ssh-keygen"):
-            if shutil.which(tool) is None:
-                skip(f"{tool} is not installed (openssh-client)")
-        if not os.path.exists(SSHD):
-            skip("sshd is not installed (openssh-server)")
-        if os.geteuid() == 0 and not os.path.isdir("/run/sshd"):
-            # sshd running as root insists on its privilege separation folder.
-            os.makedirs("/run/sshd", mode=0o755)
-            self.made_separation_folder = True
-        self.user = pwd.getpwuid(os.geteuid()).pw_name
-        for key in ("host_key", "user_key"):
-            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f",
-                            os.path.join(folder, key)], check=True)
-        with open(os.path.join(folder, "user_key.pub")) as public, \
-                open(os.path.join(folder, "authorized_keys"), "w") as authorized:
-            authorized.write(public.read())
-        self.port = free_port()
-        config = os.path.join(folder, "sshd_config")
-        with open(config, "w") as file:
-            file.write(f"""Port {self.port}
-ListenAddress 127.0.0.1
-HostKey {folder}/host_key
-PidFile {folder}/sshd.pid
-AuthorizedKeysFile {folder}/authorized_keys
-AuthenticationMethods publickey
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-UsePAM no
-StrictModes no
-PermitRootLogin yes
-AllowUsers {self.user}
-AllowTcpForwarding no
-X11Forwarding no
-AcceptEnv LANG
-ForceCommand cd {shop} && BOOKSHOP_DISPLAY=terminal exec {PROGRAM}
-""")
-        self.log = open(os.path.join(folder, "sshd.log"), "w")
-        self.process = subprocess.Popen([SSHD, "-D", "-e", "-f", config], stdout=self.log,
-                                        stderr=subprocess.STDOUT)
-        wait_for(self.listening, "sshd to listen")
-
-    def listening(self):
-        if self.process.poll() is not None:
-            with open(os.path.join(self.folder, "sshd.log")) as log:
-                fail(f"sshd ended: {log.read()}")
-        with socket.socket() as probe:
-            return probe.connect_ex(("127.0.0.1", self.port)) == 0
-
-    def client(self):
-        return (f"exec ssh -t -F /dev/null -p {self.port} -i {self.folder}/user_key "
-                f"-o BatchMode=yes -o StrictHostKeyChecking=no -o LogLevel=ERROR "
-                f"-o UserKnownHostsFile={self.folder}/known_hosts -o SendEnv=LANG "
-                f"{self.user}@127.0.0.1")
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait()
-        self.log.close()
-        if self.made_separation_folder:
-            os.rmdir("/run/sshd")
 
 
 def shown(till):
@@ -138,7 +60,7 @@ def main():
     os.makedirs(shop)
     with open(os.path.join(shop, "book"), "wb") as stock:
         stock.write(record("old", "someone", 1))
-    sshd = Sshd(scratch, shop)
+    sshd = Sshd(scratch, f"cd {shop} && BOOKSHOP_DISPLAY=terminal exec {PROGRAM}")
     tills = []
     try:
         env = {"LANG": "C.UTF-8", "TERM": "xterm-256color"}
