@@ -242,6 +242,23 @@ char32_t unicode_of(std::uint8_t code_page_437_byte) {
     return code_page_437_byte < ' ' ? U' ' : code_page_437_characters()[code_page_437_byte];
 }
 
+bool is_picture(char32_t character) {
+    return character == kUpperHalfBlock || character == kFullBlock ||
+           (character > kBrailleBlank && character <= kBrailleBlank + 0xFF);
+}
+
+void clear_picture_at(CellGrid& grid, int column, int row,
+                      const std::array<std::uint8_t, CellGrid::kColumns * CellGrid::kRows>& paper) {
+    if (column < 0 || column >= CellGrid::kColumns) {
+        return;
+    }
+    GridCell& cell = grid.at(column, row);
+    if (is_picture(cell.character)) {
+        cell =
+            GridCell{U' ', 15, paper[static_cast<std::size_t>(row * CellGrid::kColumns + column)]};
+    }
+}
+
 void draw_texts(CellGrid& grid, const DrawnScreen& screen, const ShownPixels& pixels,
                 const std::array<std::uint8_t, CellGrid::kColumns * CellGrid::kRows>& paper) {
     for (const DrawnText& text : screen.drawn_texts.texts()) {
@@ -251,6 +268,9 @@ void draw_texts(CellGrid& grid, const DrawnScreen& screen, const ShownPixels& pi
         }
         const std::uint8_t colour = pixels.shown(static_cast<std::uint8_t>(text.colour));
         int column = nearest_cell(text.x, kCellWidth);
+        // A picture's character right beside a word would be read as part of it.
+        clear_picture_at(grid, column - 1, row, paper);
+        clear_picture_at(grid, column + static_cast<int>(text.text.size()), row, paper);
         for (const char character : text.text) {
             if (column >= 0 && column < CellGrid::kColumns) {
                 const auto at = static_cast<std::size_t>(row * CellGrid::kColumns + column);

@@ -8,6 +8,7 @@
 namespace bookshop {
 
 void Presenter::show_before_clear() {
+    waiting_for_input_ = false;
     if (display_.visible()) {
         show_to_display(nullptr, false);
         showing_before_clear_ = true;
@@ -15,6 +16,7 @@ void Presenter::show_before_clear() {
 }
 
 void Presenter::show_for_delay(int milliseconds) {
+    waiting_for_input_ = false;
     const bool hold = showing_before_clear_ && milliseconds < kLongestFrameMs;
     if (!hold) {
         show();
@@ -25,12 +27,13 @@ void Presenter::show_for_delay(int milliseconds) {
 void Presenter::show() {
     showing_before_clear_ = false;
     if (display_.visible()) {
-        show_to_display(nullptr, false);
+        show_to_display(nullptr, waiting_for_input_);
     }
 }
 
 void Presenter::show_for_input(InputAsk ask) {
     showing_before_clear_ = false;
+    waiting_for_input_ = true;
     if (display_.visible()) {
         display_.present_ask(ask);
     }
@@ -55,10 +58,10 @@ void Presenter::show_for_input(InputAsk ask) {
     capture_.save_numbered(image);
 }
 
-void Presenter::show_to_display(const Image* image, bool at_input) {
+void Presenter::show_to_display(const Image* image, bool cursor_shown) {
     if (const std::optional<CellPicture> picture = display_.cell_picture()) {
         CellGrid grid = compose_cells(DrawnScreen{frame_, text_, drawn_, borders_}, *picture);
-        grid.cursor_shown = at_input;
+        grid.cursor_shown = cursor_shown;
         display_.present_cells(grid);
         return;
     }

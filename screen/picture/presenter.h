@@ -48,9 +48,9 @@ class Presenter : public Presentation {
     static constexpr int kLongestFrameMs = 100;
 
   private:
-    // The screen to a display that looks: as cells where it shows cells, else as `image`
-    // (made here when not given).
-    void show_to_display(const Image* image, bool at_input);
+    // The screen to a display that looks: as cells where it shows cells (with the cursor,
+    // where it is shown), else as `image` (made here when not given).
+    void show_to_display(const Image* image, bool cursor_shown);
 
     const Frame& frame_;
     const ConsoleText& text_;
@@ -59,6 +59,9 @@ class Presenter : public Presentation {
     PictureOutput& display_;
     ScreenCapture& capture_;
     bool showing_before_clear_ = false;
+    // Since the last ask for a key or a line, and until the next delay or clear: the cursor
+    // stands where the typing goes, also at each typed key's echo.
+    bool waiting_for_input_ = false;
 };
 
 }  // namespace bookshop

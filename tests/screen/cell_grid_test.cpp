@@ -107,6 +107,8 @@ TEST(CellGrid, ADrawnTextIsItsCharactersAtItsNearestCellOverWhatLiesBehindIt) {
     // (115 + 4) / 8 = 14, (200 + 8) / 16 = 13.
     EXPECT_EQ(row_of(grid, 13).substr(14, 7), U"B O O K");
     EXPECT_EQ(grid.at(14, 13), (GridCell{U'B', 1, 3}));  // colour 0 shows as the background
+    // Nothing of the picture stands right beside a word (the disc's black edge is there).
+    EXPECT_EQ(grid.at(13, 13).character, U' ');
     // The text's strokes beyond its characters are not drawn as picture: the disc shows.
     for (int column = 21; column < 40; ++column) {
         EXPECT_EQ(grid.at(column, 13), (GridCell{U' ', 15, 3})) << column;
