@@ -1,5 +1,5 @@
 """The terminal display's ends and edges, in tmux: the terminal put back as it was (stty -g the
-same) after SIGTERM and SIGHUP at a wait and during a change, with the stock as it was; a
+same) after SIGTERM and SIGHUP at a wait and during a change and after a crash (SIGABRT), with the stock as it was; a
 terminal smaller than the grid asked to grow, keys typed meanwhile dropped, the grid back
 after the resize; NO_COLOR's grid without colours; standard input that is no terminal
 refused. Usage: terminal_ends_test.py BOOKSHOP"""
@@ -81,7 +81,8 @@ def check_put_back(folder, what, expected_status):
 
 
 def signal_at_a_wait(scratch):
-    for signal_number in (signal.SIGTERM, signal.SIGHUP):
+    # SIGABRT stands for a crash: abort's, and the way the other crash signals are handled.
+    for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGABRT):
         name = signal.Signals(signal_number).name
         tmux, folder = start(scratch, f"wait-{name}")
         try:
