@@ -42,6 +42,6 @@ status=0
 (cd "$SCRATCH" && BOOKSHOP_DISPLAY=bogus "$BOOKSHOP" </dev/null >"$SCRATCH/stdout" \
     2>"$SCRATCH/stderr") || status=$?
 [ "$status" -eq 2 ] || fail "BOOKSHOP_DISPLAY=bogus: exit status $status, expected 2"
-[ "$(cat "$SCRATCH/stderr")" = 'bookshop: BOOKSHOP_DISPLAY must be "window" or "headless", not "bogus"' ] ||
+[ "$(cat "$SCRATCH/stderr")" = 'bookshop: BOOKSHOP_DISPLAY must be "window", "headless" or "terminal", not "bogus"' ] ||
     fail "BOOKSHOP_DISPLAY=bogus: message was $(cat "$SCRATCH/stderr")"
 echo "PASS"
