@@ -2,13 +2,18 @@
 // terminal (the cells, and the bytes painted for them), side by side.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
+#include "screen/display/display.h"
 #include "screen/display/terminal_painter.h"
 #include "screen/display/window_display.h"
 #include "screen/picture/cell_grid.h"
 #include "screen/picture/compose.h"
+#include "screen/picture/image.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 
 namespace {
 

@@ -85,7 +85,7 @@ void on_stop(int) {
     put_back();
     std::signal(SIGTSTP, SIG_DFL);
     std::raise(SIGTSTP);  // stops here until continued
-    struct sigaction again {};
+    struct sigaction again{};
     again.sa_handler = on_stop;
     sigemptyset(&again.sa_mask);
     ::sigaction(SIGTSTP, &again, nullptr);
@@ -101,7 +101,7 @@ void on_wake_signal(int) {
 }
 
 void install(int signal_number, void (*handler)(int), int flags) {
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
