@@ -4,11 +4,17 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "screen/display/display.h"
 #include "screen/display/terminal_choice.h"
 #include "screen/display/terminal_display.h"
+#include "screen/display/terminal_keys.h"
 #include "screen/display/terminfo.h"
 
 namespace bookshop {

@@ -8,9 +8,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <ratio>
 #include <utility>
 
+#include "screen/display/terminal_keys.h"
+#include "screen/display/terminal_look.h"
+#include "screen/display/terminal_painter.h"
+#include "screen/display/terminal_session.h"
+#include "screen/picture/cell_grid.h"
 #include "screen/surface/program_end.h"
 
 namespace bookshop {

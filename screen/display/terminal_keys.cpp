@@ -1,7 +1,12 @@
 // A terminal's key bytes to PC key codes.
 #include "screen/display/terminal_keys.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "screen/console/pc_keys.h"
 #include "screen/text/code_page_437.h"

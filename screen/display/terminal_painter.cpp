@@ -2,8 +2,14 @@
 #include "screen/display/terminal_painter.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include "screen/display/terminal_look.h"
+#include "screen/picture/cell_grid.h"
 
 namespace bookshop {
 namespace {

@@ -3,10 +3,15 @@
 
 #include <term.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "screen/console/pc_keys.h"
+#include "screen/display/terminal_keys.h"
+#include "screen/display/terminal_look.h"
 #include "screen/text/terminal_text.h"
 
 namespace bookshop {

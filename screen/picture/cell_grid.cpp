@@ -2,8 +2,15 @@
 #include "screen/picture/cell_grid.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "screen/surface/console_text.h"
+#include "screen/surface/drawn_borders.h"
+#include "screen/surface/drawn_texts.h"
+#include "screen/surface/frame.h"
 #include "screen/text/code_page_437.h"
 
 namespace bookshop {

@@ -16,7 +16,7 @@
 namespace bookshop {
 
 // How the picture (what is neither text nor border) is drawn in cells.
-enum class CellPicture {
+enum class CellPicture : std::uint8_t {
     // Upper half blocks: each cell's top and bottom halves in their own colours.
     half_blocks,
     // Braille patterns: 2 x 4 dots a cell where the picture differs from the background, for a

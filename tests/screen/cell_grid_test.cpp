@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "screen/drawing/graphics.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
+#include "screen/trace/trace.h"
 #include "tests/support/scripted_display.h"
 
 namespace bookshop {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include "screen/display/terminal_look.h"
+#include "screen/picture/cell_grid.h"
 
 namespace bookshop {
 namespace {
