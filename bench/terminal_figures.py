@@ -146,7 +146,7 @@ def main():
     sshd = Sshd(scratch, f'if [ "$SSH_ORIGINAL_COMMAND" = cat ]; then stty raw -echo; exec cat; '
                          f'else cd {scratch} && BOOKSHOP_DISPLAY=terminal exec {PROGRAM}; fi')
     try:
-        client = ["ssh", "-tt"] + sshd.client().split()[3:]
+        client = sshd.client_arguments("-tt")
         far = OnTerminal(client, scratch, env)
         to_menu(far)
         program_far = milliseconds(echo_latencies(far, END_OF_FRAME))

@@ -71,11 +71,18 @@ ForceCommand {force_command}
         with socket.socket() as probe:
             return probe.connect_ex(("127.0.0.1", self.port)) == 0
 
+    def client_arguments(self, terminal="-t"):
+        """An ssh client's command line to this server: `terminal` is -t (a terminal), -tt (one
+        even without a local terminal) or -T (none)."""
+        return ["ssh", terminal, "-F", "/dev/null", "-p", str(self.port), "-i",
+                f"{self.folder}/user_key", "-o", "BatchMode=yes", "-o",
+                "StrictHostKeyChecking=no", "-o", "LogLevel=ERROR", "-o",
+                f"UserKnownHostsFile={self.folder}/known_hosts", "-o", "SendEnv=LANG",
+                f"{self.user}@127.0.0.1"]
+
     def client(self):
-        return (f"exec ssh -t -F /dev/null -p {self.port} -i {self.folder}/user_key "
-                f"-o BatchMode=yes -o StrictHostKeyChecking=no -o LogLevel=ERROR "
-                f"-o UserKnownHostsFile={self.folder}/known_hosts -o SendEnv=LANG "
-                f"{self.user}@127.0.0.1")
+        """The client as a shell command that becomes the ssh process."""
+        return "exec " + " ".join(self.client_arguments())
 
     def stop(self):
         self.process.terminate()

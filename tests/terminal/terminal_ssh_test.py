@@ -8,11 +8,12 @@ terminal_ssh_test.py BOOKSHOP"""
 import os
 import signal
 import struct
+import subprocess
 import sys
 import time
 
 from ssh_server import Sshd
-from tmux_support import Tmux, fail, grid_lines, scratch_folder, wait_for, words
+from tmux_support import Tmux, fail, grid_lines, scratch_folder, skip, wait_for, words
 
 PROGRAM = os.path.abspath(sys.argv[1])
 def record(title, author, copies):
@@ -48,6 +49,20 @@ def buy(till, name, title, author, copies):
     wait_words(till, ["WHAT", "ENTER"], f"{name}: the menu after Buy")
 
 
+def login_or_skip(sshd):
+    """A login without a terminal: the program refuses to run (status 2). An account that
+    sshd will not let in (a locked root, as on many machines) cannot be tested here."""
+    probe = subprocess.run(sshd.client_arguments("-T"), stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=60)
+    if probe.returncode == 2 and "needs a terminal" in probe.stderr:
+        return
+    with open(os.path.join(sshd.folder, "sshd.log")) as log:
+        said = log.read()
+    if "locked" in said or "not allowed" in said:
+        skip(f"sshd does not let this user in: {said.strip().splitlines()[-1]}")
+    fail(f"a login without a terminal: status {probe.returncode}, {probe.stderr!r}; sshd: {said}")
+
+
 def stock_of(shop):
     with open(os.path.join(shop, "book"), "rb") as file:
         return file.read()
@@ -63,6 +78,7 @@ def main():
     sshd = Sshd(scratch, f"cd {shop} && BOOKSHOP_DISPLAY=terminal exec {PROGRAM}")
     tills = []
     try:
+        login_or_skip(sshd)
         env = {"LANG": "C.UTF-8", "TERM": "xterm-256color"}
         one = Tmux(scratch_folder("till-one"), sshd.client(), env=env)
         tills.append(one)
