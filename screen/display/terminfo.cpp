@@ -70,7 +70,11 @@ std::string with_parameter(const std::string& format, int value) {
     return made == nullptr ? std::string() : std::string(made);
 }
 
+// The description read last is the one in use; one read before it is let go of.
 bool set_up(const std::string& term, int fd) {
+    if (cur_term != nullptr) {
+        del_curterm(cur_term);
+    }
     int result = 0;
     return setupterm(term.c_str(), fd, &result) == 0 && result == 1;
 }
