@@ -4,9 +4,11 @@ pseudo-terminal and over ssh to 127.0.0.1 (an sshd of its own, as the tests star
 written for each screen change of a Buy; and the CPU used while it waits for a key.
 Usage: python3 bench/terminal_figures.py build/bookshop   (RUNS rounds, 31 by default)"""
 
+import atexit
 import fcntl
 import os
 import select
+import shutil
 import statistics
 import struct
 import subprocess
@@ -128,6 +130,7 @@ def buy_bytes(till):
 
 def main():
     scratch = tempfile.mkdtemp(prefix="bookshop-terminal-figures-")
+    atexit.register(shutil.rmtree, scratch, ignore_errors=True)
     os.chmod(scratch, 0o700)
     env = dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color", BOOKSHOP_DISPLAY="terminal")
     cat = ["sh", "-c", "stty raw -echo; exec cat"]

@@ -2,6 +2,7 @@
 terminal sends, the pane read back as text (and with its colours), the headless program's
 screen texts and trace for the same keys to hold it to."""
 
+import atexit
 import os
 import re
 import shutil
@@ -144,5 +145,8 @@ def nearest_cell(x, y):
 
 
 def scratch_folder(name):
+    """A folder of the test's own, removed when the test ends, however it ends."""
     base = os.environ.get("TMPDIR", tempfile.gettempdir())
-    return tempfile.mkdtemp(prefix=f"bookshop-{name}-", dir=base)
+    folder = tempfile.mkdtemp(prefix=f"bookshop-{name}-", dir=base)
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    return folder
