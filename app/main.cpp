@@ -78,6 +78,11 @@ int main(int argc, char** argv) {
     }
     Screen screen(*display, trace, capture, setting("BOOKSHOP_FONT_DIR"));
 
+    // A broken installation (a packaged font missing, met when it is first drawn with): say
+    // what, instead of a crash.
+    const auto broken_installation = [](const std::exception& failure) {
+        return "bookshop: " + escape_for_terminal(failure.what());
+    };
     ExitStatus status = kExitDone;
     std::string last_words;
     try {
@@ -88,8 +93,7 @@ int main(int argc, char** argv) {
             last_words = no_display_message();
         }
     } catch (const std::exception& failure) {
-        // A broken installation (a packaged font missing): say what, instead of a crash.
-        last_words = "bookshop: " + escape_for_terminal(failure.what());
+        last_words = broken_installation(failure);
         status = kExitCannotWork;
     }
     // Closed first, so that a terminal shows what is said after its screen.
@@ -98,7 +102,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", last_words.c_str());
     }
     if (capture.wants_final()) {
-        capture.save_final(screen.presenter.image());
+        // The screen's last drawing may be rasterised only now, with the fonts it needs.
+        try {
+            capture.save_final(screen.presenter.image());
+        } catch (const std::exception& failure) {
+            // Said once, when the run has met the same missing font already.
+            if (status != kExitCannotWork) {
+                std::fprintf(stderr, "%s\n", broken_installation(failure).c_str());
+                status = kExitCannotWork;
+            }
+        }
     }
     std::fflush(stdout);
     return status;

@@ -28,10 +28,14 @@ struct Screen {
           console(text, display, presenter, trace),
           keyboard(text, display, presenter, trace) {
         graphics.call_before_clear([this] { presenter.show_before_clear(); });
+        // Drawing is rasterised only where someone looks: at a picture the presenter makes.
+        graphics.defer_drawing();
+        presenter.finish_frame_with([this] { graphics.finish_drawing(); });
         if (presenter.reads_text() || presenter.reads_cells()) {
             drawn_texts.keep();
         }
         if (presenter.reads_cells()) {
+            drawn_texts.keep_extents();
             drawn_borders.keep();
         }
         graphics.note_texts_in(drawn_texts);

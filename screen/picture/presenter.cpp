@@ -54,7 +54,7 @@ void Presenter::show_for_input(InputAsk ask) {
         show_to_display(nullptr, true);
         return;
     }
-    const Image image = compose(frame_, text_);
+    const Image image = composed();
     if (display_.visible()) {
         show_to_display(&image, true);
     }
@@ -63,12 +63,24 @@ void Presenter::show_for_input(InputAsk ask) {
 
 void Presenter::show_to_display(const Image* image, bool cursor_shown) {
     if (const std::optional<CellPicture> picture = display_.cell_picture()) {
+        finish_frame();
         CellGrid grid = compose_cells(DrawnScreen{frame_, text_, drawn_, borders_}, *picture);
         grid.cursor_shown = cursor_shown;
         display_.present_cells(grid);
         return;
     }
-    display_.present(image != nullptr ? *image : compose(frame_, text_));
+    display_.present(image != nullptr ? *image : composed());
+}
+
+void Presenter::finish_frame() {
+    if (finish_frame_) {
+        finish_frame_();
+    }
+}
+
+Image Presenter::composed() {
+    finish_frame();
+    return compose(frame_, text_);
 }
 
 }  // namespace bookshop

@@ -2,6 +2,9 @@
 // key's echo and just before the screen is cleared.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "screen/picture/cell_grid.h"
 #include "screen/picture/compose.h"
 #include "screen/picture/image.h"
@@ -43,7 +46,14 @@ class Presenter : public Presentation {
     // Before a key or a line is read: also the numbered PNG, and the screen's text where it
     // is read.
     void show_for_input(InputAsk ask) override;
-    Image image() const { return compose(frame_, text_); }
+    // The screen as it is now, for the final screenshot.
+    Image image() { return composed(); }
+
+    // Runs before every picture is composed, so that the frame holds all that was drawn:
+    // the screen's graphics rasterise there what they kept (Graphics::defer_drawing).
+    void finish_frame_with(std::function<void()> finish_frame) {
+        finish_frame_ = std::move(finish_frame);
+    }
 
     // Delays shorter than this are an animation's frames (10 a second or faster).
     static constexpr int kLongestFrameMs = 100;
@@ -52,6 +62,9 @@ class Presenter : public Presentation {
     // The screen to a display that looks: as cells where it shows cells (with the cursor,
     // where it is shown), else as `image` (made here when not given).
     void show_to_display(const Image* image, bool cursor_shown);
+    // The frame with all that was drawn rasterised into it.
+    void finish_frame();
+    Image composed();
 
     const Frame& frame_;
     const ConsoleText& text_;
@@ -63,6 +76,7 @@ class Presenter : public Presentation {
     // Since the last ask for a key or a line, and until the next delay or clear: the cursor
     // stands where the typing goes, also at each typed key's echo.
     bool waiting_for_input_ = false;
+    std::function<void()> finish_frame_;
 };
 
 }  // namespace bookshop

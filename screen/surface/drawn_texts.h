@@ -16,14 +16,20 @@ struct DrawnText {
     int y = 0;
     std::string text;  // code page 437, as the program drew it
     int colour = 15;   // the drawing colour it was drawn in, 0 to 15
-    int width = 0;     // how far it reaches right and down from its corner, in pixels
-    int height = 0;
+    int width = 0;     // how far it reaches right and down from its corner, in pixels, where
+    int height = 0;    // the extents are kept
 };
 
 class DrawnTexts {
   public:
     void keep() { kept_ = true; }
     bool kept() const { return kept_; }
+    // Each text's extent kept too, for the cells (which must know what a text covers).
+    void keep_extents() {
+        kept_ = true;
+        extents_kept_ = true;
+    }
+    bool extents_kept() const { return extents_kept_; }
 
     void add(DrawnText text) {
         if (kept_) {
@@ -35,6 +41,7 @@ class DrawnTexts {
 
   private:
     bool kept_ = false;
+    bool extents_kept_ = false;
     std::vector<DrawnText> texts_;
 };
 

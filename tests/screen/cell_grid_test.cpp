@@ -21,7 +21,7 @@ namespace {
 // A screen drawn through the graphics operations, as the program draws it, read as cells.
 struct DrawnFixture {
     DrawnFixture() : graphics(frame, text, display, trace, std::nullopt) {
-        texts.keep();
+        texts.keep_extents();
         borders.keep();
         graphics.note_texts_in(texts);
         graphics.note_borders_in(borders);

@@ -1,6 +1,7 @@
-// A terminal's keys as the PC's: every extended key through the sequences xterm and the Linux
-// console send for it (as their terminfo entries say, and in both cursor key modes), Alt as an
-// ESC before the key, control keys, text, and sequences that come in pieces.
+// A terminal's keys as the PC's, the same codes the window gives for the same keys: every
+// extended key through the sequences xterm and the Linux console send for it (as their terminfo
+// entries say, and in both cursor key modes), Alt as an ESC before the key, control keys, text,
+// and sequences that come in pieces.
 #include "screen/display/terminal_keys.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "screen/console/pc_keys.h"
 #include "screen/display/terminfo.h"
+#include "screen/display/window_keys.h"
 
 namespace bookshop {
 namespace {
@@ -70,14 +72,16 @@ constexpr KeyCase kKeys[] = {
     {"f11", "\x1b[23~", "\x1b[23~", "\x1b[23~"},  {"f12", "\x1b[24~", "\x1b[24~", "\x1b[24~"},
 };
 
-std::uint8_t scan_code_named(std::string_view name) {
-    for (const ExtendedKeyCode& key : kExtendedKeyCodes) {
-        if (key.name == name) {
-            return key.scan_code;
-        }
-    }
-    ADD_FAILURE() << "no key " << name;
-    return 0;
+// What the window gives for the key of that name, pressed alone.
+Codes window_codes(std::string_view name) {
+    return translate_key_press(WindowKeyPress{name, 0, 0, {}}).codes;
+}
+
+// What the window gives for the key at the place of `key` ('a' to 'z', '0' to '9').
+Codes window_codes_at(char key, HeldModifiers modifiers) {
+    const bool letter = key >= 'a' && key <= 'z';
+    const int place = letter ? 4 + (key - 'a') : key == '0' ? 39 : 30 + (key - '1');
+    return translate_key_press(WindowKeyPress{{}, letter ? key : '\0', place, modifiers}).codes;
 }
 
 TEST(TerminalKeys, EveryExtendedKeyOfXtermAndTheLinuxConsoleIsThePcsCodes) {
@@ -85,7 +89,8 @@ TEST(TerminalKeys, EveryExtendedKeyOfXtermAndTheLinuxConsoleIsThePcsCodes) {
     const TerminalKeys xterm = keys_of("xterm");
     const TerminalKeys linux_console = keys_of("linux");
     for (const KeyCase& key : kKeys) {
-        const Codes expected{kExtendedKey, scan_code_named(key.name)};
+        const Codes expected = window_codes(key.name);
+        ASSERT_EQ(expected.size(), 2u) << key.name;
         EXPECT_EQ(codes_of(xterm, key.xterm), expected) << key.name;
         EXPECT_EQ(codes_of(xterm, key.xterm_normal_mode), expected) << key.name;
         EXPECT_EQ(codes_of(linux_console, key.linux_console), expected) << key.name;
@@ -99,41 +104,33 @@ TEST(TerminalKeys, OtherKeysAndTextAreThePcsCodes) {
         std::string bytes;
         Codes expected;
     };
+    const HeldModifiers alt{true, false, false, false};
+    const HeldModifiers ctrl{false, false, true, false};
+    const std::string escape = "\x1b";
     const Case cases[] = {
-        {"Ctrl+C is a key", "\x03", {3}},
-        {"Enter", "\r", {kEnter}},
-        {"Backspace as DEL", "\x7f", {kBackspace}},
-        {"Backspace as Ctrl+H", "\x08", {kBackspace}},
-        {"Tab", "\t", {kTab}},
-        {"Alt+x", "\x1bx", {kExtendedKey, 45}},
-        {"Alt+Shift+X is Alt+X", "\x1bX", {kExtendedKey, 45}},
-        {"Alt+1",
-         "\x1b"
-         "1",
-         {kExtendedKey, 120}},
-        {"Alt+0",
-         "\x1b"
-         "0",
-         {kExtendedKey, 129}},
-        {"Alt+O alone", "\x1bO", {kExtendedKey, 24}},
-        {"Alt with a sign types the sign", "\x1b.", {'.'}},
-        {"Esc alone", "\x1b", {kEscape}},
-        {"Esc twice", "\x1b\x1b", {kEscape, kEscape}},
-        {"Esc, then Enter", "\x1b\r", {kEscape, kEnter}},
-        {"Ctrl+Up is Up", "\x1b[1;5A", {kExtendedKey, 72}},
-        {"Shift+F5 is F5", "\x1b[15;2~", {kExtendedKey, 63}},
-        {"Shift+F1 is F1", "\x1b[1;2P", {kExtendedKey, 59}},
+        {"Ctrl+C is a key", "\x03", window_codes_at('c', ctrl)},
+        {"Ctrl+Z", "\x1a", window_codes_at('z', ctrl)},
+        {"Enter", "\r", window_codes("enter")},
+        {"Backspace as DEL", "\x7f", window_codes("backspace")},
+        {"Backspace as Ctrl+H", "\x08", window_codes("backspace")},
+        {"Tab", "\t", window_codes("tab")},
+        {"Alt+x", escape + "x", window_codes_at('x', alt)},
+        {"Alt+Shift+X is Alt+X", escape + "X", window_codes_at('x', alt)},
+        {"Alt+1", escape + "1", window_codes_at('1', alt)},
+        {"Alt+0", escape + "0", window_codes_at('0', alt)},
+        {"Alt+O alone", escape + "O", window_codes_at('o', alt)},
+        {"Alt with a sign types the sign", escape + ".", {'.'}},
+        {"Esc alone", escape, window_codes("escape")},
+        {"Esc twice", escape + escape, {kEscape, kEscape}},
+        {"Esc, then Enter", escape + "\r", {kEscape, kEnter}},
+        {"Ctrl+Up is Up", "\x1b[1;5A", window_codes("up")},
+        {"Shift+F5 is F5", "\x1b[15;2~", window_codes("f5")},
+        {"Shift+F1 is F1", "\x1b[1;2P", window_codes("f1")},
         {"a key the PC has not", "\x1b[25~a", {'a'}},
         {"a pasted text's marks", "\x1b[200~ab\x1b[201~", {'a', 'b'}},
-        {"UTF-8 text", "\xc3\xa9t\xc3\xa9", {130, 't', 130}},
-        {"a character the code page has not",
-         "\xe2\x82\xac"
-         "a",
-         {'a'}},
-        {"bytes that are no UTF-8",
-         "\xff\xfe"
-         "a",
-         {'a'}},
+        {"UTF-8 text", "\xc3\xa9t\xc3\xa9", typed_text_codes("\xc3\xa9t\xc3\xa9")},
+        {"a character the code page has not", "\xe2\x82\xac" + std::string("a"), {'a'}},
+        {"bytes that are no UTF-8", "\xff\xfe" + std::string("a"), {'a'}},
         {"keys one after another", "\x1bOA\x1b[6~q", {kExtendedKey, 72, kExtendedKey, 81, 'q'}},
     };
     for (const Case& row : cases) {
