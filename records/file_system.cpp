@@ -429,6 +429,16 @@ std::error_code lock_holder(int fd, pid_t& holder) {
     return holder_in_lock_list(status.st_dev, status.st_ino, holder);
 }
 
+std::error_code lock_held_elsewhere(int fd, bool& held) {
+    held = false;
+    struct flock asked = whole_file(F_WRLCK);
+    if (const std::error_code error = made([&] { return file_calls().get_lock(fd, &asked); })) {
+        return error;
+    }
+    held = asked.l_type != F_UNLCK;
+    return {};
+}
+
 std::error_code try_flock_whole_file(int fd, bool& taken) {
     taken = retried([&] { return file_calls().flock(fd, LOCK_EX | LOCK_NB); }) == 0;
     return taken || errno == EWOULDBLOCK ? std::error_code{} : errno_code();

@@ -136,6 +136,10 @@ uid_t acting_user();
 // tells it (a process lock's owner, or /proc/locks for an open file description's); 0 when
 // it does not, or when no lock keeps it out.
 [[nodiscard]] std::error_code lock_holder(int fd, pid_t& holder);
+// Whether another open file description holds a lock that keeps this write lock out of
+// `fd`'s file: only asked, nothing taken, so that a pass that only reads never keeps a
+// change out, not even for a moment.
+[[nodiscard]] std::error_code lock_held_elsewhere(int fd, bool& held);
 
 // The BSD lock (flock) on open file `fd`, which programs other than these take (a backup
 // script's flock(1)): exclusive, of the open file description, as the lock above is.

@@ -64,6 +64,7 @@ enum class StockStep : std::uint8_t {
     writing_record,  // Buy's and Modify's one record
     syncing_record,
     restoring_record,  // putting back a record that an earlier change left half written
+    reading_journal,   // reading such a change's journal, without the lock, applying nothing
     saving_stock,      // where the stock lives outside its files (the browser's storage): saving it
 };
 

@@ -93,19 +93,15 @@ std::optional<JournalEntry> decoded(const JournalBytes& bytes) {
 }
 
 // What the stock holds where the journal's record is, against the journal.
-enum class RecordState : std::uint8_t { old_whole, new_whole, half_written, foreign };
-
-RecordState state_of(const JournalEntry& entry, std::span<const std::uint8_t> there) {
+JournalState state_of(const JournalEntry& entry, std::span<const std::uint8_t> there) {
     const std::span<const std::uint8_t> old_bytes =
         std::span(entry.old_bytes).first(entry.old_size);
-    if (std::equal(there.begin(), there.end(), entry.new_bytes.begin(), entry.new_bytes.end())) {
-        return RecordState::new_whole;
-    }
-    if (std::equal(there.begin(), there.end(), old_bytes.begin(), old_bytes.end())) {
-        return RecordState::old_whole;
+    if (std::equal(there.begin(), there.end(), entry.new_bytes.begin(), entry.new_bytes.end()) ||
+        std::equal(there.begin(), there.end(), old_bytes.begin(), old_bytes.end())) {
+        return JournalState::record_whole;
     }
     if (there.size() < entry.old_size) {
-        return RecordState::foreign;
+        return JournalState::not_its_record;
     }
     // Each byte as it was or as it was to be; past a cut record's old bytes, bytes that grew
     // the file, which a cut shows as written or as zero.
@@ -113,10 +109,10 @@ RecordState state_of(const JournalEntry& entry, std::span<const std::uint8_t> th
         const bool was_old =
             index < entry.old_size ? there[index] == entry.old_bytes[index] : there[index] == 0;
         if (!was_old && there[index] != entry.new_bytes[index]) {
-            return RecordState::foreign;
+            return JournalState::not_its_record;
         }
     }
-    return RecordState::half_written;
+    return JournalState::half_written;
 }
 
 // Whether a journal of `status` may be trusted to change the stock: this user's, the stock
@@ -152,66 +148,101 @@ bool trusted(const struct stat& status, const struct stat& stock, const struct s
     return {};
 }
 
-// Judges the journal `path`, open as `fd` (see settle_journals), and removes it, unless it
-// is live or not to be trusted.
-[[nodiscard]] StockError settle_open(const StockLock& lock, const std::string& path, int fd,
-                                     const struct stat& folder, bool& put_back) {
-    bool taken = false;
-    if (const std::error_code error = try_lock_whole_file(fd, true, taken)) {
-        return {StockStep::restoring_record, error};
+// The stock a journal is judged against: its file, open, and its folder's status.
+struct JudgedStock {
+    int fd = -1;
+    struct stat status{};
+    struct stat folder{};
+};
+
+// How a journal's writer is told to be alive: by taking its lock (under the stock's lock,
+// which then holds the journal while it is settled), or by asking (a pass that only reads,
+// which must never keep a change out).
+enum class TellLive : std::uint8_t { by_taking_its_lock, by_asking };
+
+// Judges the journal `path`, open as `fd`, against `stock`, applying nothing: its finding,
+// and its entry where it is whole; nothing at all where the name no longer names the file
+// (its change removed it meanwhile). A failure is said at `step`.
+[[nodiscard]] StockError judge_open(const JudgedStock& stock, const std::string& path, int fd,
+                                    TellLive tell_live, StockStep step,
+                                    std::optional<JournalFinding>& finding,
+                                    std::optional<JournalEntry>& entry) {
+    finding.emplace();
+    finding->name = name_of(path);
+    bool live = false;
+    if (tell_live == TellLive::by_taking_its_lock) {
+        bool taken = false;
+        if (const std::error_code error = try_lock_whole_file(fd, true, taken)) {
+            return {step, error};
+        }
+        live = !taken;
+    } else if (const std::error_code error = lock_held_elsewhere(fd, live)) {
+        return {step, error};
     }
-    if (!taken) {
-        return {};  // a live change's
+    if (live) {
+        finding->state = JournalState::live;
+        return {};
     }
     struct stat held{};
     if (const std::error_code error = file_status(fd, held)) {
-        return {StockStep::restoring_record, error};
+        return {step, error};
     }
-    if (!names_file(path, held) || !trusted(held, lock.status(), folder)) {
+    if (!names_file(path, held)) {
+        finding.reset();
+        return {};
+    }
+    if (!trusted(held, stock.status, stock.folder)) {
+        finding->state = JournalState::untrusted;
         return {};
     }
     JournalBytes bytes{};
     std::size_t got = 0;
     if (const std::error_code error = read_at(fd, bytes, 0, got)) {
-        return {StockStep::restoring_record, error};
+        return {step, error};
     }
     const bool whole = got == bytes.size() && held.st_size == static_cast<off_t>(kJournalSize);
-    if (const std::optional<JournalEntry> entry = whole ? decoded(bytes) : std::nullopt) {
-        BookBytes there{};
-        std::size_t there_size = 0;
-        if (const std::error_code error =
-                read_at(lock.descriptor(), there, entry->offset, there_size)) {
-            return {StockStep::restoring_record, error};
-        }
-        if (state_of(*entry, std::span(there).first(there_size)) == RecordState::half_written) {
-            if (StockError failure = restore(lock, *entry)) {
-                return failure;
-            }
-            put_back = true;
-        }
+    entry = whole ? decoded(bytes) : std::nullopt;
+    if (!entry) {
+        finding->state = JournalState::torn;
+        return {};
     }
-    if (const std::error_code error = remove_file(path);
-        error && error != std::errc::no_such_file_or_directory) {
-        return {StockStep::removing_leftover, error};
+    finding->offset = entry->offset;
+    BookBytes there{};
+    std::size_t there_size = 0;
+    if (const std::error_code error = read_at(stock.fd, there, entry->offset, there_size)) {
+        return {step, error};
     }
+    finding->state = state_of(*entry, std::span(there).first(there_size));
     return {};
 }
 
-[[nodiscard]] StockError settle(const StockLock& lock, const std::string& path,
-                                const struct stat& folder, bool& put_back) {
+// Opens and judges the journal named `name` in `folder` (see judge_open); `opened` is the
+// journal, still open, for the caller to close. A file of an untrusted user is not opened.
+[[nodiscard]] StockError judge(const JudgedStock& stock, const std::string& folder,
+                               const std::string& name, TellLive tell_live, StockStep step,
+                               int& opened, std::optional<JournalFinding>& finding,
+                               std::optional<JournalEntry>& entry) {
+    opened = -1;
+    const std::string path = path_in(folder, name);
     struct stat status{};
-    if (name_status(path, status) || !trusted(status, lock.status(), folder)) {
+    if (name_status(path, status)) {
+        return {};  // gone meanwhile, or not to be looked at
+    }
+    if (!trusted(status, stock.status, stock.folder)) {
+        finding = JournalFinding{name, JournalState::untrusted};
         return {};
     }
-    int fd = -1;
-    if (const std::error_code error = open_file(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, fd)) {
-        return error == std::errc::no_such_file_or_directory
-                   ? StockError{}
-                   : StockError{StockStep::restoring_record, error};
+    if (const std::error_code error =
+            open_file(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, opened)) {
+        return error == std::errc::no_such_file_or_directory ? StockError{}
+                                                             : StockError{step, error};
     }
-    StockError settled = settle_open(lock, path, fd, folder, put_back);
-    static_cast<void>(close_file(fd));
-    return settled;
+    return judge_open(stock, path, opened, tell_live, step, finding, entry);
+}
+
+// Whether `name` is a journal of the stock whose file is named `target_name`.
+bool is_journal_of(const std::string& name, const std::string& target_name) {
+    return is_marked_name(name, target_name, kJournalMark);
 }
 
 }  // namespace
@@ -278,23 +309,118 @@ void RecordJournal::end() {
 }
 
 StockError settle_journals(const StockLock& lock, const std::vector<std::string>& names,
-                           bool& put_back) {
-    put_back = false;
+                           std::vector<JournalFinding>& settled) {
+    settled.clear();
     const std::string folder = folder_of(lock.target_path());
     const std::string target_name = name_of(lock.target_path());
-    std::optional<struct stat> folder_status;
+    std::optional<JudgedStock> stock;
     for (const std::string& name : names) {
-        if (!is_marked_name(name, target_name, kJournalMark)) {
+        if (!is_journal_of(name, target_name)) {
             continue;
         }
-        if (!folder_status) {
-            folder_status.emplace();
-            if (const std::error_code error = followed_status(folder, *folder_status)) {
+        if (!stock) {
+            stock.emplace();
+            stock->fd = lock.descriptor();
+            stock->status = lock.status();
+            if (const std::error_code error = followed_status(folder, stock->folder)) {
                 return {StockStep::restoring_record, error};
             }
         }
-        if (StockError failure = settle(lock, path_in(folder, name), *folder_status, put_back)) {
+        int opened = -1;
+        std::optional<JournalFinding> finding;
+        std::optional<JournalEntry> entry;
+        StockError failure = judge(*stock, folder, name, TellLive::by_taking_its_lock,
+                                   StockStep::restoring_record, opened, finding, entry);
+        if (!failure && entry && finding && finding->state == JournalState::half_written) {
+            failure = restore(lock, *entry);
+        }
+        const bool settles = finding && finding->state != JournalState::live &&
+                             finding->state != JournalState::untrusted;
+        if (const std::error_code error =
+                !failure && settles ? remove_file(path_in(folder, name)) : std::error_code{};
+            error && error != std::errc::no_such_file_or_directory) {
+            failure = {StockStep::removing_leftover, error};
+        }
+        if (opened >= 0) {
+            static_cast<void>(close_file(opened));
+        }
+        if (failure) {
             return failure;
+        }
+        if (finding) {
+            settled.push_back(*finding);
+        }
+    }
+    return {};
+}
+
+StockError look_at_journals(const std::string& target_path, int stock_fd,
+                            std::vector<JournalFinding>& found) {
+    found.clear();
+    const auto change_running = [stock_fd](bool& running) -> StockError {
+        if (const std::error_code error = lock_held_elsewhere(stock_fd, running)) {
+            return {StockStep::reading_stock, error};
+        }
+        return {};
+    };
+    bool running = false;
+    if (StockError failure = change_running(running); failure || running) {
+        return failure;
+    }
+    const std::string folder = folder_of(target_path);
+    const std::string target_name = name_of(target_path);
+    std::vector<std::string> names;
+    if (const std::error_code error = list_folder(folder, names)) {
+        const bool may_not_list =
+            error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+        return may_not_list ? StockError{} : StockError{StockStep::looking_for_leftovers, error};
+    }
+    std::erase_if(names,
+                  [&](const std::string& name) { return !is_journal_of(name, target_name); });
+    if (names.empty()) {
+        return {};
+    }
+    // In one order wherever the folder lies, for what the reader says of them.
+    std::sort(names.begin(), names.end());
+    JudgedStock stock;
+    stock.fd = stock_fd;
+    if (const std::error_code error = file_status(stock_fd, stock.status)) {
+        return {StockStep::reading_stock, error};
+    }
+    if (const std::error_code error = followed_status(folder, stock.folder)) {
+        return {StockStep::reading_journal, error};
+    }
+    // Each journal judged, and the file it was when judged.
+    std::vector<struct stat> judged_files;
+    for (const std::string& name : names) {
+        int opened = -1;
+        std::optional<JournalFinding> finding;
+        std::optional<JournalEntry> entry;
+        const StockError failure = judge(stock, folder, name, TellLive::by_asking,
+                                         StockStep::reading_journal, opened, finding, entry);
+        struct stat file{};
+        const bool looked_at = !failure && finding && !name_status(path_in(folder, name), file);
+        if (opened >= 0) {
+            static_cast<void>(close_file(opened));
+        }
+        if (failure) {
+            return failure;
+        }
+        if (looked_at) {
+            found.push_back(*finding);
+            judged_files.push_back(file);
+        }
+    }
+    // A change that began meanwhile may have made a journal just then, not yet locked, or
+    // not yet written: what it does is its own. Only the journals still there, as they
+    // were, once no change runs, are a cut change's.
+    if (StockError failure = change_running(running); failure || running) {
+        found.clear();
+        return failure;
+    }
+    for (std::size_t index = found.size(); index-- > 0;) {
+        if (!names_file(path_in(folder, found[index].name), judged_files[index])) {
+            found.erase(found.begin() + static_cast<std::ptrdiff_t>(index));
         }
     }
     return {};

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 #include <system_error>
@@ -103,10 +104,12 @@ StockError StockLock::settle() {
     if (const std::error_code error = list_folder(folder_of(target_), names_)) {
         return {StockStep::looking_for_leftovers, error};
     }
-    bool put_back = false;
-    if (StockError failure = settle_journals(*this, names_, put_back)) {
+    if (StockError failure = settle_journals(*this, names_, settled_)) {
         return failure;
     }
+    const bool put_back = std::any_of(settled_.begin(), settled_.end(), [](const auto& journal) {
+        return journal.state == JournalState::half_written;
+    });
     // A record put back may have cut the stock back to what it was.
     if (const std::error_code error = put_back ? file_status(fd_, status_) : std::error_code{}) {
         return {StockStep::opening_stock, error};
@@ -199,6 +202,11 @@ const std::string& StockLock::target_path() const {
 const std::vector<std::string>& StockLock::names_beside() const {
     assert(held());
     return names_;
+}
+
+const std::vector<JournalFinding>& StockLock::settled_journals() const {
+    assert(held());
+    return settled_;
 }
 
 }  // namespace bookshop

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/stock_errors.h"
+#include "records/stock_journal.h"
 
 namespace bookshop {
 
@@ -85,6 +86,9 @@ class StockLock {
     const std::string& target_path() const;
     // The names in the target's folder, as they were once the lock was taken. Only while held.
     const std::vector<std::string>& names_beside() const;
+    // The journals of earlier changes that acquire found beside the stock, and so what it
+    // did with each (settle_journals, records/stock_journal.h). Only while held.
+    const std::vector<JournalFinding>& settled_journals() const;
     // Whether acquire made the file: it was absent, and `when_absent` was `create`.
     bool created() const { return created_; }
     // A change that failed creates no stock: the empty file acquire made goes again (still
@@ -108,6 +112,7 @@ class StockLock {
     std::string path_;
     std::string target_;
     std::vector<std::string> names_;
+    std::vector<JournalFinding> settled_;
 };
 
 // Whether the locks on the stock at `stock_path` (through symbolic links, its file's folder)

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "records/stock_lock.h"
 #include "tests/records/child_process.h"
 #include "tests/support/file_call_seam.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/program_run.h"
 #include "tests/support/stock_bytes.h"
 
@@ -87,43 +89,119 @@ class StockJournalTest : public ::testing::Test {
     static std::span<const std::uint8_t, kBookSize> exact(const Bytes& record) {
         return std::span<const std::uint8_t, kBookSize>(record.data(), kBookSize);
     }
-    // Takes the lock and gives it back, as the next change does first.
-    StockError next_lock() const {
+    // Takes the lock and gives it back, as the next change does first; `settled`, what the
+    // lock found.
+    StockError next_lock(std::vector<JournalFinding>* settled = nullptr) const {
         StockLock lock;
         StockError failure = lock.acquire(stock(), WhenAbsent::fail);
+        if (!failure && settled != nullptr) {
+            *settled = lock.settled_journals();
+        }
         EXPECT_FALSE(lock.release());
         return failure;
+    }
+    // What a pass that only reads finds beside the stock, as it opens it.
+    std::vector<JournalFinding> looked_at() const {
+        const int fd = ::open(stock().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        std::vector<JournalFinding> found;
+        EXPECT_FALSE(look_at_journals(stock(), fd, found));
+        ::close(fd);
+        return found;
+    }
+    // The states of `journals`, sorted: the folder's order is the file system's.
+    static std::vector<JournalState> states(const std::vector<JournalFinding>& journals) {
+        std::vector<JournalState> found;
+        for (const JournalFinding& journal : journals) {
+            found.push_back(journal.state);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
     }
     ScratchDir dir;
 };
 
+// Also: a pass that only reads judges each journal as the lock does, applying nothing.
 TEST_F(StockJournalTest, OnlyAHalfWrittenRecordIsPutBack) {
     struct Case {
         const char* name;
         Bytes found;  // the stock as the next lock finds it
         Bytes after;
+        JournalState judged;
     };
     const std::vector<Case> cases = {
-        {"new up to the sector's end", with_record(kStock, torn(kNew, kOld, kBeforeTheEnd)),
-         kStock},
-        {"new from the sector's end", with_record(kStock, torn(kOld, kNew, kBeforeTheEnd)), kStock},
-        {"the new record whole", with_record(kStock, kNew), with_record(kStock, kNew)},
-        {"the old record whole", kStock, kStock},
+        {"new up to the sector's end", with_record(kStock, torn(kNew, kOld, kBeforeTheEnd)), kStock,
+         JournalState::half_written},
+        {"new from the sector's end", with_record(kStock, torn(kOld, kNew, kBeforeTheEnd)), kStock,
+         JournalState::half_written},
+        {"the new record whole", with_record(kStock, kNew), with_record(kStock, kNew),
+         JournalState::record_whole},
+        {"the old record whole", kStock, kStock, JournalState::record_whole},
         // Neither record, byte by byte: the journal is of another change, never applied.
         {"another record there", with_record(kStock, record_bytes("other", "by", 4)),
-         with_record(kStock, record_bytes("other", "by", 4))},
+         with_record(kStock, record_bytes("other", "by", 4)), JournalState::not_its_record},
         {"the stock cut before the record's end",
          Bytes(kStock.begin(), kStock.begin() + static_cast<std::ptrdiff_t>(kAt + 30)),
-         Bytes(kStock.begin(), kStock.begin() + static_cast<std::ptrdiff_t>(kAt + 30))},
+         Bytes(kStock.begin(), kStock.begin() + static_cast<std::ptrdiff_t>(kAt + 30)),
+         JournalState::not_its_record},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         leave_journal();
         write_bytes(stock(), each.found);
-        EXPECT_FALSE(next_lock());
+        const std::vector<JournalFinding> looked = looked_at();
+        EXPECT_EQ(states(looked), std::vector<JournalState>{each.judged});
+        EXPECT_EQ(read_bytes(stock()), each.found);
+        EXPECT_EQ(journals().size(), 1u);
+        std::vector<JournalFinding> settled;
+        EXPECT_FALSE(next_lock(&settled));
+        EXPECT_EQ(states(settled), std::vector<JournalState>{each.judged});
+        ASSERT_EQ(looked.size(), 1u);
+        ASSERT_EQ(settled.size(), 1u);
+        EXPECT_EQ(looked.front().name, settled.front().name);
+        EXPECT_EQ(looked.front().record_number(), static_cast<long long>(kIndex + 1));
+        EXPECT_EQ(settled.front().record_number(), static_cast<long long>(kIndex + 1));
         EXPECT_EQ(read_bytes(stock()), each.after);
         EXPECT_EQ(journals(), std::vector<std::string>{});
     }
+}
+
+// A pass that only reads asks about locks and takes none, so that it never keeps a change
+// out; while a change holds the stock's lock it judges nothing, since a journal that change
+// is making may not yet be locked or written; a journal held by a live writer is live.
+TEST_F(StockJournalTest, APassThatOnlyReadsTakesNoLockAndLeavesARunningChangeAlone) {
+    leave_journal();
+    write_bytes(stock(), with_record(kStock, torn(kNew, kOld, kBeforeTheEnd)));
+    const std::string journal = journals().front();
+    std::vector<JournalFinding> found;
+    {
+        int locks_taken = 0;
+        const ScopedSeam seam([&](FileCall call, int, std::string_view) {
+            locks_taken +=
+                call == FileCall::lock || call == FileCall::try_lock || call == FileCall::flock ? 1
+                                                                                                : 0;
+            return SeamAnswer{};
+        });
+        found = looked_at();
+        EXPECT_EQ(locks_taken, 0);
+    }
+    EXPECT_EQ(states(found), std::vector<JournalState>{JournalState::half_written});
+    {
+        const LockHolder change(stock(), F_WRLCK);
+        EXPECT_EQ(states(looked_at()), std::vector<JournalState>{});
+    }
+    {
+        const LockHolder writer(dir / journal, F_WRLCK);
+        EXPECT_EQ(states(looked_at()), std::vector<JournalState>{JournalState::live});
+    }
+    // An empty journal just made, not yet locked, by a change that holds the stock's lock.
+    {
+        const LockHolder change(stock(), F_WRLCK);
+        write_bytes(dir / ".book.journal-Zz9Yy8", {});
+        EXPECT_EQ(states(looked_at()), std::vector<JournalState>{});
+    }
+    EXPECT_EQ(states(looked_at()),
+              (std::vector<JournalState>{JournalState::torn, JournalState::half_written}));
 }
 
 TEST_F(StockJournalTest, ATornJournalIsNeverApplied) {
@@ -169,7 +247,7 @@ TEST_F(StockJournalTest, ALiveJournalIsLeftAlone) {
     write_bytes(stock(), half_written);
     const int held = ::open((dir / journals().front()).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    flock whole{};
+    struct flock whole{};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
