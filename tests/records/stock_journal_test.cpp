@@ -202,6 +202,17 @@ TEST_F(StockJournalTest, APassThatOnlyReadsTakesNoLockAndLeavesARunningChangeAlo
     }
     EXPECT_EQ(states(looked_at()),
               (std::vector<JournalState>{JournalState::torn, JournalState::half_written}));
+    // A journal that its change removes once judged (the change ended meanwhile) is none.
+    {
+        int stock_asked = 0;
+        const ScopedSeam seam([&](FileCall call, int fd, std::string_view) {
+            if (call == FileCall::get_lock && descriptor_names(fd, "book") && ++stock_asked == 2) {
+                fs::remove(dir / ".book.journal-Zz9Yy8");
+            }
+            return SeamAnswer{};
+        });
+        EXPECT_EQ(states(looked_at()), std::vector<JournalState>{JournalState::half_written});
+    }
 }
 
 TEST_F(StockJournalTest, ATornJournalIsNeverApplied) {
