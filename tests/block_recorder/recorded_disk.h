@@ -45,6 +45,7 @@ class RecordedDisk {
     [[nodiscard]] std::string take_down();
 
     const std::filesystem::path& base_image() const { return base_; }
+    pid_t recorder() const { return recorder_; }
     const std::filesystem::path& log() const { return log_; }
 
   private:
