@@ -140,16 +140,30 @@ CrashStates crash_states(const std::vector<BlockEntry>& log, const StatePlan& pl
                         which += (which.empty() ? "" : ",") + std::to_string(bit + 1);
                     }
                 }
-                if (!plan.every && !kept.empty() && random() % 2 == 0) {
-                    const BlockEntry& last = log[kept.back().entry];
-                    if (sectors_of(last) > 1) {
-                        kept.back().sectors = 1 + random() % (sectors_of(last) - 1);
-                        which += " (torn after " + std::to_string(kept.back().sectors) + ")";
-                    }
+                const std::string description =
+                    after + ": writes {" + which + "} of " + std::to_string(writes.size());
+                // The last write the disk took whole or torn: after each of its sectors in
+                // every subset, or, in a sample, half the time after one of them.
+                std::vector<std::uint64_t> tears;
+                const std::uint64_t sectors = kept.empty() ? 0 : sectors_of(log[kept.back().entry]);
+                for (std::uint64_t tear = 1; all_subsets && tear < sectors; ++tear) {
+                    tears.push_back(tear);
                 }
-                add(std::move(kept),
-                    after + ": writes {" + which + "} of " + std::to_string(writes.size()));
-                ++result.subsets;
+                if (!all_subsets && sectors > 1 && random() % 2 == 0) {
+                    tears.push_back(1 + random() % (sectors - 1));
+                }
+                for (const std::uint64_t tear : tears) {
+                    std::vector<KeptWrite> torn = kept;
+                    torn.back().sectors = tear;
+                    add(std::move(torn), description + ", the last torn after " +
+                                             std::to_string(tear) + " of " +
+                                             std::to_string(sectors) + " sectors");
+                    ++result.subsets;
+                }
+                if (all_subsets || tears.empty()) {
+                    add(std::move(kept), description);
+                    ++result.subsets;
+                }
             }
         }
         for (const std::size_t index : writes) {

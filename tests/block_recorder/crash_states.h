@@ -31,12 +31,13 @@ struct CrashState {
 
 // How many states to try.
 struct StatePlan {
-    // Every prefix torn at every sector and every subset of up to `every_subset_limit`
-    // writes (`every_random_subsets` random ones beyond), instead of the bounded sample:
-    // writes of more than two pages torn only at their pages' boundaries and at one random
-    // sector, and `random_subsets` subsets after each flush.
+    // Every subset of the writes after a flush, up to `every_subset_limit` of them
+    // (`every_random_subsets` random ones beyond), its last write whole or torn after any of
+    // its sectors; instead of the bounded sample: every prefix, its last write torn after
+    // each sector (one of more than two pages only at its pages' boundaries and after one
+    // sector drawn at random), and `random_subsets` random subsets after each flush.
     bool every = false;
-    unsigned random_subsets = 8;
+    unsigned random_subsets = 16;
     std::size_t every_subset_limit = 10;
     unsigned every_random_subsets = 1024;
     std::uint64_t seed = 20240601;

@@ -132,16 +132,25 @@ TEST(CrashStates, TheLastWriteTornAtSectors) {
     }
 }
 
-TEST(CrashStates, EverySubsetOfTheWritesBetweenTwoFlushes) {
-    const std::vector<BlockEntry> log = {write_of(0, 1, 'a'), write_of(1, 1, 'b'),
-                                         write_of(2, 1, 'c'), flush()};
+// Each write on two sectors: every subset, its last write whole or torn after its first.
+TEST(CrashStates, EverySubsetOfTheWritesBetweenTwoFlushesWholeOrTorn) {
+    const std::vector<BlockEntry> log = {write_of(0, 2, 'a'), write_of(2, 2, 'b'),
+                                         write_of(4, 2, 'c'), flush()};
     StatePlan every;
     every.every = true;
     std::set<Disk> expected;
     for (unsigned subset = 0; subset < 8; ++subset) {
-        expected.insert(disk_with({{0, (subset & 1U) != 0 ? 1U : 0U, 'a'},
-                                   {1, (subset & 2U) != 0 ? 1U : 0U, 'b'},
-                                   {2, (subset & 4U) != 0 ? 1U : 0U, 'c'}}));
+        const auto kept = [&](unsigned bit) -> std::size_t {
+            return (subset >> bit & 1U) != 0 ? 2 : 0;
+        };
+        expected.insert(disk_with({{0, kept(0), 'a'}, {2, kept(1), 'b'}, {4, kept(2), 'c'}}));
+        const unsigned last = subset >= 4 ? 2 : subset >= 2 ? 1 : 0;
+        if (subset != 0) {
+            Disk torn = disk_with({{0, kept(0), 'a'}, {2, kept(1), 'b'}, {4, kept(2), 'c'}});
+            std::fill_n(torn.begin() + static_cast<std::ptrdiff_t>((2 * last + 1) * kSector),
+                        kSector, 0);
+            expected.insert(torn);
+        }
     }
     EXPECT_EQ(disks_of(log, every), expected);
 }
