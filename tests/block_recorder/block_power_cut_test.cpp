@@ -93,6 +93,12 @@ std::optional<std::size_t> step_of(const FileSteps& file, const Contents& found,
 
 // Where `found` parts from each step from `from` on: the first byte that differs.
 std::string how_it_differs(const FileSteps& file, const Contents& found, std::size_t from) {
+    for (std::size_t step = 0; step < std::min(from, file.steps.size()); ++step) {
+        if (file.steps[step] == found) {
+            return file.name + " is as at step " + std::to_string(step) + ", though step " +
+                   std::to_string(from) + " was reported done: it is lost";
+        }
+    }
     std::string said =
         file.name + " (" + shown(found) + ") is none of the contents it goes through";
     for (std::size_t step = std::min(from, file.steps.size() - 1); step < file.steps.size();
@@ -108,6 +114,19 @@ std::string how_it_differs(const FileSteps& file, const Contents& found, std::si
         said += "differs at byte " + std::to_string(at - found->begin());
     }
     return said;
+}
+
+// The next change after the cut, the first program to lock the stock: a Delete of a title
+// no record has, or the export again. The reason it went wrong, else empty.
+std::string next_change(const BlockChange& change, const fs::path& shop) {
+    if (change.files.size() > 1) {
+        const RunResult run = run_stock(shop, {"export", "--output", change.files[1].name});
+        return run.status == 0 ? ""
+                               : "the export again ended with status " +
+                                     std::to_string(run.status) + ": " + run.err;
+    }
+    return unexpected_end(run_program_in(shop, kToMenu + "5\nnone-such\n " + kLeave), 1,
+                          "the next change (a Delete of nothing)");
 }
 
 // What is wrong with the state mounted at `shop`, that `required` reports precede; empty
@@ -136,13 +155,7 @@ std::vector<std::string> judge_state(const BlockChange& change, const fs::path& 
     if (!read_as_a_step) {
         problems.push_back("export reads the stock as none of its steps");
     }
-    // The next change: the first program to lock the stock after the cut.
-    const std::string next =
-        change.files.size() > 1
-            ? tool_run({shop, {}, {}}, {"export", "--output", change.files[1].name}, 0)
-            : unexpected_end(run_program_in(shop, kToMenu + "5\nnone-such\n " + kLeave), 1,
-                             "the next change (a Delete of nothing)");
-    if (!next.empty()) {
+    if (std::string next = next_change(change, shop); !next.empty()) {
         problems.push_back(next);
     }
     for (std::size_t index = 0; index < change.files.size(); ++index) {
