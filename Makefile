@@ -64,7 +64,7 @@ test: build web tests/web/node_modules
 # sample of them: some 19,000 states, about five minutes with 3 jobs.
 power-cut-test: build
 	cd build && BOOKSHOP_POWER_CUT_STATES=every ctest --output-on-failure -j $(JOBS) \
-		--timeout 7200 -R 'BlockPowerCut|KilledSession'
+		-R 'BlockPowerCut|KilledSession'
 
 # The browser build. Debian's emscripten ships its system libraries built: they are used as
 # they are (read only, so no user writes there), which saves minutes of a fresh build. An

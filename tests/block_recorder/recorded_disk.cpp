@@ -210,6 +210,9 @@ std::string StateDisk::mount(const fs::path& base, const std::vector<BlockEntry>
     if (std::string failure = unmount(); !failure.empty()) {
         return failure;
     }
+    // A new file each time: nothing of the last state's device can reach this one.
+    std::error_code ignored;
+    fs::remove(image_, ignored);
     if (!copy_sparse(base, image_)) {
         return reason("copying " + base.string());
     }

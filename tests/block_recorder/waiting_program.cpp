@@ -1,10 +1,11 @@
 // The program in the background, seen waiting: its main thread blocked reading standard
-// input (/proc/PID/syscall: read, descriptor 0) while the pipe of keys holds nothing.
+// input (/proc/PID/syscall: read, on descriptor 0) while the pipe of keys holds nothing.
 #include "tests/block_recorder/waiting_program.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,7 +72,7 @@ bool WaitingProgram::blocked_on_keys() const {
     std::ifstream call("/proc/" + std::to_string(pid_) + "/syscall");
     std::string number, first_argument;
     call >> number >> first_argument;
-    return number == "0" && first_argument == "0x0";
+    return number == std::to_string(SYS_read) && first_argument == "0x0";
 }
 
 int WaitingProgram::screen_count() const {
