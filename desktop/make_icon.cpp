@@ -8,12 +8,14 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "desktop/downscale.h"
 #include "desktop/icon_design.h"
 #include "desktop/icon_picture.h"
 #include "desktop/icon_svg.h"
 #include "screen/display/window_icon.h"
+#include "screen/picture/image.h"
 #include "screen/picture/png_writer.h"
 
 namespace {

@@ -64,7 +64,7 @@ void set_platform_calls(FileCalls& calls) {
     calls.link = [](int, const char*) { return not_supported(); };
     // With every change under the storage's lock, a look before the rename cannot be raced.
     calls.rename_without_replacing = [](const char* from, const char* to) {
-        struct stat existing {};
+        struct stat existing{};
         if (::lstat(to, &existing) == 0) {
             errno = EEXIST;
             return -1;
@@ -82,6 +82,12 @@ void set_platform_calls(FileCalls& calls) {
         lock->l_type = F_UNLCK;
         return 0;
     };
+}
+
+// The page's files are the program's alone: no list of locks to look in.
+std::error_code holder_in_lock_list(dev_t, ino_t, pid_t& holder) {
+    holder = 0;
+    return {};
 }
 
 std::error_code load_stored_stock() {

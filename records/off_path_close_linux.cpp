@@ -1,8 +1,10 @@
 // The helper thread that closes what is handed over, in the order it came.
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "records/file_system.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen/display/display.h"
+#include "screen/picture/image.h"
 
 namespace bookshop {
 

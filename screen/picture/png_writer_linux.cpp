@@ -5,10 +5,14 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "screen/picture/image.h"
 #include "screen/surface/frame.h"
 
 namespace bookshop {

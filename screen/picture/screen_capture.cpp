@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
+#include "screen/picture/image.h"
 #include "screen/picture/png_writer.h"
 #include "screen/text/terminal_text.h"
 

@@ -2,6 +2,10 @@
 #include "screen/trace/trace.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <variant>
 
 namespace bookshop {
 

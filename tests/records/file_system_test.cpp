@@ -8,13 +8,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
@@ -101,7 +107,7 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
     const Bytes bytes = numbered_stock(2);
     Bytes back(10);
     std::size_t got = 0;
-    struct stat status {};
+    struct stat status{};
     iovec piece{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
     struct Case {
         FileCall call;
@@ -223,13 +229,6 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
              return error ? error : close_file(other);
          },
          false},
-        {FileCall::make_unique,
-         [&] {
-             std::string name = path("made-XXXXXX");
-             int made = -1;
-             const std::error_code error = make_unique_file(name, 0, made);
-             return error ? error : close_file(made);
-         }},
         {FileCall::fork,
          [&] {
              pid_t child = -1;

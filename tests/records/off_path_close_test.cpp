@@ -7,10 +7,13 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "records/file_system.h"
 #include "records/stock_file.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"

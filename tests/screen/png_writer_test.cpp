@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screen/picture/image.h"
 #include "screen/picture/screen_capture.h"
+#include "screen/surface/frame.h"
 #include "tests/support/program_run.h"
 
 namespace bookshop {
