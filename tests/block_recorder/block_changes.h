@@ -250,9 +250,7 @@ inline std::vector<BlockChange> block_changes() {
          {{"book", {stock, edited_stock}}}},
         {"Export",
          {{"book", stock}, {"out.csv", bytes_of_text("old")}},
-         [](const ChangeRun& run) {
-             return tool_run(run, {"export", "--output", "out.csv"}, 0);
-         },
+         [](const ChangeRun& run) { return tool_run(run, {"export", "--output", "out.csv"}, 0); },
          {{"book", {stock}}, {"out.csv", {bytes_of_text("old"), bytes_of_text(csv_of(rows))}}},
          true,
          {"book", "out.csv"}},

@@ -200,7 +200,7 @@ int run(int argc, char** argv) {
     }
     Recorder state;
     state.image = ::open(argv[1], O_RDWR | O_CLOEXEC);
-    struct stat status {};
+    struct stat status{};
     if (state.image < 0 || ::fstat(state.image, &status) != 0) {
         std::fprintf(stderr, "bookshop-block-recorder: %s: %s\n", argv[1], std::strerror(errno));
         return 2;

@@ -61,7 +61,7 @@ class Descriptor {
 bool copy_sparse(const std::filesystem::path& from, const std::filesystem::path& to) {
     const Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     Descriptor copy(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    struct stat status {};
+    struct stat status{};
     if (source.get() < 0 || copy.get() < 0 || ::fstat(source.get(), &status) != 0 ||
         ::ftruncate(copy.get(), status.st_size) != 0) {
         return false;
