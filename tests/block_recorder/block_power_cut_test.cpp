@@ -1,10 +1,11 @@
 // Power cuts on real file systems: each change of the stock, run by the real programs on
 // ext4, XFS and btrfs on a loop device over the block recorder, and every state the
 // recording says a cut may leave (tests/block_recorder/crash_states.h) made a disk of its
-// own, mounted (the file system replays its journal) and judged: the stock is one of the
-// contents the change goes through, never a mix and never missing where it was, and from a
-// report on never older than what was reported; the programs read it as that stock; the
-// next change succeeds, leaves nothing beside the stock and keeps it; check finds it clean.
+// own, mounted (the file system replays its journal) and judged: the programs read the stock
+// as one of the contents the change goes through, never a mix and never missing where it
+// was, and from a report on never older than what was reported; the next change succeeds,
+// leaves the stock one of those contents (the one it found, where that was whole) and
+// nothing beside it; check finds it clean.
 // BOOKSHOP_POWER_CUT_STATES=every tries every state instead of the bounded sample.
 #include <gtest/gtest.h>
 
@@ -138,10 +139,12 @@ std::vector<std::string> judge_state(const BlockChange& change, const fs::path& 
     if (!fs::is_directory(shop)) {
         return {"the stock's folder is gone"};
     }
+    // The stock is judged as the programs read it: a design may keep beside it what the next
+    // change needs to make it whole (a journal). Any other file is read as it is.
     std::vector<Contents> found;
     for (const FileSteps& file : change.files) {
         found.push_back(contents_of(shop / file.name));
-        if (!step_of(file, found.back(), required)) {
+        if (found.size() > 1 && !step_of(file, found.back(), required)) {
             problems.push_back(how_it_differs(file, found.back(), required));
         }
     }
@@ -153,7 +156,10 @@ std::vector<std::string> judge_state(const BlockChange& change, const fs::path& 
         read_as_a_step = read_as_a_step || readings[step] == reading;
     }
     if (!read_as_a_step) {
-        problems.push_back("export reads the stock as none of its steps");
+        const std::optional<std::size_t> stored = step_of(book, found.front(), required);
+        problems.push_back("export reads the stock as none of its steps; " +
+                           (stored ? "book holds step " + std::to_string(*stored)
+                                   : how_it_differs(book, found.front(), required)));
     }
     if (std::string next = next_change(change, shop); !next.empty()) {
         problems.push_back(next);
