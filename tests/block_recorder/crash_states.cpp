@@ -73,10 +73,12 @@ std::vector<std::uint64_t> tears_of(std::uint64_t first, std::uint64_t sectors, 
 }  // namespace
 
 std::string CrashStates::summary() const {
-    return std::to_string(writes) + " writes, " + std::to_string(flushes) +
-           " flushes: " + std::to_string(at_flushes) + " at a flush, " + std::to_string(prefixes) +
-           " prefixes, " + std::to_string(torn) + " torn, " + std::to_string(subsets) +
-           " subsets: " + std::to_string(states.size()) + " distinct states";
+    return std::to_string(writes) + " writes, " + std::to_string(flushes) + " flushes (at most " +
+           std::to_string(most_between_flushes) +
+           " writes between two): " + std::to_string(at_flushes) + " at a flush, " +
+           std::to_string(prefixes) + " prefixes, " + std::to_string(torn) + " torn, " +
+           std::to_string(subsets) + " subsets: " + std::to_string(states.size()) +
+           " distinct states";
 }
 
 CrashStates crash_states(const std::vector<BlockEntry>& log, const StatePlan& plan) {
@@ -97,6 +99,7 @@ CrashStates crash_states(const std::vector<BlockEntry>& log, const StatePlan& pl
     for (std::size_t epoch = 0; epoch < epochs.size(); ++epoch) {
         const std::vector<std::size_t>& writes = epochs[epoch];
         result.writes += writes.size();
+        result.most_between_flushes = std::max(result.most_between_flushes, writes.size());
         const std::string after =
             epoch == 0 ? "from the start" : "after flush " + std::to_string(epoch);
         const auto add = [&](std::vector<KeptWrite> kept, std::string description) {

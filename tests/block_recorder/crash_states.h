@@ -47,7 +47,8 @@ struct CrashStates {
     std::vector<CrashState> states;  // distinct, in the order of their flushes
     std::size_t writes = 0;          // in the log
     std::size_t flushes = 0;
-    std::size_t at_flushes = 0;  // states of each kind, before duplicates are dropped
+    std::size_t most_between_flushes = 0;  // writes
+    std::size_t at_flushes = 0;            // states of each kind, before duplicates are dropped
     std::size_t prefixes = 0;
     std::size_t torn = 0;
     std::size_t subsets = 0;
