@@ -26,6 +26,7 @@
 #include <vector>
 
 struct flock;
+struct statfs;
 
 namespace bookshop {
 
@@ -136,6 +137,21 @@ uid_t acting_user();
 // it does not, or when no lock keeps it out.
 [[nodiscard]] std::error_code lock_holder(int fd, pid_t& holder);
 
+// The BSD lock (flock) on open file `fd`, which programs other than these take (a backup
+// script's flock(1)): exclusive, of the open file description, as the lock above is.
+// Without waiting (`taken` false when another holds it), or waiting; and given back.
+[[nodiscard]] std::error_code try_flock_whole_file(int fd, bool& taken);
+[[nodiscard]] std::error_code flock_whole_file(int fd);
+[[nodiscard]] std::error_code unflock_whole_file(int fd);
+// The process that holds a lock on `fd`'s file, where /proc/locks names one (for a BSD lock,
+// which no fcntl call names); 0 when it does not.
+[[nodiscard]] std::error_code flock_holder(int fd, pid_t& holder);
+
+// Whether the file system that `fd` lies on keeps its file locks on this machine, out of
+// sight of other machines that share its files: a FUSE file system (sshfs and the like),
+// whose locks the kernel keeps itself unless the file system's own program takes them on.
+[[nodiscard]] std::error_code locks_stay_on_this_machine(int fd, bool& local);
+
 // --- The stock in the browser's storage ---------------------------------------------------
 //
 // On Linux the stock lives in its files alone: these do nothing. In the browser the program's
@@ -205,6 +221,8 @@ uid_t acting_user();
     ROW(lock, int(int fd, const struct flock* lock))     /* fcntl(F_OFD_SETLKW) */                \
     ROW(try_lock, int(int fd, const struct flock* lock)) /* fcntl(F_OFD_SETLK), also to unlock */ \
     ROW(get_lock, int(int fd, struct flock* lock))       /* fcntl(F_OFD_GETLK): who holds one */  \
+    ROW(flock, int(int fd, int operation))               /* the BSD lock: taken, tried, let go */ \
+    ROW(fstatfs, int(int fd, struct statfs* status))     /* the file system a file lies on */     \
     ROW(get_flags, int(int fd))                          /* fcntl(F_GETFL) */                     \
     ROW(set_flags, int(int fd, int flags))               /* fcntl(F_SETFL) */                     \
     ROW(dup, int(int fd))                                /* fcntl(F_DUPFD_CLOEXEC) */             \
