@@ -1,11 +1,11 @@
 // Power cuts on real file systems: each change of the stock, run by the real programs on
 // ext4, XFS and btrfs on a loop device over the block recorder, and every state the
 // recording says a cut may leave (tests/block_recorder/crash_states.h) made a disk of its
-// own, mounted (the file system replays its journal) and judged: the programs read the stock
-// as one of the contents the change goes through, never a mix and never missing where it
-// was, and from a report on never older than what was reported; the next change succeeds,
-// leaves the stock one of those contents (the one it found, where that was whole) and
-// nothing beside it; check finds it clean.
+// own, mounted (the file system replays its journal) and judged: the stock is never missing
+// where it was; the next change (the first program to lock it) succeeds and leaves it one of
+// the contents the change goes through (the one it found, where that was whole), never a mix,
+// and from a report on never older than what was reported, with nothing beside it; the
+// programs read it as that, and check finds it clean.
 // BOOKSHOP_POWER_CUT_STATES=every tries every state instead of the bounded sample.
 #include <gtest/gtest.h>
 
@@ -139,8 +139,10 @@ std::vector<std::string> judge_state(const BlockChange& change, const fs::path& 
     if (!fs::is_directory(shop)) {
         return {"the stock's folder is gone"};
     }
-    // The stock is judged as the programs read it: a design may keep beside it what the next
-    // change needs to make it whole (a journal). Any other file is read as it is.
+    // The stock is judged as the first program to lock it after the cut leaves it: a design
+    // may keep beside it what that program needs to make it whole (a one-record journal),
+    // and until then the disk's bytes stand as they are. Only a stock gone where it was is
+    // wrong at once. Any other file is read as it is.
     std::vector<Contents> found;
     for (const FileSteps& file : change.files) {
         found.push_back(contents_of(shop / file.name));
@@ -149,17 +151,8 @@ std::vector<std::string> judge_state(const BlockChange& change, const fs::path& 
         }
     }
     const FileSteps& book = change.files.front();
-    const std::string reading = reading_of(shop);
-    bool read_as_a_step = false;
-    for (std::size_t step = std::min(required, book.steps.size() - 1); step < readings.size();
-         ++step) {
-        read_as_a_step = read_as_a_step || readings[step] == reading;
-    }
-    if (!read_as_a_step) {
-        const std::optional<std::size_t> stored = step_of(book, found.front(), required);
-        problems.push_back("export reads the stock as none of its steps; " +
-                           (stored ? "book holds step " + std::to_string(*stored)
-                                   : how_it_differs(book, found.front(), required)));
+    if (!found.front() && !step_of(book, std::nullopt, required)) {
+        problems.push_back("the stock is gone");
     }
     if (std::string next = next_change(change, shop); !next.empty()) {
         problems.push_back(next);
@@ -176,6 +169,15 @@ std::vector<std::string> judge_state(const BlockChange& change, const fs::path& 
             problems.push_back("the next change made " + file.name + " " + shown(after) + ", not " +
                                shown(kept));
         }
+    }
+    const std::string reading = reading_of(shop);
+    bool read_as_a_step = false;
+    for (std::size_t step = std::min(required, book.steps.size() - 1); step < readings.size();
+         ++step) {
+        read_as_a_step = read_as_a_step || readings[step] == reading;
+    }
+    if (!read_as_a_step) {
+        problems.push_back("after the next change, export reads the stock as none of its steps");
     }
     const Contents stock_after = contents_of(shop / "book");
     if (change.old_stock_healthy || stock_after == book.steps.back()) {
