@@ -61,7 +61,7 @@ test: build web tests/web/node_modules
 
 # The power-cut tests on real file systems (tests/block_recorder/, as root where loop devices
 # and FUSE exist) with every state each recording allows, where make test tries a bounded
-# sample of them: some 19,000 states, about five minutes with 3 jobs.
+# sample of them: some 21,000 states, about four minutes with 3 jobs.
 power-cut-test: build
 	cd build && BOOKSHOP_POWER_CUT_STATES=every ctest --output-on-failure -j $(JOBS) \
 		-R 'BlockPowerCut|KilledSession'
