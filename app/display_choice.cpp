@@ -27,11 +27,12 @@ std::string unknown_display_message(const char* setting) {
            escape_for_terminal(setting == nullptr ? "" : setting) + "\"";
 }
 
-std::unique_ptr<Display> make_display(DisplayKind kind, const std::string& screenshot_folder) {
+std::unique_ptr<Display> make_display(DisplayKind kind, const std::string& screenshot_folder,
+                                      FileAccess& files) {
     if (kind == DisplayKind::headless) {
-        return std::make_unique<HeadlessDisplay>();
+        return std::make_unique<HeadlessDisplay>(files);
     }
-    return make_window_display(screenshot_folder);
+    return make_window_display(files, screenshot_folder);
 }
 
 }  // namespace bookshop

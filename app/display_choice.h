@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screen/display/display.h"
+#include "screen/files/file_access.h"
 
 namespace bookshop {
 
@@ -16,7 +17,9 @@ enum class DisplayKind { window, headless };
 std::string unknown_display_message(const char* setting);
 
 // `screenshot_folder` is where the window saves Ctrl+F5's screenshots: the current directory
-// when empty, else that folder, made when missing (BOOKSHOP_PICTURES_DIR).
-std::unique_ptr<Display> make_display(DisplayKind kind, const std::string& screenshot_folder);
+// when empty, else that folder, made when missing (BOOKSHOP_PICTURES_DIR). The display reads
+// and writes its files through `files`, which must outlive it.
+std::unique_ptr<Display> make_display(DisplayKind kind, const std::string& screenshot_folder,
+                                      FileAccess& files);
 
 }  // namespace bookshop

@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/display_choice.h"
+#include "app/door_files.h"
 #include "app/program.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/screen.h"
@@ -57,16 +58,18 @@ int main(int argc, char** argv) {
         return kExitCannotWork;
     }
 
+    DoorFiles files;
     Trace trace;
-    if (auto path = setting("BOOKSHOP_TRACE"); path && !trace.open(*path)) {
+    if (auto path = setting("BOOKSHOP_TRACE"); path && !trace.open(files, *path)) {
         std::fprintf(stderr, "bookshop: cannot write the trace file %s\n",
                      quoted_name(*path).c_str());
         return kExitCannotWork;
     }
-    ScreenCapture capture(CaptureSettings{setting("BOOKSHOP_SCREENSHOT"),
-                                          setting("BOOKSHOP_SCREENS"),
-                                          setting("BOOKSHOP_SCREEN_TEXTS")});
-    auto display = make_display(kind, setting("BOOKSHOP_PICTURES_DIR").value_or(""));
+    ScreenCapture capture(
+        CaptureSettings{setting("BOOKSHOP_SCREENSHOT"), setting("BOOKSHOP_SCREENS"),
+                        setting("BOOKSHOP_SCREEN_TEXTS")},
+        files);
+    auto display = make_display(kind, setting("BOOKSHOP_PICTURES_DIR").value_or(""), files);
     Screen screen(*display, trace, capture, setting("BOOKSHOP_FONT_DIR"));
 
     ExitStatus status = kExitDone;

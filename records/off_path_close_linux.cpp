@@ -18,6 +18,7 @@ struct OffPathClose::Helper {
     std::thread thread;
 
     void run() {
+        mark_calls_off_path();
         std::unique_lock<std::mutex> held(mutex);
         for (;;) {
             woken.wait(held, [this] { return ending || !due.empty(); });

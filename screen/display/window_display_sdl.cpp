@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,8 +134,8 @@ int window_scale() {
 
 }  // namespace
 
-WindowDisplaySdl::WindowDisplaySdl(std::string screenshot_folder)
-    : screenshot_folder_(std::move(screenshot_folder)) {}
+WindowDisplaySdl::WindowDisplaySdl(FileAccess& files, std::string screenshot_folder)
+    : files_(files), screenshot_folder_(std::move(screenshot_folder)) {}
 
 WindowDisplaySdl::~WindowDisplaySdl() {
     close();
@@ -432,18 +431,18 @@ void WindowDisplaySdl::save_screenshot() const {
     if (last_image_.empty()) {
         return;
     }
-    const std::filesystem::path folder = screenshot_folder_;
-    if (!folder.empty()) {
+    std::string folder;
+    if (!screenshot_folder_.empty()) {
         // Made when first needed; when it cannot be, the failed save says so.
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
+        static_cast<void>(files_.make_folders(screenshot_folder_));
+        folder = screenshot_folder_ + "/";
     }
     char name[32];
     for (int number = 1; number <= 9999; ++number) {
         std::snprintf(name, sizeof name, "bookshop-%04d.png", number);
-        std::error_code ignored;
-        if (!std::filesystem::exists(folder / name, ignored)) {
-            bookshop::save_screenshot(folder / name, last_image_);
+        // Made new, never over a file already there: another program may be saving its own.
+        if (bookshop::save_screenshot(files_, folder + name, Creation::new_only, last_image_) !=
+            std::errc::file_exists) {
             return;
         }
     }
@@ -455,6 +454,7 @@ void WindowDisplaySdl::save_screenshot() const {
 }  // namespace bookshop
 
 // The module's entry: the program loads this window only when it opens one.
-bookshop::Display* bookshop_make_window_display(const char* screenshot_folder) {
-    return new bookshop::WindowDisplaySdl(screenshot_folder);
+bookshop::Display* bookshop_make_window_display(bookshop::FileAccess* files,
+                                                const char* screenshot_folder) {
+    return new bookshop::WindowDisplaySdl(*files, screenshot_folder);
 }

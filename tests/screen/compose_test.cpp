@@ -9,6 +9,7 @@
 #include "screen/picture/presenter.h"
 #include "screen/picture/screen_capture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"
 
 namespace bookshop {
@@ -114,7 +115,8 @@ TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
     frame.background = 2;
     ConsoleText text;
     testing::ScriptedDisplay display;
-    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt});
+    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt},
+                          testing::door_files());
     const DrawnTexts drawn;
     Presenter presenter(frame, text, drawn, display, capture);
 

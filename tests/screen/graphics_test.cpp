@@ -16,6 +16,7 @@
 #include "screen/picture/compose.h"
 #include "screen/surface/program_end.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"
 
 namespace bookshop {
@@ -126,7 +127,7 @@ TEST_F(GraphicsTest, InitgraphOpensTheDisplayAndStartsFromTheSameStateEveryTime)
 
 TEST_F(GraphicsTest, EveryOperationWritesItsNameAndArgumentsAsCalled) {
     ScratchDir scratch;
-    ASSERT_TRUE(trace.open((scratch / "trace").string()));
+    ASSERT_TRUE(trace.open(testing::door_files(), (scratch / "trace").string()));
     graphics.initgraph(nullptr, nullptr, "\\tc\\bgi");
     graphics.clearviewport();
     graphics.setbkcolor(4);

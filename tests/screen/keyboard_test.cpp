@@ -15,6 +15,7 @@
 #include "screen/picture/compose.h"
 #include "screen/surface/program_end.h"
 #include "tests/support/console_fixture.h"
+#include "tests/support/screen_files.h"
 
 namespace bookshop::testing {
 namespace {
@@ -358,7 +359,8 @@ TEST_F(KeyboardTest, TheScreenIsShownAtEveryAskAndAfterEveryKeyThatChangesIt) {
         std::filesystem::temp_directory_path() /
         ("bookshop-keyboard-screens-" + std::to_string(::getpid()));
     std::filesystem::create_directories(screens);
-    ScreenCapture numbered(CaptureSettings{std::nullopt, screens.string(), std::nullopt});
+    ScreenCapture numbered(CaptureSettings{std::nullopt, screens.string(), std::nullopt},
+                           testing::door_files());
     Presenter showing(frame, text, drawn, display, numbered);
     Keyboard reader(text, display, showing, trace);
 

@@ -13,6 +13,7 @@
 #include "screen/picture/presenter.h"
 #include "screen/picture/screen_capture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"
 
 namespace bookshop {
@@ -105,7 +106,8 @@ TEST(ScreenText, IsGivenAtEveryAskToADisplayThatReadsItAndSavedAsNumberedFiles) 
     DrawnTexts drawn;
     drawn.keep();
     TextReadingDisplay display;
-    ScreenCapture capture(CaptureSettings{std::nullopt, std::nullopt, (dir / "texts").string()});
+    ScreenCapture capture(CaptureSettings{std::nullopt, std::nullopt, (dir / "texts").string()},
+                          testing::door_files());
     Presenter presenter(frame, cells, drawn, display, capture);
 
     drawn.add(0, 0, "first");

@@ -1,7 +1,8 @@
 // Every call of one operation made to fail in turn, through the door's table of calls: run
 // once to count its calls, then again for each call N with the Nth failing (EIO for every
-// call; ENOSPC and EDQUOT for writes; EINTR for every call the door retries, and a short
-// transfer for reads and writes, both of which must change nothing of the outcome). Each run
+// call; ENOSPC and EDQUOT for writes; EINTR for every call the door retries, which is all but
+// close, and a short transfer for reads and writes, both of which must change nothing of the
+// outcome). geteuid, getpid and umask cannot fail, so they get no fault. Each run
 // must end in exactly one of three outcomes: the file as before and a message saying that
 // nothing changed; the change complete and nothing said against it; the change complete and
 // a message that it is not yet safe on disk. The next run of the change then leaves no file
@@ -44,6 +45,9 @@ struct CallFault {
 };
 
 inline std::vector<CallFault> faults_for(FileCall call) {
+    if (!file_call_can_fail(call)) {
+        return {};
+    }
     std::vector<CallFault> faults = {{EIO, SIZE_MAX, false, "EIO"}};
     if (is_write(call)) {
         faults.push_back({ENOSPC, SIZE_MAX, false, "ENOSPC"});
