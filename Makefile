@@ -52,11 +52,17 @@ run: build
 # in Chromium, with the npm packages of tests/web (none of them downloads a browser).
 test: build web tests/web/node_modules
 	scripts/lint build $(JOBS)
-	cd build && JOBS=$(JOBS) ctest --output-on-failure -j $(JOBS)
+	$(call run_tests,build)
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOOKSHOP_SANITIZE=ON $(WERROR_SETTING) \
 		$(EVERY_PART) -DBOOKSHOP_BENCHMARKS=OFF
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	$(call run_tests,build-sanitize)
+
+# CTest in build directory $(1), then how many tests it skipped and why (scripts/skipped-tests),
+# whether or not they all passed; CTest's status is the run's.
+run_tests = cd $(1) || exit; status=0; JOBS=$(JOBS) ctest --output-on-failure -j $(JOBS) \
+	--output-junit Testing/results.xml || status=$$?; \
+	../scripts/skipped-tests Testing/results.xml "make test ($(1))"; exit $$status
 
 # The browser build. Debian's emscripten ships its system libraries built: they are used as
 # they are (read only, so no user writes there), which saves minutes of a fresh build. An
