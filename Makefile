@@ -120,4 +120,4 @@ lint: build
 	scripts/lint build $(JOBS)
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	scripts/lint --format

@@ -1,6 +1,10 @@
 // The book record's two console dialogs.
 #include "app/book_dialogs.h"
 
+#include "records/book.h"
+#include "screen/console/console.h"
+#include "screen/console/keyboard.h"
+
 namespace bookshop {
 
 void getdata(book& record, Console& console, Keyboard& keyboard) {

@@ -1,10 +1,15 @@
 // Check availability: every record of one title, each shown until a line is typed.
 #include <string>
+#include <system_error>
 
 #include "app/found_record.h"
 #include "app/operations.h"
+#include "app/shared_steps.h"
+#include "records/book.h"
 #include "records/stock_file.h"
 #include "records/title_match.h"
+#include "screen/console/console.h"
+#include "screen/screen.h"
 
 namespace bookshop {
 

@@ -1,6 +1,7 @@
 // bookshop's command line and the texts it prints about it.
 #include "app/command_line.h"
 
+#include <cstddef>
 #include <string_view>
 
 #include "screen/text/terminal_text.h"

@@ -2,12 +2,13 @@
 // abbreviation is taken; "--" ends the options); every other argument is ignored, and said so.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace bookshop {
 
-enum class CommandLineAction { run, help, version };
+enum class CommandLineAction : std::uint8_t { run, help, version };
 
 struct CommandLine {
     CommandLineAction action = CommandLineAction::run;

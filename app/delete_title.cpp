@@ -3,8 +3,14 @@
 #include <utility>
 
 #include "app/operations.h"
+#include "app/shared_steps.h"
 #include "app/stock_messages.h"
+#include "records/book.h"
+#include "records/off_path_close.h"
 #include "records/title_removal.h"
+#include "screen/console/console.h"
+#include "screen/console/keyboard.h"
+#include "screen/screen.h"
 #include "screen/text/terminal_text.h"
 
 namespace bookshop {

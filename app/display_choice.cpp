@@ -1,10 +1,14 @@
 // Chooses the display from the BOOKSHOP_DISPLAY setting.
 #include "app/display_choice.h"
 
+#include <memory>
+#include <string>
 #include <string_view>
 
+#include "screen/display/display.h"
 #include "screen/display/headless_display.h"
 #include "screen/display/window_display.h"
+#include "screen/files/file_access.h"
 #include "screen/text/terminal_text.h"
 
 namespace bookshop {

@@ -1,6 +1,7 @@
 // Which display the program runs on, from the BOOKSHOP_DISPLAY setting.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,7 +10,7 @@
 
 namespace bookshop {
 
-enum class DisplayKind { window, headless };
+enum class DisplayKind : std::uint8_t { window, headless };
 
 // Reads BOOKSHOP_DISPLAY's value (null or empty means the window). False when unknown.
 [[nodiscard]] bool parse_display_kind(const char* setting, DisplayKind& kind);

@@ -4,7 +4,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <system_error>
+
 #include "records/file_system.h"
+#include "screen/files/file_access.h"
 
 namespace bookshop {
 
@@ -45,7 +52,7 @@ std::error_code DoorFiles::make_folders(const std::string& path) {
             }
             continue;
         }
-        struct stat status {};
+        struct stat status{};
         if (const std::error_code looked = followed_status(folder, status)) {
             return looked;
         }

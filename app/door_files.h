@@ -3,6 +3,12 @@
 // through the same table of calls, retried and reported the same way, as the stock.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <system_error>
+
 #include "screen/files/file_access.h"
 
 namespace bookshop {

@@ -1,5 +1,9 @@
 // Exit: the question screen and the farewell screen.
 #include "app/operations.h"
+#include "app/shared_steps.h"
+#include "screen/console/keyboard.h"
+#include "screen/drawing/graphics.h"
+#include "screen/screen.h"
 #include "screen/surface/program_end.h"
 
 namespace bookshop {

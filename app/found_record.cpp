@@ -1,6 +1,9 @@
 // A record that a title search found, printed under the searching operation's own labels.
 #include "app/found_record.h"
 
+#include "records/book.h"
+#include "screen/console/console.h"
+
 namespace bookshop {
 
 void print_found_record(Console& console, const book& record, const RecordLabels& labels) {

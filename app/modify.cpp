@@ -5,10 +5,17 @@
 
 #include "app/found_record.h"
 #include "app/operations.h"
+#include "app/shared_steps.h"
 #include "app/stock_messages.h"
+#include "records/book.h"
 #include "records/record_writes.h"
+#include "records/stock_errors.h"
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "records/title_match.h"
+#include "screen/console/console.h"
+#include "screen/console/keyboard.h"
+#include "screen/screen.h"
 
 namespace bookshop {
 

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "screen/drawing/graphics.h"
+#include "screen/screen.h"
+
 namespace bookshop {
 
 namespace {

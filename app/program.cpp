@@ -6,9 +6,14 @@
 
 #include "app/opening_animation.h"
 #include "app/operations.h"
+#include "app/shared_steps.h"
 #include "records/book.h"
 #include "records/off_path_close.h"
 #include "records/stock_file.h"
+#include "screen/console/console.h"
+#include "screen/console/keyboard.h"
+#include "screen/drawing/graphics.h"
+#include "screen/screen.h"
 
 namespace bookshop {
 

@@ -5,6 +5,14 @@
 
 #include <string>
 
+#include <system_error>
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
+#include "screen/console/console.h"
+#include "screen/console/keyboard.h"
+#include "screen/drawing/graphics.h"
+#include "screen/screen.h"
+
 namespace bookshop {
 
 void operation_frame(Graphics& graphics, int background_colour) {

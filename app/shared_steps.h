@@ -3,11 +3,15 @@
 // change waits for it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
 #include "records/stock_file.h"
 #include "records/stock_lock.h"
+#include "screen/console/console.h"
+#include "screen/console/keyboard.h"
+#include "screen/drawing/graphics.h"
 #include "screen/screen.h"
 
 namespace bookshop {
@@ -19,8 +23,8 @@ void operation_frame(Graphics& graphics, int background_colour);
 // pending (at least its line end) is discarded first, so it never passes the wait.
 void wait_for_line(Keyboard& keyboard);
 
-enum class ContinueAnswer { menu, leave };
-enum class AnswerChannel { character, formatted };
+enum class ContinueAnswer : std::uint8_t { menu, leave };
+enum class AnswerChannel : std::uint8_t { character, formatted };
 
 // "Do You Want To Continue:" and one answer character: 'Y' or 'y' goes back to the menu.
 // The character channel is emptied first, so that a line end left by an earlier answer

@@ -1,9 +1,14 @@
 // Show all: every record of the stock file, a page at a time.
 #include <cstdint>
+#include <system_error>
 
 #include "app/book_dialogs.h"
 #include "app/operations.h"
+#include "app/shared_steps.h"
+#include "records/book.h"
 #include "records/stock_file.h"
+#include "screen/console/console.h"
+#include "screen/screen.h"
 #include "screen/surface/program_end.h"
 
 namespace bookshop {

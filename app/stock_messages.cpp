@@ -2,6 +2,9 @@
 // stock named "book"), then the system's reason.
 #include "app/stock_messages.h"
 
+#include <string>
+
+#include "records/stock_errors.h"
 #include "records/stock_file.h"
 
 namespace bookshop {

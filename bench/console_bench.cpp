@@ -1,14 +1,18 @@
 // Console output and formatted input: scrolling a full window and reading typed numbers.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "screen/console/keyboard.h"
 #include "screen/display/display.h"
+#include "screen/picture/image.h"
 #include "screen/picture/presenter.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/console_text.h"
+#include "screen/surface/drawn_texts.h"
 #include "screen/surface/frame.h"
 #include "screen/trace/trace.h"
 

@@ -1,12 +1,17 @@
 // How long composing a screen and showing it in the window take.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 #include "app/door_files.h"
+#include "screen/display/display.h"
 #include "screen/display/window_display.h"
 #include "screen/picture/compose.h"
+#include "screen/picture/image.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
 // The cost of drawing: one opening-animation frame, and its parts.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
+#include "screen/picture/screen_capture.h"
 #include "screen/screen.h"
+#include "screen/trace/trace.h"
 #include "tests/support/scripted_display.h"
 
 namespace bookshop {

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#include <cstddef>
+#include <cstdint>
+#include "screen/picture/image.h"
+
 namespace bookshop::desktop {
 namespace {
 

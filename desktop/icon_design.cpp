@@ -1,6 +1,11 @@
 // The icon's title font and the centring of its words.
 #include "desktop/icon_design.h"
 
+#include "screen/drawing/stroked_font.h"
+
+#include <string>
+#include <string_view>
+
 namespace bookshop::desktop {
 namespace {
 

@@ -2,6 +2,7 @@
 // disc with the title's two words on it in the stroked script font.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,7 @@ inline constexpr int kDiscRadius = kIconSquare / 2 - 10;
 // The disc on black, or the whole square in the disc's colour: the form an app icon takes when
 // the system cuts its own shape (a circle, a rounded square) out of it. The title lies within
 // the middle 80 % circle that every such shape keeps.
-enum class IconShape { disc, full_square };
+enum class IconShape : std::uint8_t { disc, full_square };
 
 // The title's look: script font at its largest, black on cyan, in the program's palette.
 inline constexpr int kTitleFont = 7;

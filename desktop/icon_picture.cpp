@@ -2,11 +2,17 @@
 #include "desktop/icon_picture.h"
 
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <system_error>
 
 #include "desktop/icon_design.h"
 #include "screen/drawing/graphics.h"
+#include "screen/drawing/stroked_font.h"
 #include "screen/picture/compose.h"
+#include "screen/picture/image.h"
 #include "screen/surface/console_text.h"
 #include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <system_error>
 
 #include "desktop/icon_design.h"
+#include "screen/drawing/stroked_font.h"
 #include "screen/picture/image.h"
 
 namespace bookshop::desktop {

@@ -4,10 +4,13 @@
 // page's app icons are drawn.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <ios>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "desktop/downscale.h"
@@ -15,6 +18,7 @@
 #include "desktop/icon_picture.h"
 #include "desktop/icon_svg.h"
 #include "screen/display/window_icon.h"
+#include "screen/picture/image.h"
 #include "screen/picture/png_writer.h"
 
 namespace {

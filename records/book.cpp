@@ -2,7 +2,11 @@
 #include "records/book.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <span>
+#include <string_view>
 
 namespace bookshop {
 
@@ -17,7 +21,7 @@ std::string_view field_text(const char (&field)[kFieldSize]) {
 void set_field(char (&field)[kFieldSize], std::string_view text) {
     const std::size_t length = std::min(text.size(), kFieldSize - 1);
     std::fill(std::begin(field), std::end(field), '\0');
-    std::copy_n(text.data(), length, field);
+    text.copy(field, length);
 }
 
 void store_record(std::string_view title, std::string_view author, std::int16_t copies,

@@ -10,6 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "records/file_system_platform.h"
 #include "records/stock_errors.h"
@@ -159,7 +167,7 @@ std::error_code duplicate_file(int fd, int& copy) {
 }
 
 std::error_code refuse_unless_regular(int fd) {
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = file_status(fd, status)) {
         return error;
     }
@@ -436,7 +444,7 @@ std::error_code lock_holder(int fd, pid_t& holder) {
         holder = asked.l_pid;
         return {};
     }
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = file_status(fd, status)) {
         return error;
     }

@@ -64,7 +64,7 @@ void set_platform_calls(FileCalls& calls) {
     calls.link = [](int, const char*) { return not_supported(); };
     // With every change under the storage's lock, a look before the rename cannot be raced.
     calls.rename_without_replacing = [](const char* from, const char* to) {
-        struct stat existing {};
+        struct stat existing{};
         if (::lstat(to, &existing) == 0) {
             errno = EEXIST;
             return -1;

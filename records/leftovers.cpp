@@ -5,10 +5,15 @@
 #include <fcntl.h>
 
 #include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
+#include "records/stock_errors.h"
+#include "records/stock_lock.h"
 
 namespace bookshop {
 
@@ -49,7 +54,7 @@ bool may_be_dead_new_file(const struct stat& status, uid_t owner, const struct s
 // that name, with that name alone, is it settled.
 [[nodiscard]] StockError judge(const std::string& path, uid_t owner, const struct stat* own,
                                const Settle& settle) {
-    struct stat status {};
+    struct stat status{};
     if (name_status(path, status) || !may_be_dead_new_file(status, owner, own)) {
         return {};
     }
@@ -59,7 +64,7 @@ bool may_be_dead_new_file(const struct stat& status, uid_t owner, const struct s
     }
     bool taken = false;
     StockError result;
-    struct stat held {};
+    struct stat held{};
     if (!try_lock_whole_file(fd, true, taken) && taken && !file_status(fd, held) &&
         names_file(path, held) && may_be_dead_new_file(held, owner, own)) {
         result = settle(path, held);

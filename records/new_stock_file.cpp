@@ -1,8 +1,14 @@
 // The new stock file: a safe write beside the stock, given the stock's ownership at commit.
 #include "records/new_stock_file.h"
 
+#include <string>
+#include <system_error>
+
 #include "records/file_system.h"
 #include "records/paths.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 
 namespace bookshop {
 
@@ -46,7 +52,7 @@ StockError NewStockFile::ready_for(const StockLock& lock) {
 StockError NewStockFile::match_stock(const StockLock& lock) {
     const struct stat& stock = lock.status();
     const int fd = write_.descriptor();
-    struct stat made {};
+    struct stat made{};
     if (const std::error_code error = file_status(fd, made)) {
         return {StockStep::creating_new_file, error};
     }

@@ -3,13 +3,15 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "records/file_system.h"
 #include "records/stock_file.h"
 
 namespace bookshop {
 
 void OffPathClose::close_handle(StockFile& handle) {
-    struct stat status {};
+    struct stat status{};
     int copy = -1;
     if (handle.is_open() && !file_status(handle.descriptor(), status) && status.st_nlink == 0 &&
         !duplicate_file(handle.descriptor(), copy)) {

@@ -1,12 +1,15 @@
 // The helper thread that closes what is handed over, in the order it came.
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "records/file_system.h"
 #include "records/off_path_close.h"
+#include "records/owned_file.h"
 
 namespace bookshop {
 

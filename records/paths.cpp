@@ -1,7 +1,12 @@
 // Paths: links followed one at a time, names compared by device and inode.
 #include "records/paths.h"
 
+#include <cstddef>
+#include <string>
+#include <system_error>
+
 #include "records/file_system.h"
+#include "records/stock_errors.h"
 
 namespace bookshop {
 
@@ -14,7 +19,7 @@ constexpr int kMostLinks = 40;
 // only when it is this user's or the folder owner's, as the kernel's protected-symlinks rule
 // has it, whatever this machine's setting: anyone else's may be a trap.
 StockError refuse_planted(const std::string& link_path, const struct stat& link) {
-    struct stat folder {};
+    struct stat folder{};
     if (const std::error_code error = followed_status(folder_of(link_path), folder)) {
         return {StockStep::finding_target, error};
     }
@@ -33,7 +38,7 @@ bool same_file(const struct stat& one, const struct stat& other) {
 }
 
 bool names_file(const std::string& path, const struct stat& file) {
-    struct stat named {};
+    struct stat named{};
     return !name_status(path, named) && same_file(named, file);
 }
 
@@ -60,7 +65,7 @@ std::string path_in(const std::string& directory, const std::string& name) {
 StockError follow_links(const std::string& path, std::string& final_path) {
     std::string current = path;
     for (int links = 0; links <= kMostLinks; ++links) {
-        struct stat status {};
+        struct stat status{};
         if (const std::error_code error = name_status(current, status)) {
             if (error == std::errc::no_such_file_or_directory) {
                 final_path = current;

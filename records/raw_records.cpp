@@ -2,8 +2,11 @@
 #include "records/raw_records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <span>
 
+#include "records/book.h"
 #include "records/file_system.h"
 
 namespace bookshop {

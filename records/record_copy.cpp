@@ -5,6 +5,11 @@
 #include <span>
 #include <vector>
 
+#include <system_error>
+#include "records/book.h"
+#include "records/stock_file.h"
+#include "records/title_match.h"
+
 namespace bookshop {
 
 namespace {

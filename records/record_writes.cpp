@@ -3,10 +3,17 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
+#include <string>
+#include <system_error>
 
+#include "records/book.h"
 #include "records/file_system.h"
 #include "records/raw_records.h"
+#include "records/stock_errors.h"
+#include "records/stock_lock.h"
 
 namespace bookshop {
 
@@ -48,7 +55,7 @@ namespace {
 
 StockError append_record(const StockLock& lock, const book& record) {
     const int fd = lock.descriptor();
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = file_status(fd, status)) {
         return {StockStep::writing_record, error};
     }

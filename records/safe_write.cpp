@@ -4,10 +4,15 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 #include "records/file_system.h"
 #include "records/paths.h"
+#include "records/stock_errors.h"
 
 namespace bookshop {
 
@@ -153,7 +158,7 @@ StockError SafeWrite::create_named(bool scratch) {
             static_cast<void>(remove_file(name));
             return {};
         }
-        struct stat made {};
+        struct stat made{};
         if (const std::error_code failed = lock_whole_file(fd_); failed || file_status(fd_, made)) {
             static_cast<void>(close_file(fd_));
             static_cast<void>(remove_file(name));

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <cstdint>
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "records/stock_errors.h"
 
 namespace bookshop {
 
-enum class NewFileUse {
+enum class NewFileUse : std::uint8_t {
     replacement,  // committed over the target, or abandoned
     scratch,      // never committed: it lives only while this program has it open
 };
@@ -78,7 +80,7 @@ class SafeWrite {
     std::string target_;
     std::string folder_;
     std::string name_;  // the new file's name in its folder, once it has one
-    struct stat made_ {};
+    struct stat made_{};
     bool replaced_ = false;
 };
 

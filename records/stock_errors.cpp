@@ -3,6 +3,8 @@
 #include "records/stock_errors.h"
 
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace bookshop {
 

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstdint>
 
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace bookshop {
 
-enum class StockErrc {
+enum class StockErrc : std::uint8_t {
     // The stock name names a FIFO, a device or a socket: reading it could hang or lose data.
     not_a_regular_file = 1,
     // The record that Modify showed is no longer in the stock, so overwriting would hit another.
@@ -37,7 +39,7 @@ std::error_code make_error_code(StockErrc error);
 
 // What was being done. The steps of a change of the whole file name its two files: the
 // target (the stock, or export's output) and the new file that replaces it.
-enum class StockStep {
+enum class StockStep : std::uint8_t {
     none,
     opening_stock,  // opening and locking it
     reading_stock,

@@ -8,11 +8,19 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <system_error>
 #include <utility>
 
+#include "records/book.h"
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
+#include "records/stock_errors.h"
+#include "records/title_match.h"
 
 namespace bookshop {
 
@@ -36,7 +44,7 @@ bool starts_at_end(OpenMode mode) {
 }
 
 [[nodiscard]] std::error_code file_size(int fd, std::int64_t& size) {
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = file_status(fd, status)) {
         return error;
     }

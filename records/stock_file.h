@@ -17,7 +17,7 @@ namespace bookshop {
 
 inline constexpr const char* kStockFileName = "book";
 
-enum class OpenMode {
+enum class OpenMode : std::uint8_t {
     read_write_append,  // created when absent; starts at the end; writes go to the end
     read_only,          // fails when absent; starts at the start
     read_only_at_end,   // fails when absent; starts at the end

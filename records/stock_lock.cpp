@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
+#include "records/stock_errors.h"
 
 namespace bookshop {
 
@@ -81,7 +84,7 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
         static_cast<void>(close_file(fd));
         return error;
     };
-    struct stat locked {};
+    struct stat locked{};
     if (const std::error_code refusal = refuse_unless_regular(fd)) {
         return give_up(refusal);
     }
@@ -91,7 +94,7 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
     if (const std::error_code error = file_status(fd, locked)) {
         return give_up(error);
     }
-    struct stat named {};
+    struct stat named{};
     const std::error_code look = followed_status(path, named);
     if (look && look != std::errc::no_such_file_or_directory) {
         return give_up(look);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <cstdint>
 
 #include <functional>
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace bookshop {
 
-enum class WhenAbsent { fail, create };
+enum class WhenAbsent : std::uint8_t { fail, create };
 
 // Told when a change has waited about a second for the stock's lock (`waiting`, with the
 // process that holds it where the system tells it, else 0), and once that wait is over and
@@ -72,7 +73,7 @@ class StockLock {
 
     int fd_ = -1;
     bool created_ = false;
-    struct stat status_ {};
+    struct stat status_{};
     std::string path_;
 };
 

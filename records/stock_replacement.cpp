@@ -1,9 +1,16 @@
 // The whole stock replaced: lock, checks, leftovers, the new file written and committed.
 #include "records/stock_replacement.h"
 
+#include <string>
+#include <system_error>
+
 #include "records/file_system.h"
 #include "records/leftovers.h"
+#include "records/new_stock_file.h"
 #include "records/paths.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 
 namespace bookshop {
 
@@ -16,7 +23,7 @@ void remove_if_made_here(const StockLock& lock) {
         return;
     }
     std::string target;
-    struct stat locked {};
+    struct stat locked{};
     if (follow_links(lock.path(), target) || file_status(lock.descriptor(), locked) ||
         locked.st_size != 0 || !names_file(target, locked)) {
         return;

@@ -1,9 +1,17 @@
 // Delete: the records it copies streamed into the new stock as stored runs.
 #include "records/title_removal.h"
 
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "records/book.h"
 #include "records/paths.h"
 #include "records/record_copy.h"
+#include "records/stock_errors.h"
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
+#include "records/stock_replacement.h"
 #include "records/title_match.h"
 
 namespace bookshop {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "records/book.h"
+#include "records/stock_lock.h"
 #include "records/stock_replacement.h"
 
 namespace bookshop {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "screen/console/console.h"
 #include "screen/console/keyboard.h"

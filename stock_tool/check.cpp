@@ -2,9 +2,13 @@
 #include "stock_tool/check.h"
 
 #include <cstdio>
+#include <string>
 
+#include "records/book.h"
+#include "records/stock_file.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/current_stock.h"
+#include "stock_tool/file_error.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"
 

@@ -6,6 +6,7 @@
 // completion (which reads the help) without more code.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -43,7 +44,7 @@ struct ToolSpec {
     std::vector<CommandSpec> commands;
 };
 
-enum class Asked { run, help, version };
+enum class Asked : std::uint8_t { run, help, version };
 
 struct CommandLine {
     Asked asked = Asked::run;

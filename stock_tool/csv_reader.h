@@ -4,6 +4,7 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,7 @@ class CsvReader {
     }
 
   private:
-    enum class State { field_start, unquoted, quoted, quote_in_quoted, after_cr };
+    enum class State : std::uint8_t { field_start, unquoted, quoted, quote_in_quoted, after_cr };
 
     // Takes a byte-order mark at the very start; returns where the rows begin.
     [[nodiscard]] std::size_t take_byte_order_mark(std::string_view bytes);

@@ -1,6 +1,10 @@
 // A pass over the stock, record by record.
 #include "stock_tool/current_stock.h"
 
+#include "records/book.h"
+
+#include <cstdint>
+
 namespace bookshop::stock_tool {
 
 bool CurrentStock::next(book& record) {

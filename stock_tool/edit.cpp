@@ -6,16 +6,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "records/file_system.h"
 #include "records/leftovers.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/edited_file_guard.h"
@@ -23,6 +32,7 @@
 #include "stock_tool/file_error.h"
 #include "stock_tool/import.h"
 #include "stock_tool/lock_wait.h"
+#include "stock_tool/output_file.h"
 #include "stock_tool/record_spool.h"
 
 namespace bookshop::stock_tool {
@@ -49,10 +59,10 @@ std::string editor_command() {
 std::string run_editor(const std::string& path) {
     const std::string command = editor_command();
     // As system() does: a key that stops the editor must not stop this command too.
-    struct sigaction ignore {};
+    struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
-    struct sigaction old_interrupt {};
-    struct sigaction old_quit {};
+    struct sigaction old_interrupt{};
+    struct sigaction old_quit{};
     ::sigaction(SIGINT, &ignore, &old_interrupt);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
     pid_t child = -1;
@@ -244,7 +254,7 @@ StockReplacement import_if_unchanged(const std::string& stock_path, const Snapsh
 }
 
 int keep_edit(const std::string& csv_path, int status) {
-    struct stat kept {};
+    struct stat kept{};
     if (followed_status(csv_path, kept)) {
         std::fprintf(stderr, "bookshop-stock: the edited file is gone: %s\n",
                      quoted_name(csv_path).c_str());

@@ -3,9 +3,13 @@
 #include "stock_tool/edited_file_guard.h"
 
 #include <unistd.h>
+#include <cstdint>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
+#include <string>
 
 #include "records/file_system.h"
 #include "screen/text/terminal_text.h"
@@ -16,7 +20,7 @@ namespace {
 
 constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
 
-enum class Fate : int { none, remove, keep };
+enum class Fate : std::uint8_t { none, remove, keep };
 
 // What the handler reads: set only with the signals held, or before a fate is given.
 volatile std::sig_atomic_t fate = static_cast<int>(Fate::none);
@@ -42,7 +46,7 @@ void on_signal(int signal) {
 EditedFileGuard::EditedFileGuard() {
     fate = static_cast<int>(Fate::none);
     sigemptyset(&held_);
-    struct sigaction handler {};
+    struct sigaction handler{};
     handler.sa_handler = on_signal;
     handler.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&handler.sa_mask);

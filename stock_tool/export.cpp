@@ -1,12 +1,16 @@
 // Export: the stock streamed, a buffer of stored records at a time, into CSV or a JSON array.
 #include "stock_tool/export.h"
 
+#include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "records/book.h"
+#include "records/stock_file.h"
 #include "stock_tool/export_format.h"
+#include "stock_tool/file_error.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/stock_reading.h"
 

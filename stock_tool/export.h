@@ -1,6 +1,7 @@
 // `bookshop-stock export`: every record, in file order, as CSV or JSON in UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "records/stock_file.h"
@@ -9,7 +10,7 @@
 
 namespace bookshop::stock_tool {
 
-enum class ExportFormat { csv, json };
+enum class ExportFormat : std::uint8_t { csv, json };
 
 // Writes to standard output, or with `output_path` to that name (stock_tool/output_file.h:
 // a file appears whole or not at all; a FIFO or a device is written into). Returns the exit

@@ -5,9 +5,13 @@
 
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "records/book.h"
 #include "screen/text/code_page_437.h"
 #include "stock_tool/word_scan.h"
 

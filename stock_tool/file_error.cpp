@@ -3,7 +3,10 @@
 #include "stock_tool/file_error.h"
 
 #include <cstdio>
+#include <string>
 
+#include "records/stock_errors.h"
+#include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
 
 namespace bookshop::stock_tool {

@@ -1,6 +1,7 @@
 // A failure of the stock tool: the file it concerns and the reason, for one line on stderr.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -36,7 +37,7 @@ void report(const FileError& error);
 bool report_replacement(const std::string& stock_path, const StockReplacement& replacement);
 
 // The fixed meanings of the command's exit statuses.
-enum ExitStatus : int {
+enum ExitStatus : std::uint8_t {
     kSuccess = 0,
     kProblemFound = 1,  // bad rows, a stock that is not clean, a stock changed meanwhile
     kCannotWork = 2,    // a file that cannot be read or written, a bad command line

@@ -9,11 +9,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
+#include <system_error>
 #include <vector>
 
+#include "records/book.h"
 #include "records/file_system.h"
 #include "records/new_stock_file.h"
 #include "records/record_copy.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/csv_reader.h"
@@ -21,6 +27,7 @@
 #include "stock_tool/import_rows.h"
 #include "stock_tool/lock_wait.h"
 #include "stock_tool/record_blocks.h"
+#include "stock_tool/record_spool.h"
 #include "stock_tool/stock_reading.h"
 
 namespace bookshop::stock_tool {
@@ -72,7 +79,7 @@ bool opened(const std::string& stock_path, const InputFile& input, const std::st
         report(file_error(input_name, input.open_error()));
         return false;
     }
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = input.status(status)) {
         report(file_error(input_name, error));
         return false;
@@ -189,7 +196,7 @@ namespace {
 // The whole records' bytes the stock holds now (none when it is absent), looked at without
 // the lock: where the rows are put in the new file, after room for the stock's records.
 std::int64_t room_for_stock(const std::string& stock_path) {
-    struct stat status {};
+    struct stat status{};
     if (followed_status(stock_path, status) || !S_ISREG(status.st_mode)) {
         return 0;
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "records/book.h"
 #include "stock_tool/csv_reader.h"

@@ -2,10 +2,15 @@
 #include "stock_tool/list.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "records/book.h"
+#include "records/stock_file.h"
 #include "screen/text/code_page_437.h"
+#include "stock_tool/file_error.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/stock_reading.h"
 

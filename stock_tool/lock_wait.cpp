@@ -2,7 +2,9 @@
 #include "stock_tool/lock_wait.h"
 
 #include <cstdio>
+#include <string>
 
+#include "records/stock_lock.h"
 #include "screen/text/terminal_text.h"
 
 namespace bookshop::stock_tool {

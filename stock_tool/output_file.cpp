@@ -5,13 +5,20 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "records/file_system.h"
 #include "records/leftovers.h"
 #include "records/paths.h"
+#include "records/stock_errors.h"
+#include "stock_tool/file_error.h"
 
 namespace bookshop::stock_tool {
 
@@ -32,7 +39,7 @@ MaybeError OutputFile::open(const std::string& path) {
     if (const StockError refusal = follow_links(path, target)) {
         return file_error(path, refusal.error);
     }
-    struct stat named {};
+    struct stat named{};
     const std::error_code look = name_status(target, named);
     if (look && look != std::errc::no_such_file_or_directory) {
         return file_error(path, look);

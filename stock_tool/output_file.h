@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "records/safe_write.h"
@@ -60,7 +62,7 @@ class OutputFile {
     bool owns_fd_ = false;  // a FIFO or device opened here
     std::string name_ = "standard output";
     SafeWrite new_file_;  // begun for a regular file
-    struct stat existing_ {};
+    struct stat existing_{};
     bool replaces_existing_ = false;
     std::vector<char> buffer_ = std::vector<char>(kBufferSize);
     std::size_t used_ = 0;         // the bytes of buffer_ not yet written out

@@ -1,6 +1,9 @@
 // A block of stored records goes to the file in one write, as stored.
 #include "stock_tool/record_blocks.h"
 
+#include <cstdint>
+#include <span>
+
 namespace bookshop::stock_tool {
 
 void RecordBlocks::write_out() {

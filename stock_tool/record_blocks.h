@@ -15,7 +15,7 @@ namespace bookshop::stock_tool {
 // Whether each block written is sent on to the disk at once: for a file flushed to the disk
 // at its end (a new stock, whose flush then has little left to wait for, under the lock);
 // not for a scratch file, which never is.
-enum class WriteBack { when_flushed, block_by_block };
+enum class WriteBack : std::uint8_t { when_flushed, block_by_block };
 
 // Each record is filled in where it waits to be written (next_stored(), then add_stored()),
 // so a record is stored once and copied only by the kernel. After a failed write nothing

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#include <string>
+#include <string_view>
+#include "records/book.h"
+
 namespace bookshop::stock_tool {
 
 namespace {

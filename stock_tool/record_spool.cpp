@@ -1,8 +1,15 @@
 // The spool is a scratch file with one handle to write it and one to read it back.
 #include "stock_tool/record_spool.h"
 
+#include <string>
+#include <system_error>
+#include <utility>
+
 #include "records/file_system.h"
 #include "records/record_copy.h"
+#include "records/safe_write.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
 
 namespace bookshop::stock_tool {
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "records/safe_write.h"
+#include "records/stock_errors.h"
 #include "records/stock_file.h"
 #include "stock_tool/record_blocks.h"
 

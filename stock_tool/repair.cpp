@@ -2,11 +2,19 @@
 #include "stock_tool/repair.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <system_error>
 
 #include "records/stock_replacement.h"
 
+#include "records/book.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/current_stock.h"
+#include "stock_tool/file_error.h"
 #include "stock_tool/lock_wait.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"

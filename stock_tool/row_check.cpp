@@ -4,9 +4,17 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
 
+#include "records/book.h"
 #include "screen/text/code_page_437.h"
+#include "stock_tool/csv_reader.h"
 
 namespace bookshop::stock_tool {
 
@@ -185,8 +193,9 @@ std::string read_header(const CsvRow& header, CsvColumns& columns) {
             add_problem(problems, "no column \"" + std::string(kColumnNames[column]) + "\"");
         }
     }
-    if (problems.empty()) {
-        columns = {*found[0], *found[1], *found[2]};
+    const auto& [title, author, copies] = found;
+    if (problems.empty() && title && author && copies) {
+        columns = {*title, *author, *copies};
     }
     return problems;
 }

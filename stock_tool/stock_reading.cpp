@@ -3,14 +3,20 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+#include <string>
+#include <system_error>
+
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "stock_tool/file_error.h"
 
 namespace bookshop::stock_tool {
 
 MaybeError open_stock(const std::string& path, StockFile& stock) {
-    struct stat status {};
+    struct stat status{};
     if (const std::error_code error = followed_status(path, status)) {
         return file_error(path, error);
     }
@@ -35,7 +41,7 @@ MaybeError scan_error(const std::string& path, const StockFile& stock) {
 
 MaybeError refuse_the_stock(const std::string& stock_path, const struct stat& file,
                             const std::string& name, const std::string& instead) {
-    struct stat stock {};
+    struct stat stock{};
     if (followed_status(stock_path, stock) || !S_ISREG(file.st_mode) || !same_file(file, stock)) {
         return std::nullopt;
     }
@@ -44,7 +50,7 @@ MaybeError refuse_the_stock(const std::string& stock_path, const struct stat& fi
 
 MaybeError refuse_the_stock(const std::string& stock_path, const std::string& name,
                             const std::string& instead) {
-    struct stat file {};
+    struct stat file{};
     if (followed_status(name, file)) {
         return std::nullopt;
     }

@@ -4,14 +4,18 @@
 // decompressed, the stroked fonts as prepared glyphs (screen/drawing/stroked_glyphs.h).
 // Usage: bookshop-prepare-fonts OUTPUT_DIR; writes OUTPUT_DIR/consolefonts/*.psf and
 // OUTPUT_DIR/hershey-fonts/*.strokes, to be mounted at /usr/share in the browser.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "screen/drawing/font_files.h"
 #include "screen/drawing/stroked_font.h"
+#include "screen/drawing/stroked_glyphs.h"
 
 namespace {
 

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "screen/console/pc_keys.h"
+#include "screen/surface/presentation.h"
 
 namespace bookshop {
 

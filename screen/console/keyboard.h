@@ -17,7 +17,7 @@
 
 namespace bookshop {
 
-enum class IntegerRead {
+enum class IntegerRead : std::uint8_t {
     ok,
     not_a_number,  // the target keeps its value; the rest of that line is discarded
     out_of_range,  // outside -32768 ... 32767: the target keeps its value; line discarded

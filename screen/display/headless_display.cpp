@@ -1,9 +1,11 @@
 // The headless display: keys from an input stream, a simulated clock.
 #include "screen/display/headless_display.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "screen/console/pc_keys.h"
+#include "screen/files/file_access.h"
 #include "screen/surface/program_end.h"
 
 namespace bookshop {

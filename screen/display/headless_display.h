@@ -7,6 +7,7 @@
 
 #include "screen/display/display.h"
 #include "screen/files/file_access.h"
+#include "screen/picture/image.h"
 
 namespace bookshop {
 

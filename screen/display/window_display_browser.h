@@ -7,6 +7,8 @@
 
 #include "screen/display/delay_pace.h"
 #include "screen/display/display.h"
+#include "screen/picture/image.h"
+#include "screen/surface/presentation.h"
 
 namespace bookshop {
 

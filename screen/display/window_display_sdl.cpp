@@ -6,18 +6,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <ratio>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "screen/console/pc_keys.h"
+#include "screen/display/display.h"
 #include "screen/display/screen_fit.h"
 #include "screen/display/window_icon.h"
 #include "screen/display/window_module.h"
+#include "screen/files/file_access.h"
+#include "screen/picture/image.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"

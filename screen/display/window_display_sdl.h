@@ -9,6 +9,7 @@
 #include "screen/display/delay_pace.h"
 #include "screen/display/display.h"
 #include "screen/files/file_access.h"
+#include "screen/picture/image.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

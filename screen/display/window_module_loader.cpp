@@ -3,14 +3,20 @@
 // fifty libraries it brings (X11, Wayland, sound, ...), most of a start's time.
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "screen/display/display.h"
 #include "screen/display/window_display.h"
 #include "screen/display/window_module.h"
+#include "screen/files/file_access.h"
+#include "screen/picture/image.h"
 #include "screen/surface/program_end.h"
 #include "screen/text/terminal_text.h"
 

@@ -2,8 +2,15 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "screen/drawing/font_files.h"
+#include "screen/drawing/stroked_glyphs.h"
 
 // The library's header has no C++ linkage block of its own.
 extern "C" {

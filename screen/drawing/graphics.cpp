@@ -2,11 +2,21 @@
 #include "screen/drawing/graphics.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "screen/drawing/psf_font.h"
 #include "screen/drawing/raster.h"
+#include "screen/drawing/stroked_font.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"
+#include "screen/surface/terminal.h"
+#include "screen/trace/trace.h"
 
 namespace bookshop {
 namespace {

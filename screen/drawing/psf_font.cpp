@@ -3,10 +3,15 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "screen/drawing/font_files.h"
 #include "screen/text/code_page_437.h"
@@ -66,7 +71,7 @@ const char* read_layout(const std::vector<std::uint8_t>& bytes, PsfLayout& layou
     return "not a PSF font";
 }
 
-enum class TableItem { character, sequence_start, entry_end, truncated, malformed };
+enum class TableItem : std::uint8_t { character, sequence_start, entry_end, truncated, malformed };
 
 // The Unicode table's item at `at`, which it passes; a character goes to `character`.
 TableItem next_table_item(const std::vector<std::uint8_t>& bytes, bool wide_table, std::size_t& at,
@@ -149,14 +154,13 @@ std::vector<std::uint8_t> glyphs_in_code_page_order(
     return glyphs;
 }
 
-const PsfFont& load_or_throw(const std::string& path) {
+PsfFont load_or_throw(const std::string& path) {
     std::string error;
     std::optional<PsfFont> font = PsfFont::load(path, error);
     if (!font) {
         throw std::runtime_error(error);
     }
-    static std::map<std::string, PsfFont> loaded;
-    return loaded.emplace(path, std::move(*font)).first->second;
+    return std::move(*font);
 }
 
 }  // namespace
@@ -207,12 +211,12 @@ bool PsfFont::pixel(std::uint8_t character, int x, int y) const {
 // shades and half blocks (16 px) or a few symbols (8 px); FullGreek-VGA16 covers one
 // more but lacks letters such as å and ò, which book titles can hold.
 const PsfFont& console_font_8x16() {
-    static const PsfFont& font = load_or_throw(console_font_path("Uni2-VGA16"));
+    static const PsfFont font = load_or_throw(console_font_path("Uni2-VGA16"));
     return font;
 }
 
 const PsfFont& console_font_8x8() {
-    static const PsfFont& font = load_or_throw(console_font_path("Uni2-VGA8"));
+    static const PsfFont font = load_or_throw(console_font_path("Uni2-VGA8"));
     return font;
 }
 

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include <cstdint>
+#include "screen/surface/frame.h"
+
 namespace bookshop {
 namespace {
 

@@ -3,12 +3,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "screen/drawing/font_files.h"
 #include "screen/drawing/raster.h"
+#include "screen/drawing/stroked_glyphs.h"
+#include "screen/surface/frame.h"
 
 namespace bookshop {
 namespace {

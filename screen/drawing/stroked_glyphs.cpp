@@ -2,7 +2,12 @@
 #include "screen/drawing/stroked_glyphs.h"
 
 #include <charconv>
+#include <cstddef>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 namespace bookshop {
 

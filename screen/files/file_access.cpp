@@ -1,6 +1,11 @@
 // A whole file written through the program's file access.
 #include "screen/files/file_access.h"
 
+#include <cstdint>
+#include <span>
+#include <string>
+#include <system_error>
+
 namespace bookshop {
 
 std::error_code FileAccess::write_file(const std::string& path, Creation creation,

@@ -13,7 +13,7 @@
 namespace bookshop {
 
 // What may stand at the name of a file opened to be written.
-enum class Creation {
+enum class Creation : std::uint8_t {
     replacing,  // a file there is emptied and written (the settings' named outputs)
     new_only,   // fails with EEXIST when the name is taken, a link included: nobody's file
                 // is ever written over (the screenshots a window numbers itself)

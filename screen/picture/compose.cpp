@@ -2,8 +2,13 @@
 #include "screen/picture/compose.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "screen/drawing/psf_font.h"
+#include "screen/picture/image.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 
 namespace bookshop {
 

@@ -1,6 +1,12 @@
 // No PNG in the browser build, which links no libpng: the page saves screens itself.
 #include "screen/picture/png_writer.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/picture/image.h"
+
 namespace bookshop {
 
 // Screenshot settings cannot be given in the browser; Ctrl+F5 downloads the canvas instead.

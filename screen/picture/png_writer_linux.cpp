@@ -4,8 +4,13 @@
 #include <png.h>
 
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "screen/picture/image.h"
 #include "screen/surface/frame.h"
 
 namespace bookshop {

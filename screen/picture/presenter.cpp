@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "screen/picture/compose.h"
+#include "screen/picture/image.h"
 #include "screen/picture/screen_text.h"
+#include "screen/surface/presentation.h"
 
 namespace bookshop {
 

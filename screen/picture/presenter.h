@@ -3,6 +3,7 @@
 #pragma once
 
 #include "screen/picture/compose.h"
+#include "screen/picture/image.h"
 #include "screen/picture/picture_output.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/console_text.h"

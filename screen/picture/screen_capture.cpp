@@ -3,8 +3,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "screen/files/file_access.h"
+#include "screen/picture/image.h"
 #include "screen/picture/png_writer.h"
 #include "screen/text/terminal_text.h"
 

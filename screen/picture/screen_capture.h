@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "screen/files/file_access.h"
 #include "screen/picture/image.h"

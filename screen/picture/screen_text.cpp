@@ -2,18 +2,24 @@
 #include "screen/picture/screen_text.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "screen/surface/console_text.h"
+#include "screen/surface/drawn_texts.h"
 #include "screen/text/code_page_437.h"
 
 namespace bookshop {
 namespace {
 
 struct TextLine {
-    int top = 0;       // screen pixels
-    int left = 0;      // screen pixels
-    std::string text;  // code page 437
+    int top = 0;              // screen pixels
+    int left = 0;             // screen pixels
+    std::size_t made_at = 0;  // texts that share a place keep the order they were made in
+    std::string text;         // code page 437
 };
 
 // A console row's text: its written cells, a cleared cell as a blank.
@@ -49,7 +55,7 @@ std::string reflowed(std::string_view text) {
 std::string screen_text(const DrawnTexts& drawn, const ConsoleText& cells) {
     std::vector<TextLine> lines;
     for (const DrawnText& text : drawn.texts()) {
-        lines.push_back(TextLine{text.y, text.x, reflowed(text.text)});
+        lines.push_back(TextLine{text.y, text.x, lines.size(), reflowed(text.text)});
     }
     for (int row_number = 1; row_number <= ConsoleText::kRows; ++row_number) {
         const std::string row = row_text(cells, row_number);
@@ -57,11 +63,12 @@ std::string screen_text(const DrawnTexts& drawn, const ConsoleText& cells) {
         if (first != std::string::npos) {
             lines.push_back(TextLine{(row_number - 1) * ConsoleText::kCellHeight,
                                      static_cast<int>(first) * ConsoleText::kCellWidth,
-                                     reflowed(row)});
+                                     lines.size(), reflowed(row)});
         }
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const TextLine& one, const TextLine& other) {
-        return one.top != other.top ? one.top < other.top : one.left < other.left;
+    std::sort(lines.begin(), lines.end(), [](const TextLine& one, const TextLine& other) {
+        return std::tie(one.top, one.left, one.made_at) <
+               std::tie(other.top, other.left, other.made_at);
     });
     std::string out;
     for (const TextLine& line : lines) {

@@ -2,10 +2,12 @@
 // them. The presenter (screen/picture/presenter.h) decides what reaches the display then.
 #pragma once
 
+#include <cstdint>
+
 namespace bookshop {
 
 // What the program asks for when it waits: any one key (getch), or a typed line.
-enum class InputAsk { key, line };
+enum class InputAsk : std::uint8_t { key, line };
 
 class Presentation {
   public:

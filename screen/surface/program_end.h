@@ -1,10 +1,12 @@
 // A request to end the program with an exit status; only main acts on it.
 #pragma once
 
+#include <cstdint>
+
 namespace bookshop {
 
 // The program's exit statuses, one for each way of ending.
-enum ExitStatus : int {
+enum ExitStatus : std::uint8_t {
     // A "no" at the continue prompt of Buy, Check availability or Modify; the window closed.
     kExitDone = 0,
     // Exit confirmed; a "no" at Show all's continue prompt.

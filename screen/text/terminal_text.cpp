@@ -1,7 +1,10 @@
 // Escapes for terminals: unsafe bytes as backslash and octal, names in quotes when needed.
 #include "screen/text/terminal_text.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "screen/text/code_page_437.h"
 

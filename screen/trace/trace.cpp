@@ -2,6 +2,11 @@
 #include "screen/trace/trace.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <variant>
+
+#include "screen/files/file_access.h"
 
 namespace bookshop {
 

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "records/book.h"
+#include "screen/console/keyboard.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/trace_reading.h"
 

@@ -2,16 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/book.h"
 #include "tests/support/limited_run.h"
 #include "tests/support/named_row.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/book.h"
@@ -12,6 +15,7 @@
 #include "tests/support/limited_run.h"
 #include "tests/support/named_row.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {

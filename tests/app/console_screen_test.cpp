@@ -1,6 +1,8 @@
 // The console on the program's own screen: typed text echoes in the cells it should.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ios>
 #include <string>
 #include <string_view>
 

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "tests/support/named_row.h"
 #include "tests/support/program_run.h"
 #include "tests/support/running_program.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
@@ -241,7 +244,7 @@ bool holds_file(pid_t pid, const struct stat& file) {
     const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(descriptors, ignored)) {
-        struct stat held {};
+        struct stat held{};
         if (::stat(entry.path().c_str(), &held) == 0 && held.st_dev == file.st_dev &&
             held.st_ino == file.st_ino) {
             return true;
@@ -257,7 +260,7 @@ TEST(Delete, TheReplacedStockIsFreedWhileTheProgramStillRuns) {
     // The test's own look at the old file: the program must let go of it.
     const int old_file = ::open((dir / "book").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(old_file, 0);
-    struct stat old_status {};
+    struct stat old_status{};
     ASSERT_EQ(::fstat(old_file, &old_status), 0);
 
     RunningProgram program(dir.path(), kToMenu + "5\nx\n" + kAnyKey);
@@ -268,7 +271,7 @@ TEST(Delete, TheReplacedStockIsFreedWhileTheProgramStillRuns) {
     }
     EXPECT_FALSE(holds_file(program.pid(), old_status))
         << "the program, waiting at the menu, still holds the replaced stock";
-    struct stat now {};
+    struct stat now{};
     ASSERT_EQ(::fstat(old_file, &now), 0);
     EXPECT_EQ(now.st_nlink, 0U) << "the old file has no name left";
     std::vector<std::string> names;

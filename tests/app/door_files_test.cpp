@@ -6,13 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "records/file_system.h"
+#include "screen/files/file_access.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
 

@@ -2,12 +2,19 @@
 // was written but could not be made safe there is said so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "app/operations.h"
+#include "records/file_system.h"
+#include "screen/screen.h"
 #include "tests/app/operation_fixture.h"
 #include "tests/support/file_call_seam.h"
+#include "tests/support/program_run.h"
 #include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {

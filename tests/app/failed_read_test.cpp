@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/operations.h"
+#include "records/book.h"
+#include "records/file_system.h"
+#include "records/off_path_close.h"
+#include "screen/screen.h"
 #include "tests/app/operation_fixture.h"
 #include "tests/support/file_call_seam.h"
+#include "tests/support/program_run.h"
 #include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
@@ -40,8 +48,7 @@ class FailedRead : public OperationFixture {
             return is_read(call) && reads++ >= reads_that_work ? SeamAnswer{EIO} : SeamAnswer{};
         });
         // The keys are enough for the whole scan; one that a failure stops leaves some.
-        run(
-            scan.keys, [&](Screen& s) { scan.operation(s, b1); }, UnreadKeys::allowed);
+        run(scan.keys, [&](Screen& s) { scan.operation(s, b1); }, UnreadKeys::allowed);
         return printed();
     }
 };

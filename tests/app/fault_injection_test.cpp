@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/operations.h"
+#include "records/off_path_close.h"
+#include "screen/screen.h"
 #include "tests/app/operation_fixture.h"
 #include "tests/support/fault_table.h"
+#include "tests/support/program_run.h"
 #include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {

@@ -1,6 +1,7 @@
 // The menu cycle: dispatch of a choice, and choices that only bring the menu back.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 

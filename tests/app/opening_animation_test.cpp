@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "screen/drawing/graphics.h"
+#include "screen/picture/image.h"
+#include "screen/picture/screen_capture.h"
 #include "screen/screen.h"
+#include "screen/surface/frame.h"
+#include "screen/surface/program_end.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/operations.h"
+#include "records/book.h"
+#include "screen/picture/screen_capture.h"
 #include "screen/screen.h"
 #include "screen/surface/program_end.h"
 #include "tests/support/program_run.h"

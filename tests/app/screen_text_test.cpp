@@ -2,6 +2,7 @@
 // order, and nothing else of a run changed by asking for it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>

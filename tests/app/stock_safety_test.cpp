@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -106,7 +108,7 @@ void plant_link(const fs::path& dir, const std::string& target, uid_t owner) {
 }
 
 void owned_by(const fs::path& path, uid_t owner, gid_t group, unsigned mode) {
-    struct stat status {};
+    struct stat status{};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, owner);
     EXPECT_EQ(status.st_gid, group);
@@ -133,16 +135,12 @@ std::vector<StockCase> cut_record_and_protection() {
     };
     return {
         {"CutRecordThenBuy",
-         [](const fs::path& dir) {
-             write_bytes(dir / "book", joined({kFirst, Bytes(16, 'X')}));
-         },
+         [](const fs::path& dir) { write_bytes(dir / "book", joined({kFirst, Bytes(16, 'X')})); },
          "1\nnew by 5\n y\n" + kShowAll,
          std::nullopt,
          {shown("first", "au", 1) + shown("new", "by", 5)},
          {"not saved"},
-         [](const fs::path& dir) {
-             stock_is(dir, joined({kFirst, kBought}));
-         }},
+         [](const fs::path& dir) { stock_is(dir, joined({kFirst, kBought})); }},
         {"WriteProtectedBuy",
          protected_stock,
          kBuy,
@@ -331,9 +329,7 @@ std::vector<StockCase> owners_links_and_leftovers() {
          }},
         // The menu makes an empty stock where there was none: the leftover is kept all the same.
         {"MissingStocksLeftoverIsKeptAndSaid",
-         [](const fs::path& dir) {
-             write_bytes(dir / kLeftover, joined({kFirst, kBought}));
-         },
+         [](const fs::path& dir) { write_bytes(dir / kLeftover, joined({kFirst, kBought})); },
          kDeleteX,
          std::nullopt,
          {"\n\tA leftover of an earlier change was kept as book.leftover-1\n"},

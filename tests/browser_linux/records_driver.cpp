@@ -15,15 +15,19 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "records/book.h"
 #include "records/file_system.h"
 #include "records/record_writes.h"
+#include "records/stock_errors.h"
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "records/title_match.h"
 #include "records/title_removal.h"
 #include "tests/support/file_call_seam.h"

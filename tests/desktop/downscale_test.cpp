@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "desktop/icon_design.h"
+#include "screen/picture/image.h"
 #include "tests/support/named_row.h"
 
 namespace bookshop::desktop {

@@ -12,7 +12,7 @@ package=$(listed package)
 test=$(listed test)
 for tool in libgtest-dev libbenchmark-dev emscripten chromium nodejs npm lintian debhelper \
     scdoc clang-tidy xvfb diffoscope-minimal; do
-    ! grep -qx "$tool" <<<"$run" || fail "install-deps run installs $tool"
+    ! grep -Eqx "$tool(-[0-9]+)?" <<<"$run" || fail "install-deps run installs $tool"
 done
 [ -z "$(comm -23 <(echo "$run") <(echo "$package"))" ] ||
     fail "the package set lacks: $(comm -23 <(echo "$run") <(echo "$package"))"

@@ -9,13 +9,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
@@ -103,7 +109,7 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
     const Bytes bytes = numbered_stock(2);
     Bytes back(10);
     std::size_t got = 0;
-    struct stat status {};
+    struct stat status{};
     iovec piece{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
     int folders = 0;
     // No error when `right`, for the calls that return a value and cannot fail.

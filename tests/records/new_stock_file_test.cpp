@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "records/stock_errors.h"
 #include "records/stock_lock.h"
 #include "tests/support/program_run.h"
 #include "tests/support/stock_bytes.h"

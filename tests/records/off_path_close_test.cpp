@@ -8,10 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "records/file_system.h"
+#include "records/owned_file.h"
 #include "records/stock_file.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
@@ -110,7 +114,7 @@ TEST(OffPathClose, TheHelpersClosesAreLeftOutOfTheProgramsNumbering) {
             int ends[2];
             ASSERT_EQ(::pipe(ends), 0);
             off_path.close_later(OwnedFile(ends[0]));
-            struct stat status {};
+            struct stat status{};
             EXPECT_FALSE(file_status(ends[1], status));
             EXPECT_FALSE(close_file(ends[1]));
         }

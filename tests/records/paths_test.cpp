@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "records/stock_errors.h"
 #include "tests/support/program_run.h"
 
 namespace bookshop::testing {
@@ -89,7 +91,7 @@ TEST_F(FollowLinks, LinksInACircleAreRefusedAsTheKernelRefusesThem) {
 
 TEST_F(FollowLinks, ANameNamesAFileOnlyItselfAndAHardLinkIsTheSameFile) {
     const fs::path book = dir / "shop" / "book";
-    struct stat status {};
+    struct stat status{};
     ASSERT_EQ(::stat(book.c_str(), &status), 0);
     ASSERT_EQ(::link(book.c_str(), (dir / "shop" / "hard").c_str()), 0);
     link("shop/book", dir / "soft");
@@ -99,7 +101,7 @@ TEST_F(FollowLinks, ANameNamesAFileOnlyItselfAndAHardLinkIsTheSameFile) {
     EXPECT_FALSE(names_file((dir / "soft").string(), status));
     EXPECT_FALSE(names_file((dir / "absent").string(), status));
 
-    struct stat hard {};
+    struct stat hard{};
     ASSERT_EQ(::stat((dir / "shop" / "hard").c_str(), &hard), 0);
     EXPECT_TRUE(same_file(status, hard));
     // Replaced under its name, the name names another file.

@@ -9,8 +9,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <system_error>
 #include <vector>
 
+#include "records/book.h"
 #include "records/file_system.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"

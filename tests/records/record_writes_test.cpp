@@ -4,12 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "records/book.h"
+#include "records/file_system.h"
 #include "records/stock_errors.h"
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "tests/records/child_process.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"

@@ -10,12 +10,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "records/file_system.h"
+#include "records/stock_errors.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
 

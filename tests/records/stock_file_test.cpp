@@ -8,13 +8,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "records/book.h"
+#include "records/file_system.h"
 #include "records/stock_errors.h"
 #include "records/stock_lock.h"
+#include "records/title_match.h"
 #include "tests/records/child_process.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"

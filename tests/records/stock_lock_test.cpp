@@ -9,13 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "records/book.h"
 #include "records/stock_errors.h"
 #include "records/stock_file.h"
 #include "tests/records/child_process.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
@@ -25,7 +30,7 @@ namespace {
 bool locked_by_someone(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    struct flock probe {};
+    struct flock probe{};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     EXPECT_EQ(::fcntl(fd, F_OFD_GETLK, &probe), 0);
@@ -34,7 +39,7 @@ bool locked_by_someone(const std::filesystem::path& path) {
 }
 
 ino_t inode_of(const std::filesystem::path& path) {
-    struct stat status {};
+    struct stat status{};
     EXPECT_EQ(::stat(path.c_str(), &status), 0);
     return status.st_ino;
 }

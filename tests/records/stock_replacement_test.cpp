@@ -12,15 +12,24 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "records/book.h"
 #include "records/file_system.h"
+#include "records/new_stock_file.h"
+#include "records/stock_errors.h"
+#include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "tests/records/child_process.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {
@@ -92,13 +101,13 @@ TEST_F(StockReplacementTest, ACommitSwapsInTheNewRecordsAndAFailedWriteLeavesThe
 
 TEST_F(StockReplacementTest, TheOldStockIsHandedBackOpenAndUnlockedOnlyOnceReplaced) {
     write_bytes(stock(), records({7, 8, 9}));
-    struct stat old_status {};
+    struct stat old_status{};
     ASSERT_EQ(::stat(stock().c_str(), &old_status), 0);
     StockReplacement done = replace_with_two(stock());
     ASSERT_TRUE(done.replaced);
     ASSERT_TRUE(done.old_stock.is_open());
     const int old_file = done.old_stock.release();
-    struct stat held {};
+    struct stat held{};
     ASSERT_EQ(::fstat(old_file, &held), 0);
     EXPECT_EQ(held.st_ino, old_status.st_ino) << "the replaced file itself";
     EXPECT_EQ(held.st_nlink, 0U) << "with no name left";
@@ -255,7 +264,7 @@ TEST_F(StockReplacementTest, TheNewStockKeepsTheOwnerGroupAndPermissionBits) {
     ASSERT_EQ(::chown(stock().c_str(), kNobody, kNoGroup), 0);
     fs::permissions(stock(), fs::perms(0640));
     EXPECT_FALSE(replace_with_two(stock()).error);
-    struct stat status {};
+    struct stat status{};
     ASSERT_EQ(::stat(stock().c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, kNobody);
     EXPECT_EQ(status.st_gid, kNoGroup);
@@ -288,7 +297,7 @@ TEST_F(StockReplacementTest, ASecondUserKeepsTheGroupOrIsRefused) {
             return failure.step == StockStep::giving_group ? 10 : 11;
         });
         EXPECT_EQ(status, each.refused ? 10 : 0);
-        struct stat after {};
+        struct stat after{};
         ASSERT_EQ(::stat(stock().c_str(), &after), 0);
         EXPECT_EQ(after.st_gid, kShopGroup);
         EXPECT_EQ(after.st_mode & 07777, 0666u);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+#include "records/book.h"
+
 namespace bookshop::testing {
 namespace {
 

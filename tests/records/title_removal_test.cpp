@@ -6,14 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "records/book.h"
+#include "records/stock_errors.h"
 #include "records/stock_file.h"
 #include "tests/records/child_process.h"
 #include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 #include "tests/support/trace_reading.h"
 
 namespace bookshop::testing {

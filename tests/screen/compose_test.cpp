@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "screen/drawing/psf_font.h"
+#include "screen/picture/image.h"
 #include "screen/picture/presenter.h"
 #include "screen/picture/screen_capture.h"
+#include "screen/surface/drawn_texts.h"
+#include "screen/surface/frame.h"
+#include "screen/surface/presentation.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"

@@ -5,16 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ios>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/drawing/psf_font.h"
 #include "screen/picture/compose.h"
+#include "screen/picture/image.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"
+#include "screen/trace/trace.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"

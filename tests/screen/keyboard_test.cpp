@@ -11,11 +11,21 @@
 #include <optional>
 #include <string>
 
+#include <cstddef>
+#include <cstdint>
+#include <ios>
+
 #include "screen/drawing/psf_font.h"
 #include "screen/picture/compose.h"
+#include "screen/picture/image.h"
+#include "screen/picture/presenter.h"
+#include "screen/picture/screen_capture.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"
 #include "tests/support/console_fixture.h"
 #include "tests/support/screen_files.h"
+#include "tests/support/scripted_display.h"
 
 namespace bookshop::testing {
 namespace {

@@ -4,7 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "records/file_system.h"
+#include "screen/files/file_access.h"
+#include "screen/picture/image.h"
 #include "screen/picture/screen_capture.h"
+#include "screen/surface/frame.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen_files.h"

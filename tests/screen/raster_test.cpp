@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+#include "screen/surface/frame.h"
+
 namespace bookshop {
 namespace {
 

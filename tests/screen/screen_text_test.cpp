@@ -3,15 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ios>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/drawing/graphics.h"
 #include "screen/picture/presenter.h"
 #include "screen/picture/screen_capture.h"
+#include "screen/surface/console_text.h"
+#include "screen/surface/drawn_texts.h"
+#include "screen/surface/frame.h"
+#include "screen/surface/presentation.h"
+#include "screen/trace/trace.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"

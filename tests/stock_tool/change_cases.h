@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "records/book.h"
 #include "records/record_writes.h"
 #include "records/stock_lock.h"
 #include "records/title_removal.h"
@@ -29,6 +31,8 @@
 #include "stock_tool/repair.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/power_cut.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 

@@ -3,12 +3,17 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "records/book.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/named_row.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {

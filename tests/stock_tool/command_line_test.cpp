@@ -2,11 +2,13 @@
 // arguments, with the exact status and what goes to which stream.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/named_row.h"
+#include "tests/support/program_run.h"
 
 namespace bookshop::testing {
 namespace {

@@ -11,11 +11,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "records/file_system.h"
 #include "tests/stock_tool/change_cases.h"
 #include "tests/support/file_call_seam.h"
+#include "tests/support/power_cut.h"
 
 namespace bookshop::testing {
 namespace {

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "records/book.h"
 #include "screen/text/code_page_437.h"
 
 namespace bookshop::stock_tool {

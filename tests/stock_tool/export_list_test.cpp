@@ -3,10 +3,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/stock_tool/stock_command.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {

@@ -8,11 +8,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/stock_tool/stock_command.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
@@ -28,7 +31,7 @@ class ExportTo : public ::testing::Test {
         return run_stock(dir.path(), {"export", "--output", name});
     }
     unsigned mode_of(const fs::path& path) const {
-        struct stat status {};
+        struct stat status{};
         EXPECT_EQ(::stat(path.c_str(), &status), 0);
         return status.st_mode & 07777;
     }
@@ -48,7 +51,7 @@ TEST_F(ExportTo, AnExistingFileKeepsItsPermissionBitsAndGroup) {
         EXPECT_EQ(text_of(dir / "out.csv"), kCsv);
         EXPECT_EQ(mode_of(dir / "out.csv"), mode);
         if (::geteuid() == 0) {
-            struct stat status {};
+            struct stat status{};
             ASSERT_EQ(::stat((dir / "out.csv").c_str(), &status), 0);
             EXPECT_EQ(status.st_gid, 4242u);
         }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "records/file_system.h"
 #include "stock_tool/check.h"
 #include "stock_tool/edit.h"
 #include "stock_tool/export.h"
@@ -17,6 +20,7 @@
 #include "stock_tool/repair.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/file_call_seam.h"
+#include "tests/support/program_run.h"
 #include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stock_tool/check.h"
@@ -21,6 +24,8 @@
 #include "stock_tool/repair.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/fault_table.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
@@ -130,7 +135,7 @@ TEST_F(ToolFaults, Repair) {
 
 // A file's bytes, then its owner and group: what an export into an existing file keeps.
 Bytes with_owners(Bytes bytes, const fs::path& path) {
-    struct stat status {};
+    struct stat status{};
     if (::stat(path.c_str(), &status) == 0) {
         const std::string owners =
             ":" + std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid);
@@ -180,9 +185,7 @@ TEST_F(ToolFaults, Export) {
                            [written] { return with_owners(read_bytes(written), written); },
                            old_bytes, new_bytes, says_nothing_changed, says_not_safe,
                            [](const std::string& said) { return !says_failure(said); },
-                           [this] {
-                               return leftovers({"book", "out.csv", "target.csv"});
-                           }});
+                           [this] { return leftovers({"book", "out.csv", "target.csv"}); }});
     }
 }
 

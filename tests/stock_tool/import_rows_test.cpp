@@ -8,6 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include "records/book.h"
+#include "stock_tool/csv_reader.h"
+
 namespace bookshop::stock_tool {
 namespace {
 

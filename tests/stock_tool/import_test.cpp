@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -16,8 +19,11 @@
 
 #include "records/stock_lock.h"
 
+#include "records/book.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/named_row.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
@@ -232,9 +238,8 @@ TEST(ImportAdding, RowsFollowTheStockAsItIsUnderTheLockWhateverChangedWhileTheyW
         ScratchDir dir;
         write_bytes(dir / "book", change.before);
         ASSERT_EQ(::mkfifo((dir / "in.csv").c_str(), 0600), 0);
-        std::future<RunResult> run = std::async(std::launch::async, [&dir] {
-            return run_stock(dir.path(), {"import", "in.csv"});
-        });
+        std::future<RunResult> run = std::async(
+            std::launch::async, [&dir] { return run_stock(dir.path(), {"import", "in.csv"}); });
         // Open once the tool has looked at the stock and opened its input.
         const int input = ::open((dir / "in.csv").c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(input, 0);
@@ -362,7 +367,7 @@ TEST(ImportLocking, ReplaceReadsWithoutTheLockAndCommitsUnderIt) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "imported 1 record, replacing 2\n");
     EXPECT_EQ(read_bytes(dir / "book"), record_bytes("ab", "cd", 5));
-    struct stat status {};
+    struct stat status{};
     ASSERT_EQ(::stat((dir / "book").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0604u);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"book"});

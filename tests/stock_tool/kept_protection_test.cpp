@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "records/book.h"
 #include "records/title_removal.h"
 #include "tests/stock_tool/stock_command.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
@@ -101,10 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   book buffer;
                                   return remove_title(dir.string(), "x", buffer).error ? 1 : 0;
                               }},
-                      Rewrite{"Import", stock_of({kAnt}),
-                              [](const fs::path& dir) {
-                                  return run_tool(dir, {"import", "in.csv"});
-                              }},
+                      Rewrite{
+                          "Import", stock_of({kAnt}),
+                          [](const fs::path& dir) { return run_tool(dir, {"import", "in.csv"}); }},
                       Rewrite{"ImportReplace", stock_of({kAnt}),
                               [](const fs::path& dir) {
                                   return run_tool(dir, {"import", "--replace", "in.csv"});

@@ -8,19 +8,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "records/file_system.h"
 #include "stock_tool/edit.h"
 #include "stock_tool/export.h"
 #include "stock_tool/import.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/file_call_seam.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {

@@ -8,13 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/stock_tool/stock_command.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {

@@ -7,14 +7,18 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "records/file_system.h"
 #include "tests/stock_tool/change_cases.h"
+#include "tests/stock_tool/stock_command.h"
 #include "tests/support/power_cut.h"
+#include "tests/support/program_run.h"
 
 namespace bookshop::testing {
 namespace {

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "records/book.h"
+#include "stock_tool/csv_reader.h"
 #include "tests/support/named_row.h"
 
 namespace bookshop::stock_tool {

@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "records/book.h"
+#include "records/file_system.h"
 #include "records/title_removal.h"
 #include "stock_tool/import.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/file_call_seam.h"
+#include "tests/support/program_run.h"
+#include "tests/support/stock_bytes.h"
 
 namespace bookshop::testing {
 namespace {
@@ -103,11 +112,9 @@ class TwoStocksInOneFolder : public ::testing::TestWithParam<bool> {
 
 TEST_P(TwoStocksInOneFolder, ATillsDeleteAndAnImportIntoTheOtherStockEachKeepTheirOwn) {
     if (GetParam()) {
-        interleave(
-            dir.path(), [&] { delete_in_this_process(); }, [&] { import_by_the_tool(); });
+        interleave(dir.path(), [&] { delete_in_this_process(); }, [&] { import_by_the_tool(); });
     } else {
-        interleave(
-            dir.path(), [&] { import_in_this_process(); }, [&] { delete_by_the_program(); });
+        interleave(dir.path(), [&] { import_in_this_process(); }, [&] { delete_by_the_program(); });
     }
     EXPECT_EQ(read_bytes(dir / "book"), without(book_before, "x"));
     EXPECT_EQ(read_bytes(dir / "other"), stock_of({other_before, imported_records()}));

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <ios>
+
 #include "screen/console/console.h"
 #include "screen/console/keyboard.h"
 #include "screen/picture/presenter.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/console_text.h"
+#include "screen/surface/drawn_texts.h"
 #include "screen/surface/frame.h"
 #include "screen/trace/trace.h"
 #include "tests/support/screen_files.h"

@@ -10,9 +10,9 @@ namespace bookshop::testing {
 // Found for a test file's row types through `using testing::PrintTo;` in that file's
 // namespace; more constrained than GoogleTest's own, so it is the one chosen.
 template <typename Row>
-requires requires(const Row& row) {
-    { row.name } -> std::convertible_to<std::string_view>;
-}
+    requires requires(const Row& row) {
+        { row.name } -> std::convertible_to<std::string_view>;
+    }
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }

@@ -22,11 +22,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -77,7 +80,7 @@ struct FolderImage {
     static FolderImage of(const std::filesystem::path& folder) {
         FolderImage image;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            struct stat status {};
+            struct stat status{};
             if (::lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
                 continue;
             }
@@ -176,7 +179,7 @@ class PowerCutModel {
     // the model ends.
     explicit PowerCutModel(std::filesystem::path folder)
         : folder_(std::move(folder)), durable_(FolderImage::of(folder_)) {
-        struct stat status {};
+        struct stat status{};
         ::stat(folder_.c_str(), &status);
         folder_key_ = {status.st_dev, status.st_ino};
         FileCalls& calls = file_calls();
@@ -230,7 +233,7 @@ class PowerCutModel {
 
   private:
     int noted(int fd, int result) {
-        struct stat status {};
+        struct stat status{};
         if (result != 0 || ::fstat(fd, &status) != 0) {
             return result;
         }

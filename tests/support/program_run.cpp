@@ -12,13 +12,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "tests/support/trace_reading.h"
 
@@ -142,7 +148,7 @@ const std::string& runnable_by_anyone(const std::string& binary) {
 }  // namespace
 
 std::string cannot_run_as(const RunAs& user, const std::filesystem::path& dir) {
-    const std::string& program = runnable_by_anyone(BOOKSHOP_BINARY);
+    const std::string program = runnable_by_anyone(BOOKSHOP_BINARY);
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");

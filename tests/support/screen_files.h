@@ -5,8 +5,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
 
 #include "app/door_files.h"
 #include "records/file_system.h"

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "screen/display/display.h"
+#include "screen/picture/image.h"
 #include "screen/surface/program_end.h"
 
 namespace bookshop::testing {
