@@ -27,6 +27,9 @@ struct Screen {
           console(text, display, presenter, trace),
           keyboard(text, display, presenter, trace) {
         graphics.call_before_clear([this] { presenter.show_before_clear(); });
+        // Drawing is rasterised only where someone looks: at a picture the presenter makes.
+        graphics.defer_drawing();
+        presenter.finish_frame_with([this] { graphics.finish_drawing(); });
         if (presenter.reads_text()) {
             drawn_texts.keep();
         }

@@ -12,7 +12,7 @@ namespace bookshop {
 
 void Presenter::show_before_clear() {
     if (display_.visible()) {
-        display_.present(compose(frame_, text_));
+        display_.present(composed());
         showing_before_clear_ = true;
     }
 }
@@ -28,7 +28,7 @@ void Presenter::show_for_delay(int milliseconds) {
 void Presenter::show() {
     showing_before_clear_ = false;
     if (display_.visible()) {
-        display_.present(compose(frame_, text_));
+        display_.present(composed());
     }
 }
 
@@ -47,13 +47,20 @@ void Presenter::show_for_input(InputAsk ask) {
     if (!display_.visible() && !capture_.wants_numbered()) {
         return;
     }
-    const Image image = compose(frame_, text_);
+    const Image image = composed();
     if (display_.visible()) {
         display_.present(image);
     }
     if (capture_.wants_numbered()) {
         capture_.save_numbered(image);
     }
+}
+
+Image Presenter::composed() {
+    if (finish_frame_) {
+        finish_frame_();
+    }
+    return compose(frame_, text_);
 }
 
 }  // namespace bookshop

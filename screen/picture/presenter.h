@@ -2,6 +2,9 @@
 // key's echo and just before the screen is cleared.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "screen/picture/compose.h"
 #include "screen/picture/image.h"
 #include "screen/picture/picture_output.h"
@@ -33,18 +36,28 @@ class Presenter : public Presentation {
     // Before a key or a line is read: also the numbered PNG, and the screen's text where it
     // is read.
     void show_for_input(InputAsk ask) override;
-    Image image() const { return compose(frame_, text_); }
+    // The screen as it is now, for the final screenshot.
+    Image image() { return composed(); }
+
+    // Runs before every picture is composed, so that the frame holds all that was drawn:
+    // the screen's graphics rasterise there what they kept (Graphics::defer_drawing).
+    void finish_frame_with(std::function<void()> finish_frame) {
+        finish_frame_ = std::move(finish_frame);
+    }
 
     // Delays shorter than this are an animation's frames (10 a second or faster).
     static constexpr int kLongestFrameMs = 100;
 
   private:
+    Image composed();
+
     const Frame& frame_;
     const ConsoleText& text_;
     const DrawnTexts& drawn_;
     PictureOutput& display_;
     ScreenCapture& capture_;
     bool showing_before_clear_ = false;
+    std::function<void()> finish_frame_;
 };
 
 }  // namespace bookshop
