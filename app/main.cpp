@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,25 +82,39 @@ int main(int argc, char** argv) {
         CaptureSettings{setting("BOOKSHOP_SCREENSHOT"), setting("BOOKSHOP_SCREENS"),
                         setting("BOOKSHOP_SCREEN_TEXTS")},
         files);
-    auto display = make_display(kind, setting("BOOKSHOP_PICTURES_DIR").value_or(""), files);
+    const DisplaySettings display_settings{
+        setting("BOOKSHOP_PICTURES_DIR").value_or(""),
+        TerminalSettings{setting("TERM").value_or(""), setting("NO_COLOR").has_value()}};
+    std::string refusal;
+    const std::unique_ptr<Display> display = make_display(kind, display_settings, files, refusal);
+    if (!display) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return kExitCannotWork;
+    }
     Screen screen(*display, trace, capture, setting("BOOKSHOP_FONT_DIR"));
 
     // A broken installation (a packaged font missing, met when it is first drawn with): say
     // what, instead of a crash.
     const auto broken_installation = [](const std::exception& failure) {
-        std::fprintf(stderr, "bookshop: %s\n", escape_for_terminal(failure.what()).c_str());
-        return kExitCannotWork;
+        return "bookshop: " + escape_for_terminal(failure.what());
     };
     ProgramExitStatus status = kExitDone;
+    std::string last_words;
     try {
         run_program(screen);
     } catch (const ProgramEnd& end) {
         status = end.status;
         if (status == kExitNoScreen) {
-            std::fprintf(stderr, "%s\n", no_display_message().c_str());
+            last_words = no_display_message();
         }
     } catch (const std::exception& failure) {
-        status = broken_installation(failure);
+        last_words = broken_installation(failure);
+        status = kExitCannotWork;
+    }
+    // Closed first, so that a terminal shows what is said after its screen.
+    display->close();
+    if (!last_words.empty()) {
+        std::fprintf(stderr, "%s\n", last_words.c_str());
     }
     if (capture.wants_final()) {
         // The screen's last drawing may be rasterised only now, with the fonts it needs.
@@ -108,11 +123,11 @@ int main(int argc, char** argv) {
         } catch (const std::exception& failure) {
             // Said once, when the run has met the same missing font already.
             if (status != kExitCannotWork) {
-                status = broken_installation(failure);
+                std::fprintf(stderr, "%s\n", broken_installation(failure).c_str());
+                status = kExitCannotWork;
             }
         }
     }
-    display->close();
     std::fflush(stdout);
     return status;
 }

@@ -107,6 +107,9 @@ void Graphics::clearviewport() {
     if (drawn_ != nullptr) {
         drawn_->clear();
     }
+    if (borders_ != nullptr) {
+        borders_->clear();
+    }
 }
 
 void Graphics::setbkcolor(int colour) {
@@ -139,6 +142,9 @@ void Graphics::setfillstyle(int pattern, int colour) {
 void Graphics::rectangle(int left, int top, int right, int bottom) {
     trace_.record("rectangle", {left, top, right, bottom});
     require_screen();
+    if (borders_ != nullptr) {
+        borders_->add(DrawnBorder{left, top, right, bottom, colour()});
+    }
     // The horizontal sides reach past the corners by the line's half width, so that
     // thick corners are square.
     const int reach = (state_.line_thickness - 1) / 2;
@@ -176,10 +182,24 @@ void Graphics::settextstyle(int font, int direction, int size) {
 void Graphics::outtextxy(int x, int y, std::string_view text) {
     trace_.record("outtextxy", {x, y, text});
     require_screen();
-    if (drawn_ != nullptr) {
-        drawn_->add(x, y, text);
+    if (drawn_ != nullptr && drawn_->kept()) {
+        drawn_->add(drawn_text(x, y, text));
     }
     draw(TextDrawing{x, y, std::string(text), state_.font, state_.text_size, colour()});
+}
+
+DrawnText Graphics::drawn_text(int x, int y, std::string_view text) {
+    DrawnText drawn{x, y, std::string(text), colour()};
+    if (drawn_->extents_kept()) {
+        // As the text is rasterised: a missing font file is the bitmap font at size 1.
+        const StrokedFont* font =
+            state_.font == 0 ? nullptr : fonts_.find(state_.font, font_directories_);
+        const int bitmap_size = state_.font == 0 ? state_.text_size : 1;
+        drawn.width = font != nullptr ? font->width(text, state_.text_size)
+                                      : static_cast<int>(text.size()) * 8 * bitmap_size;
+        drawn.height = font != nullptr ? font->height(state_.text_size) : 8 * bitmap_size;
+    }
+    return drawn;
 }
 
 void Graphics::finish_drawing() {

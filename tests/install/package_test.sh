@@ -30,7 +30,7 @@ has() {
     done
 }
 has Depends "$(field Depends)" hershey-fonts-data console-setup-linux sensible-utils \
-    libsdl2-2.0-0 libpng16-16 libhersheyfont0 libc6
+    libsdl2-2.0-0 libpng16-16 libhersheyfont0 libtinfo6 libc6
 has Recommends "$(field Recommends)" bash-completion xdg-user-dirs
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' |
