@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +92,8 @@ FileCalls make_system_calls() {
     calls.get_flags = [](int fd) { return ::fcntl(fd, F_GETFL); };
     calls.set_flags = [](int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); };
     calls.dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
+    calls.flock = [](int fd, int operation) { return ::flock(fd, operation); };
+    calls.fstatfs = [](int fd, struct statfs* status) { return ::fstatfs(fd, status); };
     calls.readdir = list_names;
     calls.close = [](int fd) { return ::close(fd); };
     calls.fork = [] { return ::fork(); };
@@ -402,8 +406,8 @@ std::error_code name_unnamed_file(int fd, const std::string& path) {
 
 namespace {
 
-flock whole_file(short type) {
-    flock whole{};
+struct flock whole_file(short type) {
+    struct flock whole{};
     whole.l_type = type;
     whole.l_whence = SEEK_SET;
     whole.l_start = 0;
@@ -414,25 +418,25 @@ flock whole_file(short type) {
 }  // namespace
 
 std::error_code lock_whole_file(int fd) {
-    const flock whole = whole_file(F_WRLCK);
+    const struct flock whole = whole_file(F_WRLCK);
     return made([&] { return file_calls().lock(fd, &whole); });
 }
 
 std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken) {
-    const flock whole = whole_file(for_reading ? F_RDLCK : F_WRLCK);
+    const struct flock whole = whole_file(for_reading ? F_RDLCK : F_WRLCK);
     taken = retried([&] { return file_calls().try_lock(fd, &whole); }) == 0;
     return taken || errno == EAGAIN || errno == EACCES ? std::error_code{} : errno_code();
 }
 
 // F_OFD_SETLK, as try_lock makes it: giving a lock back never waits.
 std::error_code unlock_whole_file(int fd) {
-    const flock whole = whole_file(F_UNLCK);
+    const struct flock whole = whole_file(F_UNLCK);
     return made([&] { return file_calls().try_lock(fd, &whole); });
 }
 
 std::error_code lock_holder(int fd, pid_t& holder) {
     holder = 0;
-    flock asked = whole_file(F_WRLCK);
+    struct flock asked = whole_file(F_WRLCK);
     if (const std::error_code error = made([&] { return file_calls().get_lock(fd, &asked); })) {
         return error;
     }
@@ -449,6 +453,40 @@ std::error_code lock_holder(int fd, pid_t& holder) {
         return error;
     }
     return holder_in_lock_list(status.st_dev, status.st_ino, holder);
+}
+
+std::error_code try_flock_whole_file(int fd, bool& taken) {
+    taken = retried([&] { return file_calls().flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+    return taken || errno == EWOULDBLOCK ? std::error_code{} : errno_code();
+}
+
+std::error_code flock_whole_file(int fd) {
+    return made([&] { return file_calls().flock(fd, LOCK_EX); });
+}
+
+std::error_code unflock_whole_file(int fd) {
+    return made([&] { return file_calls().flock(fd, LOCK_UN); });
+}
+
+std::error_code flock_holder(int fd, pid_t& holder) {
+    holder = 0;
+    struct stat status{};
+    if (const std::error_code error = file_status(fd, status)) {
+        return error;
+    }
+    return holder_in_lock_list(status.st_dev, status.st_ino, holder);
+}
+
+std::error_code locks_stay_on_this_machine(int fd, bool& local) {
+    // FUSE_SUPER_MAGIC, from linux/magic.h.
+    constexpr decltype(statfs::f_type) kFuse = 0x65735546;
+    struct statfs status{};
+    local = false;
+    if (const std::error_code error = made([&] { return file_calls().fstatfs(fd, &status); })) {
+        return error;
+    }
+    local = status.f_type == kFuse;
+    return {};
 }
 
 std::error_code start_process(pid_t& child) {

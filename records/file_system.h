@@ -27,6 +27,7 @@
 #include <vector>
 
 struct flock;
+struct statfs;
 
 namespace bookshop {
 
@@ -141,6 +142,21 @@ pid_t this_process();
 // it does not, or when no lock keeps it out.
 [[nodiscard]] std::error_code lock_holder(int fd, pid_t& holder);
 
+// The BSD lock (flock) on open file `fd`, which programs other than these take (a backup
+// script's flock(1)): exclusive, of the open file description, as the lock above is.
+// Without waiting (`taken` false when another holds it), or waiting; and given back.
+[[nodiscard]] std::error_code try_flock_whole_file(int fd, bool& taken);
+[[nodiscard]] std::error_code flock_whole_file(int fd);
+[[nodiscard]] std::error_code unflock_whole_file(int fd);
+// The process that holds a lock on `fd`'s file, where /proc/locks names one (for a BSD lock,
+// which no fcntl call names); 0 when it does not.
+[[nodiscard]] std::error_code flock_holder(int fd, pid_t& holder);
+
+// Whether the file system that `fd` lies on keeps its file locks on this machine, out of
+// sight of other machines that share its files: a FUSE file system (sshfs and the like),
+// whose locks the kernel keeps itself unless the file system's own program takes them on.
+[[nodiscard]] std::error_code locks_stay_on_this_machine(int fd, bool& local);
+
 // --- The stock in the browser's storage ---------------------------------------------------
 //
 // On Linux the stock lives in its files alone: these do nothing. In the browser the program's
@@ -196,7 +212,8 @@ enum class Failing : std::uint8_t { can_fail, never_fails };
 // rename_without_replacing (renameat2 with RENAME_NOREPLACE), access (faccessat with
 // AT_EACCESS), copy_access_list (libacl's acl_get_file, then acl_set_fd), copy_attributes
 // (libattr's attr_copy_fd), lock, try_lock and get_lock (fcntl's F_OFD_SETLKW, F_OFD_SETLK,
-// which also gives a lock back, and F_OFD_GETLK: who holds one), get_flags, set_flags and dup
+// which also gives a lock back, and F_OFD_GETLK: who holds one), flock (the BSD lock: taken,
+// tried, let go), fstatfs (the file system a file lies on), get_flags, set_flags and dup
 // (fcntl's F_GETFL, F_SETFL and F_DUPFD_CLOEXEC), readdir (opendir, readdir and closedir: a
 // folder's names), exec (execv, in the child) and wait (waitpid).
 #define BOOKSHOP_FILE_CALLS(ROW)                                                              \
@@ -232,6 +249,8 @@ enum class Failing : std::uint8_t { can_fail, never_fails };
     ROW(lock, can_fail, int(int fd, const struct flock* lock))                                \
     ROW(try_lock, can_fail, int(int fd, const struct flock* lock))                            \
     ROW(get_lock, can_fail, int(int fd, struct flock* lock))                                  \
+    ROW(flock, can_fail, int(int fd, int operation))                                          \
+    ROW(fstatfs, can_fail, int(int fd, struct statfs* status))                                \
     ROW(get_flags, can_fail, int(int fd))                                                     \
     ROW(set_flags, can_fail, int(int fd, int flags))                                          \
     ROW(dup, can_fail, int(int fd))                                                           \

@@ -224,6 +224,16 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
              pid_t holder = 0;
              return lock_holder(fd, holder);
          }},
+        {FileCall::flock,
+         [&] {
+             bool taken = false;
+             return try_flock_whole_file(fd, taken);
+         }},
+        {FileCall::fstatfs,
+         [&] {
+             bool local = false;
+             return locks_stay_on_this_machine(fd, local);
+         }},
         {FileCall::get_flags, [&] { return refuse_unless_regular(fd); }},
         {FileCall::set_flags, [&] { return refuse_unless_regular(fd); }},
         {FileCall::dup,

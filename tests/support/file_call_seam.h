@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -179,6 +180,20 @@ class ScopedSeam {
   private:
     ScopedCalls kept_;
 };
+
+// Whether `fd` is open on a file whose name (the last part of its path) is `name`, as the
+// system tells (/proc/self/fd): for a seam that fails one file's calls and not another's.
+inline bool descriptor_names(int fd, std::string_view name) {
+    std::string target(4096, '\0');
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target.data(), target.size());
+    if (length <= 0) {
+        return false;
+    }
+    target.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = target.rfind('/');
+    return target.substr(slash == std::string::npos ? 0 : slash + 1) == name;
+}
 
 // The calls that put bytes into a file, that wait for the disk, and that read.
 inline bool is_write(FileCall call) {
