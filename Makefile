@@ -53,11 +53,17 @@ run: build
 # in Chromium, with the npm packages of tests/web (none of them downloads a browser).
 test: build web tests/web/node_modules
 	scripts/lint build $(JOBS)
-	cd build && JOBS=$(JOBS) ctest --output-on-failure -j $(JOBS)
+	$(call run_tests,build)
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOOKSHOP_SANITIZE=ON $(WERROR_SETTING) \
 		$(EVERY_PART) -DBOOKSHOP_BENCHMARKS=OFF
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	$(call run_tests,build-sanitize)
+
+# CTest in build directory $(1), then how many tests it skipped and why (scripts/skipped-tests),
+# whether or not they all passed; CTest's status is the run's.
+run_tests = cd $(1) || exit; status=0; JOBS=$(JOBS) ctest --output-on-failure -j $(JOBS) \
+	--output-junit Testing/results.xml || status=$$?; \
+	../scripts/skipped-tests Testing/results.xml "make test ($(1))"; exit $$status
 
 # The power-cut tests on real file systems (tests/block_recorder/, as root where loop devices
 # and FUSE exist) with every state each recording allows, where make test tries a bounded
