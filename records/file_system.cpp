@@ -55,6 +55,7 @@ FileCalls make_system_calls() {
     calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
     calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
     calls.unlink = [](const char* path) { return ::unlink(path); };
+    calls.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
     calls.fstat = [](int fd, struct stat* status) { return ::fstat(fd, status); };
     calls.lstat = [](const char* path, struct stat* status) { return ::lstat(path, status); };
     calls.stat = [](const char* path, struct stat* status) { return ::stat(path, status); };
@@ -86,6 +87,8 @@ FileCalls make_system_calls() {
     calls.fchmod = [](int fd, mode_t mode) { return ::fchmod(fd, mode); };
     calls.fchown = [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); };
     calls.geteuid = [] { return ::geteuid(); };
+    calls.getpid = [] { return ::getpid(); };
+    calls.umask = [](mode_t mask) { return ::umask(mask); };
     calls.get_flags = [](int fd) { return ::fcntl(fd, F_GETFL); };
     calls.set_flags = [](int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); };
     calls.dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
@@ -118,6 +121,20 @@ std::error_code made(Call call) {
 }
 
 }  // namespace
+
+namespace {
+
+thread_local bool off_path = false;
+
+}  // namespace
+
+void mark_calls_off_path() {
+    off_path = true;
+}
+
+bool calls_are_off_path() {
+    return off_path;
+}
 
 const FileCalls& system_file_calls() {
     static const FileCalls calls = make_system_calls();
@@ -342,6 +359,10 @@ std::error_code remove_file(const std::string& path) {
     return made([&] { return file_calls().unlink(path.c_str()); });
 }
 
+std::error_code make_folder(const std::string& path, mode_t mode) {
+    return made([&] { return file_calls().mkdir(path.c_str(), mode); });
+}
+
 std::error_code change_owner(int fd, uid_t owner, gid_t group) {
     return made([&] { return file_calls().fchown(fd, owner, group); });
 }
@@ -350,8 +371,13 @@ std::error_code change_mode(int fd, mode_t mode) {
     return made([&] { return file_calls().fchmod(fd, mode); });
 }
 
+// geteuid and getpid cannot fail: nothing to retry or report.
 uid_t acting_user() {
     return file_calls().geteuid();
+}
+
+pid_t this_process() {
+    return file_calls().getpid();
 }
 
 std::error_code copy_access_list(const std::string& from, int to) {
@@ -364,8 +390,8 @@ std::error_code copy_extended_attributes(int from, int to) {
 
 mode_t new_file_mode() {
     // The umask can only be read by setting it: set back at once.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    const mode_t mask = file_calls().umask(0);
+    file_calls().umask(mask);
     return 0666 & ~mask;
 }
 

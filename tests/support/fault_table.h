@@ -1,16 +1,16 @@
 // Every call of one operation made to fail in turn, through the door's table of calls: run
 // once to count its calls, then again for each call N with the Nth failing (EIO for every
-// call; ENOSPC and EDQUOT for writes; EINTR for every call the door retries, and a short
-// transfer for reads and writes, both of which must change nothing of the outcome), each
-// fault twice: once alone (transient), and once with EIO at every call after it
+// call; ENOSPC and EDQUOT for writes; EINTR for every call the door retries, which is all but
+// close, and a short transfer for reads and writes, both of which must change nothing of the
+// outcome), each fault twice: once alone (transient), and once with EIO at every call after it
 // (persistent: a disk gone bad, a file system turned read-only; the standard streams, a
-// terminal or pipes, go on), so that every step that puts things back meets a failure of
-// its own. Each run must end in exactly one of four
-// outcomes: the file as before and a message saying that nothing changed; the change
-// complete and nothing said against it; the change complete and a message that it is not
-// yet safe on disk; a message that says what is left, and the file holding that. The next
-// run of the change then leaves no file behind, and a failure that passes leaves none itself.
-// Every operation runs so with unnamed new files and with named ones.
+// terminal or pipes, go on), so that every step that puts things back meets a failure of its
+// own. geteuid, getpid and umask cannot fail, so they get no fault. Each run must end in
+// exactly one of four outcomes: the file as before and a message saying that nothing changed;
+// the change complete and nothing said against it; the change complete and a message that it
+// is not yet safe on disk; a message that says what is left, and the file holding that. The
+// next run of the change then leaves no file behind, and a failure that passes leaves none
+// itself. Every operation runs so with unnamed new files and with named ones.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -68,6 +68,9 @@ enum class FaultSpan {
 };
 
 inline std::vector<CallFault> faults_for(FileCall call) {
+    if (!file_call_can_fail(call)) {
+        return {};
+    }
     std::vector<CallFault> faults = {{EIO, SIZE_MAX, false, "EIO"}};
     if (is_write(call)) {
         faults.push_back({ENOSPC, SIZE_MAX, false, "ENOSPC"});
