@@ -73,10 +73,12 @@ int main(int argc, char** argv) {
 
     DoorFiles files;
     Trace trace;
-    if (auto path = setting("BOOKSHOP_TRACE"); path && !trace.open(files, *path)) {
-        std::fprintf(stderr, "bookshop: cannot write the trace file %s\n",
-                     quoted_name(*path).c_str());
-        return kExitCannotWork;
+    if (auto path = setting("BOOKSHOP_TRACE")) {
+        if (const std::error_code error = trace.open(files, *path)) {
+            std::fprintf(stderr, "bookshop: cannot write the trace file %s: %s\n",
+                         quoted_name(*path).c_str(), escape_for_terminal(error.message()).c_str());
+            return kExitCannotWork;
+        }
     }
     ScreenCapture capture(
         CaptureSettings{setting("BOOKSHOP_SCREENSHOT"), setting("BOOKSHOP_SCREENS"),

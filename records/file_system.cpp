@@ -179,6 +179,10 @@ std::error_code refuse_unless_regular(int fd) {
         return StockErrc::not_a_regular_file;
     }
     // Reads and writes of a regular file never wait: the flag has done its work.
+    return clear_nonblocking(fd);
+}
+
+std::error_code clear_nonblocking(int fd) {
     const int flags = retried([&] { return file_calls().get_flags(fd); });
     if (flags < 0) {
         return errno_code();

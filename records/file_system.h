@@ -44,6 +44,9 @@ namespace bookshop {
 // Refuses what is not a regular file (a FIFO, a device), then clears O_NONBLOCK: for a
 // descriptor opened with it, so that opening a FIFO never waits.
 [[nodiscard]] std::error_code refuse_unless_regular(int fd);
+// Clears O_NONBLOCK of a descriptor opened with it (so that the open never waited for a
+// FIFO's reader): its reads and writes then wait as a pipe's or a terminal's do.
+[[nodiscard]] std::error_code clear_nonblocking(int fd);
 
 // --- Reading and writing -------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "records/file_system.h"
+#include "records/planted_names.h"
 #include "records/stock_errors.h"
 
 namespace bookshop {
@@ -14,22 +15,6 @@ namespace {
 
 // Symbolic links followed before giving up, as the kernel does.
 constexpr int kMostLinks = 40;
-
-// A link in a folder that anyone may write into and only owners may remove from is followed
-// only when it is this user's or the folder owner's, as the kernel's protected-symlinks rule
-// has it, whatever this machine's setting: anyone else's may be a trap.
-StockError refuse_planted(const std::string& link_path, const struct stat& link) {
-    struct stat folder{};
-    if (const std::error_code error = followed_status(folder_of(link_path), folder)) {
-        return {StockStep::finding_target, error};
-    }
-    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-    if ((folder.st_mode & kShared) == kShared && link.st_uid != acting_user() &&
-        link.st_uid != folder.st_uid) {
-        return {StockStep::finding_target, StockErrc::planted_link};
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -77,8 +62,8 @@ StockError follow_links(const std::string& path, std::string& final_path) {
             final_path = current;
             return {};
         }
-        if (StockError refusal = refuse_planted(current, status)) {
-            return refusal;
+        if (const std::error_code refusal = refuse_planted(current, status)) {
+            return {StockStep::finding_target, refusal};
         }
         std::string link;
         if (const std::error_code error = read_link(current, link)) {

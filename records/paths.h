@@ -13,7 +13,7 @@ namespace bookshop {
 // The file that `path` leads to through symbolic links (`path` itself when it is none). The
 // last one may not exist yet. The result is in `final_path`. A link in a world-writable
 // sticky folder that is neither this user's nor the folder owner's is refused
-// (StockErrc::planted_link), as the kernel's protected-symlinks rule would, on any machine;
+// (StockErrc::planted_link, records/planted_names.h), on any machine;
 // every open of the stock or of a file the tool writes comes here first, then opens the
 // final path without following links, so that no link put there since is followed either.
 [[nodiscard]] StockError follow_links(const std::string& path, std::string& final_path);

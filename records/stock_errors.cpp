@@ -32,6 +32,17 @@ class StockCategory final : public std::error_category {
             case StockErrc::planted_link:
                 return "another user's symbolic link in a world-writable sticky folder, not "
                        "followed (the protected-symlinks rule)";
+            case StockErrc::planted_file:
+                return "another user's file in a world-writable sticky folder, not written over "
+                       "(the protected-regular rule)";
+            case StockErrc::planted_fifo:
+                return "another user's FIFO in a world-writable sticky folder, not written into "
+                       "(the protected-fifos rule)";
+            case StockErrc::planted_folder:
+                return "another user's folder in a world-writable sticky folder, not written "
+                       "into";
+            case StockErrc::unread_fifo:
+                return "a FIFO that nobody reads, not waited for";
         }
         return "unknown stock error";
     }

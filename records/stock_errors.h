@@ -32,6 +32,13 @@ enum class StockErrc : std::uint8_t {
     // the system's temporary folder is), of neither this user nor the folder's owner: another
     // user may have planted it to lead this program into a file of theirs or of this user.
     planted_link,
+    // A regular file, a FIFO or a folder of such another user in such a folder, named as an
+    // output: it may have been put there to be given this user's data (records/planted_names.h).
+    planted_file,
+    planted_fifo,
+    planted_folder,
+    // A FIFO named as an output that nobody has open to read: opened, it would wait for one.
+    unread_fifo,
 };
 
 const std::error_category& stock_category();

@@ -29,6 +29,7 @@
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"
+#include "screen/text/terminal_text.h"
 
 namespace bookshop {
 
@@ -362,8 +363,14 @@ void WindowDisplaySdl::save_screenshot() const {
     }
     std::string folder;
     if (!screenshot_folder_.empty()) {
-        // Made when first needed; when it cannot be, the failed save says so.
-        static_cast<void>(files_.make_folders(screenshot_folder_));
+        // Made when first needed. Nothing is saved into a folder that cannot be made, or that
+        // another user may have put there (FileAccess::make_folders).
+        if (const std::error_code error = files_.make_folders(screenshot_folder_)) {
+            std::fprintf(stderr, "bookshop: cannot save screenshot in %s: %s\n",
+                         quoted_name(screenshot_folder_).c_str(),
+                         escape_for_terminal(error.message()).c_str());
+            return;
+        }
         folder = screenshot_folder_ + "/";
     }
     for (int number = 1; number <= kLastScreenshotNumber; ++number) {

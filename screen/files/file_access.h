@@ -14,7 +14,10 @@ namespace bookshop {
 
 // What may stand at the name of a file opened to be written.
 enum class Creation : std::uint8_t {
-    replacing,  // a file there is emptied and written (the settings' named outputs)
+    replacing,  // a file there is emptied and written, a FIFO or a device written into (the
+                // settings' named outputs), but never what another user may have put there
+                // for it in a folder that anyone may write into, as /tmp is; a FIFO that
+                // nobody reads is refused, never waited for
     new_only,   // fails with EEXIST when the name is taken, a link included: nobody's file
                 // is ever written over (the screenshots a window numbers itself)
 };
@@ -35,7 +38,9 @@ class FileAccess {
     // Closes `fd` and sets it to -1.
     [[nodiscard]] virtual std::error_code close(int& fd) = 0;
     [[nodiscard]] virtual std::error_code remove(const std::string& path) = 0;
-    // Makes the folder `path` and every folder above it that is missing.
+    // Makes the folder `path` and every folder above it that is missing. One that is there
+    // already is refused where another user may have put it there (or a link to it) for this
+    // program's files, as `replacing` refuses a file.
     [[nodiscard]] virtual std::error_code make_folders(const std::string& path) = 0;
 
     // The whole of `bytes` as the file `path`: opened, written and closed, the first failure

@@ -15,6 +15,34 @@
 
 namespace bookshop {
 
+namespace {
+
+void say_screenshot_not_saved(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "bookshop: cannot save screenshot %s: %s\n", quoted_name(path).c_str(),
+                 escape_for_terminal(reason).c_str());
+}
+
+// DIR/0001.EXTENSION, DIR/0002.EXTENSION, ... counted by `count`.
+std::string next_numbered_path(const std::string& dir, int& count, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d.%s", ++count, extension);
+    return dir + name;
+}
+
+// The numbered files' folder `dir`, made on first use and again at each save until it is
+// there (`made`). A folder that cannot be made, or that another user may have put there
+// (FileAccess::make_folders), fails the save: nothing is written into it.
+std::error_code make_folder_once(FileAccess& files, const std::string& dir, bool& made) {
+    if (made) {
+        return {};
+    }
+    const std::error_code error = files.make_folders(dir);
+    made = !error;
+    return error;
+}
+
+}  // namespace
+
 std::error_code save_screenshot(FileAccess& files, const std::string& path, Creation creation,
                                 const Image& image) {
     std::vector<std::uint8_t> png;
@@ -28,34 +56,22 @@ std::error_code save_screenshot(FileAccess& files, const std::string& path, Crea
     }
     // A name taken is the caller's to go on from (the window's next number).
     if (error && error != std::errc::file_exists) {
-        std::fprintf(stderr, "bookshop: cannot save screenshot %s: %s\n", quoted_name(path).c_str(),
-                     escape_for_terminal(reason).c_str());
+        say_screenshot_not_saved(path, reason);
     }
     return error;
 }
 
-namespace {
-
-// DIR/0001.EXTENSION, DIR/0002.EXTENSION, ... counted by `count`.
-std::string next_numbered_path(FileAccess& files, const std::string& dir, int& count,
-                               const char* extension) {
-    if (count++ == 0) {
-        // Made on first use; if it cannot be, the failed save says so.
-        static_cast<void>(files.make_folders(dir));
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "/%04d.%s", count, extension);
-    return dir + name;
-}
-
-}  // namespace
-
 void ScreenCapture::save_numbered(const Image& image) {
-    if (settings_.screens_dir) {
-        static_cast<void>(save_screenshot(
-            *files_, next_numbered_path(*files_, *settings_.screens_dir, saved_count_, "png"),
-            Creation::replacing, image));
+    if (!settings_.screens_dir) {
+        return;
     }
+    const std::string path = next_numbered_path(*settings_.screens_dir, saved_count_, "png");
+    if (const std::error_code error =
+            make_folder_once(*files_, *settings_.screens_dir, screens_folder_made_)) {
+        say_screenshot_not_saved(path, error.message());
+        return;
+    }
+    static_cast<void>(save_screenshot(*files_, path, Creation::replacing, image));
 }
 
 void ScreenCapture::save_numbered_text(std::string_view text) {
@@ -63,12 +79,17 @@ void ScreenCapture::save_numbered_text(std::string_view text) {
         return;
     }
     const std::string path =
-        next_numbered_path(*files_, *settings_.screen_texts_dir, saved_text_count_, "txt");
-    if (const std::error_code error =
+        next_numbered_path(*settings_.screen_texts_dir, saved_text_count_, "txt");
+    std::error_code error =
+        make_folder_once(*files_, *settings_.screen_texts_dir, texts_folder_made_);
+    if (!error) {
+        error =
             files_->write_file(path, Creation::replacing,
-                               {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
+                               {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    }
+    if (error) {
         std::fprintf(stderr, "bookshop: cannot save the screen's text %s: %s\n",
-                     quoted_name(path).c_str(), error.message().c_str());
+                     quoted_name(path).c_str(), escape_for_terminal(error.message()).c_str());
     }
 }
 

@@ -33,7 +33,8 @@ class ScreenCapture {
     bool wants_final() const { return settings_.final_screenshot.has_value(); }
     bool wants_numbered_text() const { return settings_.screen_texts_dir.has_value(); }
 
-    // DIR/0001.png, DIR/0002.png, ... in order; a failure is written to standard error.
+    // DIR/0001.png, DIR/0002.png, ... in order, DIR made when missing; a failure is written to
+    // standard error.
     void save_numbered(const Image& image);
     void save_final(const Image& image);
     // The screen's text, DIR/0001.txt, DIR/0002.txt, ... at the same waits as the numbered
@@ -45,6 +46,8 @@ class ScreenCapture {
     FileAccess* files_ = nullptr;
     int saved_count_ = 0;
     int saved_text_count_ = 0;
+    bool screens_folder_made_ = false;
+    bool texts_folder_made_ = false;
 };
 
 }  // namespace bookshop

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "screen/files/file_access.h"
@@ -64,10 +65,10 @@ void Trace::close() {
     }
 }
 
-bool Trace::open(FileAccess& files, const std::string& path) {
+std::error_code Trace::open(FileAccess& files, const std::string& path) {
     close();
     files_ = &files;
-    return !files.open_to_write(path, Creation::replacing, fd_);
+    return files.open_to_write(path, Creation::replacing, fd_);
 }
 
 void Trace::write_line(std::string_view operation, std::initializer_list<TraceArg> args) {

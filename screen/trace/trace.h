@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 
 #include "screen/files/file_access.h"
@@ -42,9 +43,9 @@ class Trace {
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
-    // Opens (empties) the trace file through `files`, which must outlive the trace; false
-    // when it cannot be written.
-    [[nodiscard]] bool open(FileAccess& files, const std::string& path);
+    // Opens (empties) the trace file through `files`, which must outlive the trace; why it
+    // cannot be written, if it cannot.
+    [[nodiscard]] std::error_code open(FileAccess& files, const std::string& path);
 
     // Inline so that, with tracing off, a call costs one test and no line is formatted.
     void record(std::string_view operation, std::initializer_list<TraceArg> args = {}) {

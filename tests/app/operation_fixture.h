@@ -41,7 +41,7 @@ class OperationFixture : public ::testing::Test {
     OperationFixture() : display(events), screen(display, trace, capture, std::nullopt) {
         old_directory_ = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
-        EXPECT_TRUE(trace.open(unseamed_files, (dir / "trace.txt").string()));
+        EXPECT_FALSE(trace.open(unseamed_files, (dir / "trace.txt").string()));
         std::int16_t driver = 0;
         std::int16_t mode = 0;
         screen.graphics.initgraph(&driver, &mode, "\\tc\\bgi");

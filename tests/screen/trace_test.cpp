@@ -8,6 +8,7 @@
 #include <ios>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 #include "tests/support/program_run.h"
 #include "tests/support/screen_files.h"
@@ -53,7 +54,7 @@ TEST(QuoteC, EscapesAsCWouldReadItBack) {
 TEST(Trace, WritesOneLinePerOperationAndFlushesEachAtOnce) {
     testing::ScratchDir dir;
     Trace trace;
-    ASSERT_TRUE(trace.open(testing::door_files(), (dir / "trace").string()));
+    ASSERT_FALSE(trace.open(testing::door_files(), (dir / "trace").string()));
     trace.record("initgraph", {"\\tc\\bgi"});
     trace.record("fflush");
     trace.record("rectangle", {10, 10, 630, 470});
@@ -78,12 +79,12 @@ TEST(Trace, OpeningTruncatesAnOldTrace) {
     testing::ScratchDir dir;
     {
         Trace first;
-        ASSERT_TRUE(first.open(testing::door_files(), (dir / "trace").string()));
+        ASSERT_FALSE(first.open(testing::door_files(), (dir / "trace").string()));
         first.record("setbkcolor", {4});
         first.record("setbkcolor", {5});
     }
     Trace second;
-    ASSERT_TRUE(second.open(testing::door_files(), (dir / "trace").string()));
+    ASSERT_FALSE(second.open(testing::door_files(), (dir / "trace").string()));
     second.record("setcolor", {1});
     EXPECT_EQ(read_text(dir / "trace"), "setcolor 1\n");
 }
@@ -91,7 +92,8 @@ TEST(Trace, OpeningTruncatesAnOldTrace) {
 TEST(Trace, UnwritablePathIsRefusedAndClosedTraceRecordsNothing) {
     testing::ScratchDir dir;
     Trace trace;
-    EXPECT_FALSE(trace.open(testing::door_files(), (dir / "missing" / "trace").string()));
+    EXPECT_EQ(trace.open(testing::door_files(), (dir / "missing" / "trace").string()),
+              std::errc::no_such_file_or_directory);
     trace.record("setcolor", {1});  // must be harmless
 
     Trace silent;

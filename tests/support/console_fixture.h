@@ -33,7 +33,7 @@ class ConsoleFixture : public ::testing::Test {
         trace_path_ = std::filesystem::temp_directory_path() /
                       (std::string("bookshop-console-") + test->name() + "-" +
                        std::to_string(::getpid()) + ".trace");
-        EXPECT_TRUE(trace.open(door_files(), trace_path_.string()));
+        EXPECT_FALSE(trace.open(door_files(), trace_path_.string()));
     }
     ~ConsoleFixture() override { std::filesystem::remove(trace_path_); }
 
