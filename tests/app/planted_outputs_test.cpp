@@ -247,6 +247,37 @@ void give(const fs::path& path, uid_t owner, unsigned mode) {
     }
 }
 
+// What a case needs root for, said where it cannot have it: every case gives the shared
+// folder to its owner.
+std::string why_root(const PlantedCase& row) {
+    if (row.by_nobody) {
+        return "needs root to run the program as another user";
+    }
+    const char* given = nullptr;  // what goes to another user besides the shared folder
+    switch (row.standing) {
+        case Standing::another_users_link:
+            given = "a link";
+            break;
+        case Standing::another_users_file:
+            given = "a file";
+            break;
+        case Standing::another_users_fifo:
+            given = "a FIFO";
+            break;
+        case Standing::another_users_folder:
+            given = "a folder";
+            break;
+        case Standing::folder_owners:
+            given = row.setting->folder ? "a folder" : "a file";
+            break;
+        case Standing::own:
+        case Standing::own_fifo:
+        case Standing::own_unread_fifo:
+            return "needs root to give the shared folder to another user";
+    }
+    return std::string("needs root to give ") + given + " to another user";
+}
+
 class PlantedOutputs : public ::testing::TestWithParam<PlantedCase> {};
 
 TEST_P(PlantedOutputs,
@@ -254,7 +285,7 @@ TEST_P(PlantedOutputs,
     const PlantedCase& row = GetParam();
     const Setting& setting = *row.setting;
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to give the shared folder and the files in it to other users";
+        GTEST_SKIP() << why_root(row);
     }
     ScratchDir dir;
     fs::permissions(dir.path(), fs::perms(0755));

@@ -34,7 +34,7 @@ class PlantedLink : public ::testing::Test {
   protected:
     void SetUp() override {
         if (::geteuid() != 0) {
-            GTEST_SKIP() << "needs root to make a link of another user";
+            GTEST_SKIP() << why_root();
         }
         fs::create_directory(dir / "shared");
         ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
@@ -43,6 +43,8 @@ class PlantedLink : public ::testing::Test {
         write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
         fs::create_directory(dir / "tmp");
     }
+    // What these tests need root for, said where they cannot have it.
+    virtual std::string why_root() const { return "needs root to make a link of another user"; }
     // "shared/NAME", a link to the victim, owned by `owner`.
     void plant(const std::string& name, uid_t owner) const {
         fs::create_symlink("../victim", dir / "shared" / name);
@@ -128,7 +130,20 @@ const char* const kFifoRule =
     "another user's FIFO in a world-writable sticky folder, not written into (the "
     "protected-fifos rule)";
 
-class PlantedOutputs : public PlantedLink, public ::testing::WithParamInterface<PlantedOutput> {};
+class PlantedOutputs : public PlantedLink, public ::testing::WithParamInterface<PlantedOutput> {
+  protected:
+    std::string why_root() const override {
+        const PlantedOutput& row = GetParam();
+        if (row.by_nobody) {
+            return "needs root to run the tool as another user";
+        }
+        if (row.owner) {
+            return std::string("needs root to give a ") + (row.fifo ? "FIFO" : "file") +
+                   " to another user";
+        }
+        return "needs root to give the shared folder to another user";
+    }
+};
 
 struct FileLook {
     Bytes bytes;
