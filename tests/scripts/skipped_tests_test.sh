@@ -2,7 +2,7 @@
 # scripts/skipped-tests over the JUnit report of a small CTest run of its own: tests that skip
 # themselves as ours do (GoogleTest's "[  SKIPPED ]" with its reason, a script's "SKIP: " and
 # status 77) are counted with their reasons, most first; a test that passed, one that failed
-# and one CTest could not run for a failed fixture are not.
+# and one CTest could not run for a failed fixture are not; a run that skipped none says 0.
 #   skipped_tests_test.sh SOURCE-DIR
 set -u
 source_dir=$(realpath "$1")
@@ -55,8 +55,9 @@ $said
 and not:
 $expected"
 
-# A run that skipped nothing says nothing.
+# A run that skipped nothing says so too.
 (cd "$scratch/build" && ctest -R '^passes$' --output-junit passed.xml >/dev/null 2>&1)
 said=$("$source_dir/scripts/skipped-tests" "$scratch/build/passed.xml" "the run")
-[ -z "$said" ] || fail "for a run that skipped nothing, skipped-tests said: $said"
+[ "$said" = "the run: 0 of 1 tests skipped" ] ||
+    fail "for a run that skipped nothing, skipped-tests said: $said"
 echo "PASS"
