@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# scripts/check-door over objects of its own, compiled here: a build whose calls are all
-# allowed passes, and each way of reaching a file outside the door is planted in turn and must
-# fail it, naming the object and the call.
+# scripts/check-door over objects and sources of its own, compiled here: a build whose calls
+# are all allowed passes, and each way of reaching a file outside the door is planted in turn
+# and must fail it, naming the object and the call, or the source and its assembly.
 #   check_door_test.sh SOURCE-DIR C++-COMPILER
 set -u
 source_dir=$(realpath "$1")
 compiler=$2
+if [ "$(uname -m)" != x86_64 ]; then
+    echo "SKIP: the system calls planted in assembly are x86-64's; this machine is $(uname -m)"
+    exit 77
+fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/bookshop-check-door-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -108,18 +112,63 @@ for row in "${cases[@]}"; do
         fail "planted in $object, the check said \"$said\", not \"$expected\""
 done
 
-# A system call written in assembly leaves no symbol: the sources are searched for it.
-cat >"$sources/screen/raw.cpp" <<'END'
-long sync(long fd) {
+# A system call made in assembly leaves no symbol: the objects are disassembled for it, so
+# that it is found however its source spelled it, the door's own object included. Each row:
+# the object, its source (a system call by an instruction, in the last row spelled by pasted
+# tokens, which no search of the text finds), and what the check must say.
+sync_by_asm='long sync(long fd) {
     long result;
-    asm volatile("syscall" : "=a"(result) : "0"(74L), "D"(fd));
+    SPELLING volatile("syscall" : "=a"(result) : "0"(74L), "D"(fd) : "rcx", "r11", "memory");
     return result;
-}
-END
-said=$("$source_dir/scripts/check-door" "$scratch/clean" "$sources" 2>&1) &&
-    fail "assembly in screen/raw.cpp passed the check"
-[[ $said == *"screen/raw.cpp"*"assembly outside the door"* ]] ||
-    fail "for assembly, the check said \"$said\""
+}'
+object_cases=(
+    "app/CMakeFiles/a.dir/raw.cpp.o|${sync_by_asm//SPELLING/__asm}|raw.cpp.o makes a system call itself (syscall in sync(long))"
+    "records/CMakeFiles/r.dir/file_system.cpp.o|namespace bookshop { long door_read(int fd) { return fd; } }
+${sync_by_asm//SPELLING/asm}|file_system.cpp.o makes a system call itself (syscall in sync(long))"
+    "screen/trace/CMakeFiles/t.dir/trace.cpp.o|#define JOINED(a, b) a##b
+${sync_by_asm//SPELLING/JOINED(__as, m)}|trace.cpp.o makes a system call itself (syscall in sync(long))"
+)
+for row in "${object_cases[@]}"; do
+    object=${row%%|*}
+    source=${row#*|}
+    expected=${source##*|}
+    source=${source%|*}
+    build=$(mktemp -d "$scratch/build-XXXXXX")
+    make_build "$build"
+    compile "$build" "$object" "$source" -O1
+    said=$("$source_dir/scripts/check-door" "$build" "$sources" 2>&1) &&
+        fail "a system call in assembly in $object passed the check"
+    [[ $said == *"$expected"* ]] ||
+        fail "for a system call in assembly in $object, the check said \"$said\", not \"$expected\""
+done
+
+# And the sources are searched: every spelling of inline assembly, and any assembly source,
+# built or not. Each row: a file planted beside the harmless one, and its text.
+source_cases=(
+    "app/raw.cpp|${sync_by_asm//SPELLING/__asm}"
+    "app/raw.cpp|${sync_by_asm//SPELLING/__asm__}"
+    "screen/raw.h|inline ${sync_by_asm//SPELLING/asm}"
+    "stock_tool/raw.cc|${sync_by_asm//SPELLING/_asm}"
+    "app/raw.S|    .globl sync
+sync: mov \$74, %eax
+    syscall
+    ret"
+    "records/raw.s|sync: syscall"
+    "screen/display/raw.sx|sync: syscall"
+    "app/raw.asm|sync: syscall"
+)
+for row in "${source_cases[@]}"; do
+    file=${row%%|*}
+    text=${row#*|}
+    planted=$(mktemp -d "$scratch/sources-XXXXXX")
+    cp -r "$sources/." "$planted"
+    mkdir -p "$(dirname "$planted/$file")"
+    printf '%s\n' "$text" >"$planted/$file"
+    said=$("$source_dir/scripts/check-door" "$scratch/clean" "$planted" 2>&1) &&
+        fail "assembly in $file passed the check: $text"
+    [[ $said == *"$file"*"assembly outside the door"* ]] ||
+        fail "for assembly in $file, the check said \"$said\""
+done
 
 # Nothing built: the check cannot work, and says so.
 said=$("$source_dir/scripts/check-door" "$scratch/nothing" "$sources" 2>&1)
