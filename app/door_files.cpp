@@ -131,6 +131,9 @@ std::error_code DoorFiles::make_folders(const std::string& path) {
             }
             continue;
         }
+        if (const std::string last = name_of(folder); last == "." || last == "..") {
+            continue;  // a folder already on the way, not a name anyone puts there
+        }
         std::string target;
         if (const StockError refusal = follow_links(folder, target)) {
             return refusal.error;

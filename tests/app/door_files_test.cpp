@@ -197,7 +197,11 @@ TEST(DoorFiles, AFolderAnotherUserPutInASharedFolderIsRefused) {
     constexpr uid_t kOtherUser = 4243;
     constexpr uid_t kFolderOwner = 4244;
     ScratchDir dir;
-    const fs::path shared = dir / "shared";
+    // The shared folder's own folder, of neither this user nor the shared folder's owner:
+    // "shared/.." is no name anyone put in the shared folder.
+    fs::create_directory(dir / "above");
+    ASSERT_EQ(::chown((dir / "above").c_str(), kOtherUser, kNoGroup), 0);
+    const fs::path shared = dir / "above" / "shared";
     fs::create_directory(shared);
     ASSERT_EQ(::chown(shared.c_str(), kFolderOwner, kNoGroup), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
@@ -219,7 +223,7 @@ TEST(DoorFiles, AFolderAnotherUserPutInASharedFolderIsRefused) {
         {"theirs", StockErrc::planted_folder},   {"theirs/screens", StockErrc::planted_folder},
         {"their_link", StockErrc::planted_link}, {"their_link/screens", StockErrc::planted_link},
         {"mine/screens", std::nullopt},          {"folder_owners/screens", std::nullopt},
-        {"my_link/screens", std::nullopt},
+        {"my_link/screens", std::nullopt},       {"../shared/mine/dotted", std::nullopt},
     };
     DoorFiles files;
     for (const Case& each : cases) {
@@ -235,6 +239,7 @@ TEST(DoorFiles, AFolderAnotherUserPutInASharedFolderIsRefused) {
     EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{"screens"})
         << "through my link";
     EXPECT_TRUE(fs::is_directory(shared / "mine" / "screens"));
+    EXPECT_TRUE(fs::is_directory(shared / "mine" / "dotted"));
     EXPECT_TRUE(fs::is_directory(shared / "folder_owners" / "screens"));
 }
 
