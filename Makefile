@@ -84,15 +84,15 @@ tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund
 	touch $@
 
-# DESTDIR, when set, reaches the install and uninstall through the environment. The manifest
-# lists every file installed and the record every directory made (both without DESTDIR):
-# uninstall removes those under the DESTDIR it is given, which is the install's. Both use
-# sudo when the place is not this user's to write.
+# DESTDIR, when set, reaches the install and uninstall through the environment. The install
+# records where it went (PREFIX and DESTDIR), every file it put there and every directory it
+# made; uninstall removes those only when given the same PREFIX and DESTDIR, and never a file
+# an installed package owns. Both use sudo when the place is not this user's to write.
 install: build
 	packaging/install install build $(PREFIX)
 
 uninstall:
-	packaging/install uninstall build
+	packaging/install uninstall build $(PREFIX)
 
 # The package is built by dpkg-buildpackage from a copy of this tree (its results go beside
 # the copy), never from build/: build/bookshop_VERSION-1_ARCH.deb, and bookshop-dbgsym_VERSION-1_ARCH.deb.
