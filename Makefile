@@ -95,20 +95,22 @@ uninstall:
 	packaging/install uninstall build $(PREFIX)
 
 # The package is built by dpkg-buildpackage from a copy of this tree (its results go beside
-# the copy), never from build/: build/bookshop_VERSION-1_ARCH.deb, and bookshop-dbgsym_VERSION-1_ARCH.deb.
+# the copy), never from build/: build/bookshop_VERSION-1_ARCH.deb and
+# bookshop-dbgsym_VERSION-1_ARCH.deb, with the .changes and .buildinfo that name them.
 package:
 	@scripts/install-deps package
 	rm -rf build/package
 	JOBS=$(JOBS) packaging/build-package --binary . build/package/bookshop
-	mv build/package/*.deb build/
+	mv build/package/*.deb build/package/*.changes build/package/*.buildinfo build/
 
-# The source package: build/bookshop_VERSION.orig.tar.gz, the Debian tarball and the .dsc.
+# The source package: build/bookshop_VERSION.orig.tar.gz, the Debian tarball and the .dsc,
+# with the source .changes and .buildinfo.
 source-package:
 	@scripts/install-deps package
 	rm -rf build/package
 	packaging/build-package --source . build/package/bookshop
 	mv build/package/bookshop_*.orig.tar.* build/package/bookshop_*.debian.tar.* \
-		build/package/bookshop_*.dsc build/
+		build/package/bookshop_*.dsc build/package/*.changes build/package/*.buildinfo build/
 
 lint: build
 	scripts/lint build $(JOBS)
