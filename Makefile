@@ -2,11 +2,13 @@
 # make lint: the format, layer and clang-tidy checks alone; make format: format the tree;
 # make install / uninstall (PREFIX, DESTDIR); make package: the Debian package (.deb);
 # make source-package: its source package. make web: the browser build; make run-web: serve it
-# on 127.0.0.1.
+# on 127.0.0.1. make fresh-test: README's set-up, make test included, on a minimal Debian 12
+# and 13 (scripts/fresh-system; make test runs the shorter part of it).
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build run test lint deps format web run-web install uninstall package source-package
+.PHONY: all build run test lint deps format web run-web install uninstall package source-package \
+	fresh-test
 
 all: build
 
@@ -117,3 +119,9 @@ lint: build
 
 format:
 	scripts/lint --format
+
+# The longer run of the fresh systems: make run, make package and make test on each release.
+fresh-test:
+	@scripts/install-deps test
+	JOBS=$(JOBS) scripts/fresh-system bookworm
+	JOBS=$(JOBS) scripts/fresh-system trixie
