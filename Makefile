@@ -82,8 +82,10 @@ run-web: web
 	@echo "bookshop: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web/site
 
+# --engine-strict: a package that does not take this node (Debian 12's is 18) stops the
+# install rather than warning and running on an engine it was not made for.
 tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
-	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund
+	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --engine-strict
 	touch $@
 
 # DESTDIR, when set, reaches the install and uninstall through the environment. The install
