@@ -4,22 +4,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -96,9 +89,6 @@ FileCalls make_system_calls() {
     calls.dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
     calls.readdir = list_names;
     calls.close = [](int fd) { return ::close(fd); };
-    calls.make_unique = [](std::string& path_template, int suffix_length, int flags) {
-        return ::mkostemps(path_template.data(), suffix_length, flags);
-    };
     calls.fork = [] { return ::fork(); };
     calls.exec = [](const char* path, char* const arguments[]) { return ::execv(path, arguments); };
     calls.wait = [](pid_t child, int* status) { return ::waitpid(child, status, 0); };
@@ -124,49 +114,6 @@ std::error_code made(Call call) {
 }
 
 }  // namespace
-
-std::string_view file_call_name(FileCall call) {
-    static constexpr std::array<std::string_view, kFileCallCount> kNames = {
-        "open",
-        "open_unnamed",
-        "link",
-        "rename",
-        "rename_without_replacing",
-        "unlink",
-        "fstat",
-        "lstat",
-        "stat",
-        "readlink",
-        "access",
-        "read",
-        "pread",
-        "write",
-        "pwrite",
-        "writev",
-        "pwritev",
-        "fsync",
-        "fdatasync",
-        "sync_file_range",
-        "ftruncate",
-        "fchmod",
-        "fchown",
-        "copy_access_list",
-        "copy_attributes",
-        "geteuid",
-        "lock",
-        "try_lock",
-        "get_lock",
-        "get_flags",
-        "set_flags",
-        "dup",
-        "readdir",
-        "close",
-        "make_unique",
-        "fork",
-        "exec",
-        "wait"};
-    return kNames[static_cast<std::size_t>(call)];
-}
 
 const FileCalls& system_file_calls() {
     static const FileCalls calls = make_system_calls();
@@ -399,15 +346,6 @@ std::error_code change_mode(int fd, mode_t mode) {
     return made([&] { return file_calls().fchmod(fd, mode); });
 }
 
-std::error_code make_unique_file(std::string& path_template, int suffix_length, int& fd) {
-    const std::string asked = path_template;
-    fd = retried([&] {
-        path_template = asked;
-        return file_calls().make_unique(path_template, suffix_length, O_CLOEXEC);
-    });
-    return fd < 0 ? errno_code() : std::error_code{};
-}
-
 uid_t acting_user() {
     return file_calls().geteuid();
 }
@@ -466,47 +404,6 @@ std::error_code unlock_whole_file(int fd) {
     return made([&] { return file_calls().try_lock(fd, &whole); });
 }
 
-namespace {
-
-// The holder of a lock on the file (device `device`, inode `inode`) in /proc/locks, other
-// than this process and those only waiting for one ("->" lines); 0 when none is named.
-[[nodiscard]] std::error_code holder_in_proc_locks(dev_t device, ino_t inode, pid_t& holder) {
-    int fd = -1;
-    if (const std::error_code error = open_file("/proc/locks", O_RDONLY, 0, fd)) {
-        return error == std::errc::no_such_file_or_directory ? std::error_code{} : error;
-    }
-    std::string text;
-    std::array<std::uint8_t, 16 * 1024> chunk{};
-    std::error_code error;
-    for (std::size_t got = 1; got > 0 && !error;) {
-        error = read_some(fd, chunk, got);
-        text.append(reinterpret_cast<const char*>(chunk.data()), got);
-    }
-    static_cast<void>(close_file(fd));
-    if (error) {
-        return error;
-    }
-    // "1: OFDLCK  ADVISORY  READ  1234 08:01:5678 0 EOF": the process, then the file.
-    char file[64];
-    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(device), minor(device),
-                  static_cast<unsigned long long>(inode));
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        const std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
-        for (std::size_t index = 2; index < word.size(); ++index) {
-            const long pid = std::strtol(word[index - 1].c_str(), nullptr, 10);
-            if (word[index] == file && word[1] != "->" && pid > 0 && pid != ::getpid()) {
-                holder = static_cast<pid_t>(pid);
-                return {};
-            }
-        }
-    }
-    return {};
-}
-
-}  // namespace
-
 std::error_code lock_holder(int fd, pid_t& holder) {
     holder = 0;
     flock asked = whole_file(F_WRLCK);
@@ -525,7 +422,7 @@ std::error_code lock_holder(int fd, pid_t& holder) {
     if (const std::error_code error = file_status(fd, status)) {
         return error;
     }
-    return holder_in_proc_locks(status.st_dev, status.st_ino, holder);
+    return holder_in_lock_list(status.st_dev, status.st_ino, holder);
 }
 
 std::error_code start_process(pid_t& child) {

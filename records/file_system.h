@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,10 +94,6 @@ void start_write_back(int fd, std::int64_t offset, std::int64_t length);
 [[nodiscard]] std::error_code remove_file(const std::string& path);
 [[nodiscard]] std::error_code change_owner(int fd, uid_t owner, gid_t group);
 [[nodiscard]] std::error_code change_mode(int fd, mode_t mode);
-// A new file made exclusively, mode 0600, from `path_template`: its last `suffix_length`
-// characters are kept, the six "XXXXXX" before them replaced; `path_template` becomes the name.
-[[nodiscard]] std::error_code make_unique_file(std::string& path_template, int suffix_length,
-                                               int& fd);
 // The permissions a new file gets from this process: 0666 less the umask.
 mode_t new_file_mode();
 // Who this process acts as towards files (its effective user).
@@ -173,137 +170,83 @@ uid_t acting_user();
 // that fails with EINTR (all but close) and go on after a short transfer, as they do for the
 // system's own calls.
 
-enum class FileCall : std::uint8_t {
-    open,
-    open_unnamed,  // open(O_TMPFILE) in a folder
-    link,          // linkat: an unnamed file given its name
-    rename,
-    rename_without_replacing,  // renameat2(RENAME_NOREPLACE)
-    unlink,
-    fstat,
-    lstat,
-    stat,
-    readlink,
-    access,  // faccessat(AT_EACCESS)
-    read,
-    pread,
-    write,
-    pwrite,
-    writev,
-    pwritev,
-    fsync,
-    fdatasync,
-    sync_file_range,
-    ftruncate,
-    fchmod,
-    fchown,
-    copy_access_list,  // libacl: acl_get_file, then acl_set_fd
-    copy_attributes,   // libattr: attr_copy_fd
-    geteuid,
-    lock,       // fcntl(F_OFD_SETLKW)
-    try_lock,   // fcntl(F_OFD_SETLK), which also gives a lock back
-    get_lock,   // fcntl(F_OFD_GETLK): who holds a lock that keeps one out
-    get_flags,  // fcntl(F_GETFL)
-    set_flags,  // fcntl(F_SETFL)
-    dup,        // fcntl(F_DUPFD_CLOEXEC)
-    readdir,    // opendir, readdir and closedir: a folder's names
-    close,
-    make_unique,  // mkostemps: a named temporary file
-    fork,
-    exec,  // execv, in the child
-    wait,  // waitpid
-};
+// The list of entries, one row per call: its name (the entry's, and the name tests see), then
+// its shape, the system call's own. The enum, the table, the visitor and the names are all
+// made from these rows, so adding a call is one row here, its system form (make_system_calls
+// or set_platform_calls) and the door's function that makes it.
+#define BOOKSHOP_FILE_CALLS(ROW)                                                                  \
+    ROW(open, int(const char* path, int flags, mode_t mode))                                      \
+    ROW(open_unnamed, int(const char* directory)) /* open(O_TMPFILE) in a folder */               \
+    ROW(link, int(int fd, const char* path))      /* linkat: an unnamed file given its name */    \
+    ROW(rename, int(const char* from, const char* to))                                            \
+    ROW(rename_without_replacing,                                                                 \
+        int(const char* from, const char* to)) /* renameat2(RENAME_NOREPLACE) */                  \
+    ROW(unlink, int(const char* path))                                                            \
+    ROW(fstat, int(int fd, struct stat* status))                                                  \
+    ROW(lstat, int(const char* path, struct stat* status))                                        \
+    ROW(stat, int(const char* path, struct stat* status))                                         \
+    ROW(readlink, ssize_t(const char* path, char* buffer, std::size_t size))                      \
+    ROW(access, int(const char* path, int mode)) /* faccessat(AT_EACCESS) */                      \
+    ROW(read, ssize_t(int fd, void* buffer, std::size_t size))                                    \
+    ROW(pread, ssize_t(int fd, void* buffer, std::size_t size, off_t offset))                     \
+    ROW(write, ssize_t(int fd, const void* bytes, std::size_t size))                              \
+    ROW(pwrite, ssize_t(int fd, const void* bytes, std::size_t size, off_t offset))               \
+    ROW(writev, ssize_t(int fd, const iovec* pieces, int count))                                  \
+    ROW(pwritev, ssize_t(int fd, const iovec* pieces, int count, off_t offset))                   \
+    ROW(fsync, int(int fd))                                                                       \
+    ROW(fdatasync, int(int fd))                                                                   \
+    ROW(sync_file_range, int(int fd, off_t offset, off_t length))                                 \
+    ROW(ftruncate, int(int fd, off_t size))                                                       \
+    ROW(fchmod, int(int fd, mode_t mode))                                                         \
+    ROW(fchown, int(int fd, uid_t owner, gid_t group))                                            \
+    ROW(copy_access_list, int(const char* from, int to)) /* libacl: acl_get_file, acl_set_fd */   \
+    ROW(copy_attributes, int(int from, int to))          /* libattr: attr_copy_fd */              \
+    ROW(geteuid, uid_t())                                                                         \
+    ROW(lock, int(int fd, const struct flock* lock))     /* fcntl(F_OFD_SETLKW) */                \
+    ROW(try_lock, int(int fd, const struct flock* lock)) /* fcntl(F_OFD_SETLK), also to unlock */ \
+    ROW(get_lock, int(int fd, struct flock* lock))       /* fcntl(F_OFD_GETLK): who holds one */  \
+    ROW(get_flags, int(int fd))                          /* fcntl(F_GETFL) */                     \
+    ROW(set_flags, int(int fd, int flags))               /* fcntl(F_SETFL) */                     \
+    ROW(dup, int(int fd))                                /* fcntl(F_DUPFD_CLOEXEC) */             \
+    ROW(readdir, int(const char* directory,                                                       \
+                     std::vector<std::string>& names)) /* opendir, readdir, closedir */           \
+    ROW(close, int(int fd))                                                                       \
+    ROW(fork, pid_t())                                                                            \
+    ROW(exec, int(const char* path, char* const arguments[])) /* execv, in the child */           \
+    ROW(wait, pid_t(pid_t child, int* status))                /* waitpid */
+
+#define BOOKSHOP_FILE_CALL_VALUE(name, shape) name,
+enum class FileCall : std::uint8_t { BOOKSHOP_FILE_CALLS(BOOKSHOP_FILE_CALL_VALUE) };
+#undef BOOKSHOP_FILE_CALL_VALUE
+
+// Each entry's name, in FileCall's order: made from the same rows, so it can be neither short
+// nor out of order.
+#define BOOKSHOP_FILE_CALL_NAME(name, shape) #name,
+inline constexpr std::string_view kFileCallNames[] = {BOOKSHOP_FILE_CALLS(BOOKSHOP_FILE_CALL_NAME)};
+#undef BOOKSHOP_FILE_CALL_NAME
 
 // The number of entries; FileCall's values are 0 to this less one.
-inline constexpr int kFileCallCount = static_cast<int>(FileCall::wait) + 1;
+inline constexpr int kFileCallCount = static_cast<int>(std::size(kFileCallNames));
 
-// The entry's name as the system knows it ("open", "pwritev", ...).
-std::string_view file_call_name(FileCall call);
+// The entry's name as the list spells it ("open", "pwritev", "open_unnamed", ...).
+constexpr std::string_view file_call_name(FileCall call) {
+    return kFileCallNames[static_cast<std::size_t>(call)];
+}
 
-// One entry per FileCall, in the same order, each of the system call's own shape.
+// One entry per row, in FileCall's order, each of the system call's own shape.
 struct FileCalls {
-    std::function<int(const char* path, int flags, mode_t mode)> open;
-    std::function<int(const char* directory)> open_unnamed;
-    std::function<int(int fd, const char* path)> link;
-    std::function<int(const char* from, const char* to)> rename;
-    std::function<int(const char* from, const char* to)> rename_without_replacing;
-    std::function<int(const char* path)> unlink;
-    std::function<int(int fd, struct stat* status)> fstat;
-    std::function<int(const char* path, struct stat* status)> lstat;
-    std::function<int(const char* path, struct stat* status)> stat;
-    std::function<ssize_t(const char* path, char* buffer, std::size_t size)> readlink;
-    std::function<int(const char* path, int mode)> access;
-    std::function<ssize_t(int fd, void* buffer, std::size_t size)> read;
-    std::function<ssize_t(int fd, void* buffer, std::size_t size, off_t offset)> pread;
-    std::function<ssize_t(int fd, const void* bytes, std::size_t size)> write;
-    std::function<ssize_t(int fd, const void* bytes, std::size_t size, off_t offset)> pwrite;
-    std::function<ssize_t(int fd, const iovec* pieces, int count)> writev;
-    std::function<ssize_t(int fd, const iovec* pieces, int count, off_t offset)> pwritev;
-    std::function<int(int fd)> fsync;
-    std::function<int(int fd)> fdatasync;
-    std::function<int(int fd, off_t offset, off_t length)> sync_file_range;
-    std::function<int(int fd, off_t size)> ftruncate;
-    std::function<int(int fd, mode_t mode)> fchmod;
-    std::function<int(int fd, uid_t owner, gid_t group)> fchown;
-    std::function<int(const char* from, int to)> copy_access_list;
-    std::function<int(int from, int to)> copy_attributes;
-    std::function<uid_t()> geteuid;
-    std::function<int(int fd, const struct flock* lock)> lock;
-    std::function<int(int fd, const struct flock* lock)> try_lock;
-    std::function<int(int fd, struct flock* lock)> get_lock;
-    std::function<int(int fd)> get_flags;
-    std::function<int(int fd, int flags)> set_flags;
-    std::function<int(int fd)> dup;
-    std::function<int(const char* directory, std::vector<std::string>& names)> readdir;
-    std::function<int(int fd)> close;
-    std::function<int(std::string& path_template, int suffix_length, int flags)> make_unique;
-    std::function<pid_t()> fork;
-    std::function<int(const char* path, char* const arguments[])> exec;
-    std::function<pid_t(pid_t child, int* status)> wait;
+#define BOOKSHOP_FILE_CALL_ENTRY(name, shape) std::function<shape> name;
+    BOOKSHOP_FILE_CALLS(BOOKSHOP_FILE_CALL_ENTRY)
+#undef BOOKSHOP_FILE_CALL_ENTRY
 };
 
-// Calls `visit(entry, call)` for every entry of `calls`, in FileCall's order: the one list of
-// which entry is which call, for tests that treat every call alike.
+// Calls `visit(entry, call)` for every entry of `calls`, in FileCall's order: for tests that
+// treat every call alike.
 template <typename Calls, typename Visit>
 void for_each_file_call(Calls& calls, Visit visit) {
-    visit(calls.open, FileCall::open);
-    visit(calls.open_unnamed, FileCall::open_unnamed);
-    visit(calls.link, FileCall::link);
-    visit(calls.rename, FileCall::rename);
-    visit(calls.rename_without_replacing, FileCall::rename_without_replacing);
-    visit(calls.unlink, FileCall::unlink);
-    visit(calls.fstat, FileCall::fstat);
-    visit(calls.lstat, FileCall::lstat);
-    visit(calls.stat, FileCall::stat);
-    visit(calls.readlink, FileCall::readlink);
-    visit(calls.access, FileCall::access);
-    visit(calls.read, FileCall::read);
-    visit(calls.pread, FileCall::pread);
-    visit(calls.write, FileCall::write);
-    visit(calls.pwrite, FileCall::pwrite);
-    visit(calls.writev, FileCall::writev);
-    visit(calls.pwritev, FileCall::pwritev);
-    visit(calls.fsync, FileCall::fsync);
-    visit(calls.fdatasync, FileCall::fdatasync);
-    visit(calls.sync_file_range, FileCall::sync_file_range);
-    visit(calls.ftruncate, FileCall::ftruncate);
-    visit(calls.fchmod, FileCall::fchmod);
-    visit(calls.fchown, FileCall::fchown);
-    visit(calls.copy_access_list, FileCall::copy_access_list);
-    visit(calls.copy_attributes, FileCall::copy_attributes);
-    visit(calls.geteuid, FileCall::geteuid);
-    visit(calls.lock, FileCall::lock);
-    visit(calls.try_lock, FileCall::try_lock);
-    visit(calls.get_lock, FileCall::get_lock);
-    visit(calls.get_flags, FileCall::get_flags);
-    visit(calls.set_flags, FileCall::set_flags);
-    visit(calls.dup, FileCall::dup);
-    visit(calls.readdir, FileCall::readdir);
-    visit(calls.close, FileCall::close);
-    visit(calls.make_unique, FileCall::make_unique);
-    visit(calls.fork, FileCall::fork);
-    visit(calls.exec, FileCall::exec);
-    visit(calls.wait, FileCall::wait);
+#define BOOKSHOP_FILE_CALL_VISIT(name, shape) visit(calls.name, FileCall::name);
+    BOOKSHOP_FILE_CALLS(BOOKSHOP_FILE_CALL_VISIT)
+#undef BOOKSHOP_FILE_CALL_VISIT
 }
 
 // The table every call of the door goes through. Tests change its entries (and put them back

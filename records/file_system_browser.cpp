@@ -84,6 +84,12 @@ void set_platform_calls(FileCalls& calls) {
     };
 }
 
+// The page's files are the program's alone: no list of locks to look in.
+std::error_code holder_in_lock_list(dev_t, ino_t, pid_t& holder) {
+    holder = 0;
+    return {};
+}
+
 std::error_code load_stored_stock() {
     return storage_result(bookshop_stock_load());
 }

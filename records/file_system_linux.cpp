@@ -1,19 +1,28 @@
 // The entries of the table of calls that Linux has of its own: open file description locks,
 // a rename that refuses to replace, unnamed files, write-back, access lists and extended
-// attributes (libacl, libattr); and the stock living in its files alone.
+// attributes (libacl, libattr); the holder of a lock as /proc/locks names it; and the stock
+// living in its files alone.
 #include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/acl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 #include "records/file_system.h"
 #include "records/file_system_platform.h"
@@ -122,6 +131,42 @@ void set_platform_calls(FileCalls& calls) {
         return ::fcntl(fd, F_OFD_SETLK, const_cast<flock*>(lock));
     };
     calls.get_lock = [](int fd, flock* lock) { return ::fcntl(fd, F_OFD_GETLK, lock); };
+}
+
+// The list is /proc/locks; a waiter's lines start with "->".
+std::error_code holder_in_lock_list(dev_t device, ino_t inode, pid_t& holder) {
+    int fd = -1;
+    if (const std::error_code error = open_file("/proc/locks", O_RDONLY, 0, fd)) {
+        return error == std::errc::no_such_file_or_directory ? std::error_code{} : error;
+    }
+    std::string text;
+    std::array<std::uint8_t, 16 * 1024> chunk{};
+    std::error_code error;
+    for (std::size_t got = 1; got > 0 && !error;) {
+        error = read_some(fd, chunk, got);
+        text.append(reinterpret_cast<const char*>(chunk.data()), got);
+    }
+    static_cast<void>(close_file(fd));
+    if (error) {
+        return error;
+    }
+    // "1: OFDLCK  ADVISORY  READ  1234 08:01:5678 0 EOF": the process, then the file.
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(device), minor(device),
+                  static_cast<unsigned long long>(inode));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        const std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
+        for (std::size_t index = 2; index < word.size(); ++index) {
+            const long pid = std::strtol(word[index - 1].c_str(), nullptr, 10);
+            if (word[index] == file && word[1] != "->" && pid > 0 && pid != ::getpid()) {
+                holder = static_cast<pid_t>(pid);
+                return {};
+            }
+        }
+    }
+    return {};
 }
 
 // The stock lives in its files alone: every program reads and locks those.

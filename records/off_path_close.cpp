@@ -1,4 +1,4 @@
-// Descriptors owned, and handles closed off the path once their file has no name left.
+// Handles closed off the path once their file has no name left.
 #include "records/off_path_close.h"
 
 #include <sys/stat.h>
@@ -9,19 +9,6 @@
 #include "records/stock_file.h"
 
 namespace bookshop {
-
-OwnedFile::~OwnedFile() {
-    if (fd_ >= 0) {
-        static_cast<void>(close_file(fd_));
-    }
-}
-
-OwnedFile& OwnedFile::operator=(OwnedFile&& other) noexcept {
-    if (this != &other) {
-        OwnedFile dropped(std::exchange(fd_, other.release()));
-    }
-    return *this;
-}
 
 void OffPathClose::close_handle(StockFile& handle) {
     struct stat status{};

@@ -2,30 +2,12 @@
 #pragma once
 
 #include <memory>
-#include <utility>
+
+#include "records/owned_file.h"
 
 namespace bookshop {
 
 class StockFile;
-
-// One descriptor owned: closed when this goes, unless it was handed on first.
-class OwnedFile {
-  public:
-    OwnedFile() = default;
-    explicit OwnedFile(int fd) : fd_(fd) {}
-    ~OwnedFile();
-    OwnedFile(OwnedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OwnedFile& operator=(OwnedFile&& other) noexcept;
-    OwnedFile(const OwnedFile&) = delete;
-    OwnedFile& operator=(const OwnedFile&) = delete;
-
-    bool is_open() const { return fd_ >= 0; }
-    // Gives the descriptor up: the caller closes it.
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_ = -1;
-};
 
 // The last close of a file that has no name left (a stock that a Delete or an import
 // replaced) frees its pages and blocks before it returns: a quarter of a second at ten

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "records/new_stock_file.h"
-#include "records/off_path_close.h"
+#include "records/owned_file.h"
 #include "records/stock_errors.h"
 #include "records/stock_file.h"
 #include "records/stock_lock.h"

@@ -229,13 +229,6 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
              return error ? error : close_file(other);
          },
          false},
-        {FileCall::make_unique,
-         [&] {
-             std::string name = path("made-XXXXXX");
-             int made = -1;
-             const std::error_code error = make_unique_file(name, 0, made);
-             return error ? error : close_file(made);
-         }},
         {FileCall::fork,
          [&] {
              pid_t child = -1;
