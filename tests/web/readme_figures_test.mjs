@@ -68,9 +68,12 @@ test('each row is the build\'s bytes, plain and compressed', () => {
 });
 
 test('a first visit loads the files README names before the first frame', () => {
-    const sentence =
-        /A first visit loads (.*?)\s+before\s+its\s+first\s+frame,\s+about\s+([\d,]+)\s+KB\s+\(([\d,]+)\s+KB\s+compressed\)/s
-            .exec(readme);
+    // Words as README has them, a line end wherever it falls between two.
+    const words = (text) => text.split(' ').join('\\s+');
+    const sentence = new RegExp(
+        words('A first visit loads (.*?) before its first frame, about ([\\d,]+) KB') +
+            words(' \\(([\\d,]+) KB compressed\\)'),
+        's').exec(readme);
     assert.ok(sentence, 'README does not say what a first visit loads');
     const names = [...sentence[1].matchAll(/`([^`]+)`/g)].map((match) => match[1]);
     const plain = names.reduce((sum, name) => sum + sizes(name).plain, 0);
