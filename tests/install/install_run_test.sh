@@ -65,13 +65,18 @@ differing=$(compare -metric AE -fuzz 30% "$SCRATCH/scalable.png" \
 # The metainfo that software centres list passes AppStream's own check, pedantic notes and all.
 # As built by default it names no address, so the check has nothing to fetch; a build given
 # its home page and screenshot (whose addresses the tests cannot reach) is checked without.
+# AppStream 1.0 (Debian 13) also wants a home page: without one, that warning alone is
+# allowed, since the build names one only where it is published (the package names its own).
 metainfo=$(echo "$root"/share/metainfo/*.metainfo.xml)
 offline=
 if grep -Eq '<url|<image' "$metainfo"; then
     offline=--no-net
 fi
-appstreamcli validate $offline --pedantic --no-color "$metainfo" >"$SCRATCH/appstream.log" 2>&1 ||
-    fail "appstreamcli refuses the metainfo: $(cat "$SCRATCH/appstream.log")"
+if ! appstreamcli validate $offline --pedantic --no-color "$metainfo" >"$SCRATCH/appstream.log" 2>&1; then
+    if [ -n "$offline" ] || grep -E '^[EW]:' "$SCRATCH/appstream.log" | grep -qv ': url-homepage-missing$'; then
+        fail "appstreamcli refuses the metainfo: $(cat "$SCRATCH/appstream.log")"
+    fi
+fi
 grep -q "<release version=\"$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")\"" \
     "$metainfo" || fail "the metainfo does not name this release"
 

@@ -1,6 +1,8 @@
-// README's figures of the browser build against the files the build made: the table of the
-// site's files (each row's bytes, plain and gzip -9, within README's tolerance, and every file
-// of the site in exactly one row) and a first visit's load before its first frame.
+// README's figures of the browser build against the files the build made, in the columns of
+// this Debian release (whose Emscripten made them): the table of the site's files (each row's
+// bytes, plain and gzip -9, within README's tolerance, and every file of the site in exactly
+// one row) and a first visit's load before its first frame. On a release README has no
+// figures for, it is skipped (status 77), saying so.
 //
 // Usage: node readme_figures_test.mjs SITE_DIR README
 import assert from 'node:assert/strict';
@@ -11,40 +13,50 @@ import zlib from 'node:zlib';
 
 const [site, readmePath] = process.argv.slice(2);
 const readme = fs.readFileSync(readmePath, 'utf8');
+const release =
+    /^VERSION_ID="?([^"\n]*)"?$/m.exec(fs.readFileSync('/etc/os-release', 'utf8'))?.[1];
 
 const tolerance = Number(
-    /checks them against the build's files\s+within (\d+) %/.exec(readme)?.[1] ?? NaN);
+    /checks them against the\s+build's files within (\d+) %/.exec(readme)?.[1] ?? NaN);
 
-function sizes(name) {
-    const bytes = fs.readFileSync(path.join(site, name));
-    return {plain: bytes.length, gzip: zlib.gzipSync(bytes, {level: 9}).length};
+// The table under "Its files, in bytes": | `a`, `b` | what | Debian 12: bytes | gzip | ... |.
+function table() {
+    const start = readme.indexOf('Its files, in bytes');
+    assert.ok(start >= 0, 'README has no table of the browser build\'s files');
+    const lines = readme.slice(start).split('\n');
+    const headerAt = lines.findIndex((line) => line.startsWith('| file |'));
+    const header = lines[headerAt].split('|').slice(1, -1).map((cell) => cell.trim());
+    const rows = [];
+    for (const line of lines.slice(headerAt + 2)) {
+        if (!line.startsWith('|')) {
+            break;
+        }
+        const cells = line.split('|').slice(1, -1).map((cell) => cell.trim());
+        rows.push({names: [...cells[0].matchAll(/`([^`]+)`/g)].map((match) => match[1]), cells});
+    }
+    return {column: header.indexOf(`Debian ${release}: bytes`), rows};
 }
 
-function near(said, measured) {
-    return Math.abs(measured - said) <= said * tolerance / 100;
+const {column, rows} = table();
+if (column < 0) {
+    console.log(`readme_figures_test: skipped: README gives no sizes for Debian ${release}'s build`);
+    process.exit(77);
+}
+
+function sizes(names) {
+    const total = {plain: 0, gzip: 0};
+    for (const name of names) {
+        const bytes = fs.readFileSync(path.join(site, name));
+        total.plain += bytes.length;
+        total.gzip += zlib.gzipSync(bytes, {level: 9}).length;
+    }
+    return total;
 }
 
 const number = (text) => Number(text.replace(/,/g, ''));
 
-// The rows of the table under "Its files, in bytes": | `a`, `b` | what | bytes | gzip |.
-function tableRows() {
-    const start = readme.indexOf('Its files, in bytes');
-    assert.ok(start >= 0, 'README has no table of the browser build\'s files');
-    const rows = [];
-    for (const line of readme.slice(start).split('\n').slice(1)) {
-        if (rows.length > 0 && !line.startsWith('|')) {
-            break;
-        }
-        const cells = line.split('|').slice(1, -1).map((cell) => cell.trim());
-        if (cells.length === 4 && /^`/.test(cells[0])) {
-            rows.push({
-                names: [...cells[0].matchAll(/`([^`]+)`/g)].map((match) => match[1]),
-                plain: number(cells[2]),
-                gzip: number(cells[3]),
-            });
-        }
-    }
-    return rows;
+function near(said, measured) {
+    return Math.abs(measured - said) <= said * tolerance / 100;
 }
 
 test('README states its tolerance', () => {
@@ -52,33 +64,37 @@ test('README states its tolerance', () => {
 });
 
 test('the table names every file of the site once, and nothing else', () => {
-    const named = tableRows().flatMap((row) => row.names).sort();
-    assert.deepEqual(named, fs.readdirSync(site).sort());
+    assert.deepEqual(rows.flatMap((row) => row.names).sort(), fs.readdirSync(site).sort());
 });
 
 test('each row is the build\'s bytes, plain and compressed', () => {
-    for (const row of tableRows()) {
-        const measured = row.names.map(sizes).reduce(
-            (sum, size) => ({plain: sum.plain + size.plain, gzip: sum.gzip + size.gzip}),
-            {plain: 0, gzip: 0});
-        assert.ok(near(row.plain, measured.plain) && near(row.gzip, measured.gzip),
-                  `${row.names.join(', ')}: README says ${row.plain} and ${row.gzip} bytes, ` +
-                      `the build has ${measured.plain} and ${measured.gzip}`);
+    const wrong = [];
+    for (const row of rows) {
+        const said = {plain: number(row.cells[column]), gzip: number(row.cells[column + 1])};
+        const measured = sizes(row.names);
+        if (!near(said.plain, measured.plain) || !near(said.gzip, measured.gzip)) {
+            wrong.push(`${row.names.join(', ')}: README says ${row.cells[column]} and ` +
+                       `${row.cells[column + 1]}, the build has ${measured.plain} and ` +
+                       `${measured.gzip}`);
+        }
     }
+    assert.deepEqual(wrong, [], `on Debian ${release}:\n${wrong.join('\n')}`);
 });
 
 test('a first visit loads the files README names before the first frame', () => {
     // Words as README has them, a line end wherever it falls between two.
     const words = (text) => text.split(' ').join('\\s+');
-    const sentence = new RegExp(
-        words('A first visit loads (.*?) before its first frame, about ([\\d,]+) KB') +
-            words(' \\(([\\d,]+) KB compressed\\)'),
-        's').exec(readme);
-    assert.ok(sentence, 'README does not say what a first visit loads');
-    const names = [...sentence[1].matchAll(/`([^`]+)`/g)].map((match) => match[1]);
-    const plain = names.reduce((sum, name) => sum + sizes(name).plain, 0);
-    const gzip = names.reduce((sum, name) => sum + sizes(name).gzip, 0);
-    assert.ok(near(number(sentence[2]) * 1000, plain) && near(number(sentence[3]) * 1000, gzip),
-              `README says ${sentence[2]} KB and ${sentence[3]} KB for ${names.join(', ')}; ` +
-                  `the build has ${plain} and ${gzip} bytes`);
+    const list =
+        new RegExp(words('A first visit loads (.*?) before its first frame:'), 's').exec(readme);
+    assert.ok(list, 'README does not say what a first visit loads');
+    const figures = new RegExp(
+        words(`on Debian ${release} about ([\\d,?]+) KB \\(([\\d,?]+) KB compressed\\)`)).exec(
+        readme.slice(list.index));
+    assert.ok(figures, `README does not say what a first visit loads on Debian ${release}`);
+    const names = [...list[1].matchAll(/`([^`]+)`/g)].map((match) => match[1]);
+    const measured = sizes(names);
+    assert.ok(near(number(figures[1]) * 1000, measured.plain) &&
+                  near(number(figures[2]) * 1000, measured.gzip),
+              `README says ${figures[1]} KB and ${figures[2]} KB for ${names.join(', ')} on ` +
+                  `Debian ${release}; the build has ${measured.plain} and ${measured.gzip} bytes`);
 });
