@@ -30,11 +30,11 @@ namespace {
 
 ContinueAnswer buy(Screen& screen, book& b1) {
     Console& console = screen.console;
-    console.gotoxy(1, 1);
-    operation_frame(screen.graphics, 4);
-    console.textbackground(13);
-    console.textcolor(6);
-    console.clrscr();
+    open_console_screen(screen, {.cursor_column = 1,
+                                 .cursor_row = 1,
+                                 .background = 4,
+                                 .text_background = 13,
+                                 .text_colour = 6});
 
     getdata(b1, console, screen.keyboard);
     if (const std::string message = record_store_message(store(screen, b1)); !message.empty()) {

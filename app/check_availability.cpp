@@ -15,11 +15,11 @@ namespace bookshop {
 
 ContinueAnswer check_availability(Screen& screen) {
     Console& console = screen.console;
-    console.gotoxy(60, 25);
-    operation_frame(screen.graphics, 8);
-    console.textbackground(3);
-    console.textcolor(5);
-    console.clrscr();
+    open_console_screen(screen, {.cursor_column = 60,
+                                 .cursor_row = 25,
+                                 .background = 8,
+                                 .text_background = 3,
+                                 .text_colour = 5});
 
     StockFile stock;
     // A failed open finds no records; why it failed is said once the title is typed.

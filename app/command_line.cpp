@@ -86,7 +86,9 @@ std::string usage_text() {
            "  --version   show the version and exit\n"
            "\n"
            "Settings (environment variables, none needed):\n"
-           "  BOOKSHOP_DISPLAY=window|headless  headless: no window, keys on standard input\n"
+           "  BOOKSHOP_DISPLAY=window|headless|terminal\n"
+           "                                    headless: no window, keys on standard input;\n"
+           "                                    terminal: the screen in this terminal\n"
            "  BOOKSHOP_SCREENSHOT=FILE          the last screen as PNG when the program ends\n"
            "  BOOKSHOP_SCREENS=DIR              a PNG of the screen at every wait for a key\n"
            "  BOOKSHOP_SCREEN_TEXTS=DIR         the screen's text at every wait for a key\n"
@@ -100,8 +102,8 @@ std::string usage_text() {
 
 std::string no_display_message() {
     return "bookshop: no display found: the window needs a graphical desktop (X11 or "
-           "Wayland); to run without one, set BOOKSHOP_DISPLAY=headless and give the keys on "
-           "standard input";
+           "Wayland); in a terminal, set BOOKSHOP_DISPLAY=terminal; to run without one, set "
+           "BOOKSHOP_DISPLAY=headless and give the keys on standard input";
 }
 
 }  // namespace bookshop

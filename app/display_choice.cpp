@@ -22,19 +22,31 @@ bool parse_display_kind(const char* setting, DisplayKind& kind) {
         kind = DisplayKind::headless;
         return true;
     }
+    if (value == "terminal") {
+        kind = DisplayKind::terminal;
+        return true;
+    }
     return false;
 }
 
 std::string unknown_display_message(const char* setting) {
-    return std::string("bookshop: BOOKSHOP_DISPLAY must be \"window\" or \"headless\", not \"") +
+    return std::string(
+               "bookshop: BOOKSHOP_DISPLAY must be \"window\", \"headless\" or \"terminal\", "
+               "not \"") +
            escape_for_terminal(setting == nullptr ? "" : setting) + "\"";
 }
 
-std::unique_ptr<Display> make_display(DisplayKind kind, const std::string& screenshot_folder) {
-    if (kind == DisplayKind::headless) {
-        return std::make_unique<HeadlessDisplay>();
+std::unique_ptr<Display> make_display(DisplayKind kind, const DisplaySettings& settings,
+                                      std::string& refusal) {
+    switch (kind) {
+        case DisplayKind::headless:
+            return std::make_unique<HeadlessDisplay>();
+        case DisplayKind::terminal:
+            return make_terminal_display(settings.terminal, refusal);
+        case DisplayKind::window:
+            break;
     }
-    return make_window_display(screenshot_folder);
+    return make_window_display(settings.screenshot_folder);
 }
 
 }  // namespace bookshop

@@ -6,18 +6,27 @@
 #include <string>
 
 #include "screen/display/display.h"
+#include "screen/display/terminal_choice.h"
 
 namespace bookshop {
 
-enum class DisplayKind : std::uint8_t { window, headless };
+enum class DisplayKind : std::uint8_t { window, headless, terminal };
 
 // Reads BOOKSHOP_DISPLAY's value (null or empty means the window). False when unknown.
 [[nodiscard]] bool parse_display_kind(const char* setting, DisplayKind& kind);
-// The message for an unknown BOOKSHOP_DISPLAY value, naming the two accepted values.
+// The message for an unknown BOOKSHOP_DISPLAY value, naming the accepted values.
 std::string unknown_display_message(const char* setting);
 
-// `screenshot_folder` is where the window saves Ctrl+F5's screenshots: the current directory
-// when empty, else that folder, made when missing (BOOKSHOP_PICTURES_DIR).
-std::unique_ptr<Display> make_display(DisplayKind kind, const std::string& screenshot_folder);
+struct DisplaySettings {
+    // Where the window saves Ctrl+F5's screenshots: the current directory when empty, else
+    // that folder, made when missing (BOOKSHOP_PICTURES_DIR).
+    std::string screenshot_folder;
+    TerminalSettings terminal;
+};
+
+// The display of that kind; none when it cannot be had (the terminal display without a
+// terminal), with the one-line reason in `refusal`.
+std::unique_ptr<Display> make_display(DisplayKind kind, const DisplaySettings& settings,
+                                      std::string& refusal);
 
 }  // namespace bookshop

@@ -1,6 +1,6 @@
-// The screen steps the operations share: the frame, the wait for a line, the continue
-// prompt, the program's own messages, saying that the stock cannot be read and that a
-// change waits for it.
+// The screen steps the operations share: the frame, a console screen's opening, the wait for
+// a line, the continue prompt, the program's own messages, saying that the stock cannot be
+// read and that a change waits for it.
 #include "app/shared_steps.h"
 
 #include <string>
@@ -19,6 +19,14 @@ void operation_frame(Graphics& graphics, int background_colour) {
     graphics.clearviewport();
     graphics.rectangle(10, 10, 630, 470);
     graphics.setbkcolor(background_colour);
+}
+
+void open_console_screen(Screen& screen, const ConsoleScreenLook& look) {
+    screen.console.gotoxy(look.cursor_column, look.cursor_row);
+    operation_frame(screen.graphics, look.background);
+    screen.console.textbackground(look.text_background);
+    screen.console.textcolor(look.text_colour);
+    screen.console.clrscr();
 }
 
 void wait_for_line(Keyboard& keyboard) {

@@ -1,6 +1,6 @@
-// The screen steps the operations share: the frame, the wait for a line, the continue
-// prompt, the program's own messages, saying that the stock cannot be read and that a
-// change waits for it.
+// The screen steps the operations share: the frame, a console screen's opening, the wait for
+// a line, the continue prompt, the program's own messages, saying that the stock cannot be
+// read and that a change waits for it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,19 @@ namespace bookshop {
 
 // clearviewport, the border in the current colour and line style, then the background.
 void operation_frame(Graphics& graphics, int background_colour);
+
+// A screen of console dialogs: where the cursor is put before the frame is drawn, the
+// frame's background and the console's colours.
+struct ConsoleScreenLook {
+    int cursor_column;
+    int cursor_row;
+    int background;
+    int text_background;
+    int text_colour;
+};
+// The opening of Buy's and Check availability's screens: the cursor placed, the frame, the
+// console's colours set and its text cleared.
+void open_console_screen(Screen& screen, const ConsoleScreenLook& look);
 
 // Waits for the user's own line on the character input: whatever an earlier answer left
 // pending (at least its line end) is discarded first, so it never passes the wait.

@@ -57,7 +57,8 @@ void ReadIntegersFromTypedLines(benchmark::State& state) {
     ConsoleText text;
     ScreenCapture capture;
     const DrawnTexts drawn;
-    Presenter presenter(frame, text, drawn, keys, capture);
+    const DrawnBorders borders;
+    Presenter presenter(frame, text, drawn, borders, keys, capture);
     Trace trace;
     Keyboard keyboard(text, keys, presenter, trace);
     std::int16_t value = 0;

@@ -1,4 +1,5 @@
-// How long composing a screen and showing it in the window take.
+// How long composing a screen and showing it take: in the window (the picture), and on a
+// terminal (the cells, and the bytes painted for them), side by side.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -6,7 +7,9 @@
 #include <memory>
 
 #include "screen/display/display.h"
+#include "screen/display/terminal_painter.h"
 #include "screen/display/window_display.h"
+#include "screen/picture/cell_grid.h"
 #include "screen/picture/compose.h"
 #include "screen/picture/image.h"
 #include "screen/surface/console_text.h"
@@ -59,6 +62,70 @@ void BM_ComposeEveryCellWritten(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ComposeEveryCellWritten)->Unit(benchmark::kMicrosecond);
+
+// The terminal's side of a change: the screen composed as cells.
+void BM_ComposeCells(benchmark::State& state) {
+    const SampleScreen screen;
+    const DrawnTexts texts;
+    const DrawnBorders borders;
+    for (auto _ : state) {
+        CellGrid grid = compose_cells(DrawnScreen{screen.frame, screen.text, texts, borders},
+                                      CellPicture::half_blocks);
+        benchmark::DoNotOptimize(grid.cells.data());
+    }
+}
+BENCHMARK(BM_ComposeCells)->Unit(benchmark::kMicrosecond);
+
+// A 16-colour UTF-8 terminal as xterm describes itself.
+TerminalLook ansi_look() {
+    TerminalLook look;
+    look.colours = 16;
+    look.utf8 = true;
+    look.reset = "\x1b[m";
+    look.clear = "\x1b[H\x1b[2J";
+    look.hide_cursor = "\x1b[?25l";
+    look.show_cursor = "\x1b[?25h";
+    for (int colour = 0; colour < 16; ++colour) {
+        const int base = colour < 8 ? 30 : 90;
+        look.foreground[static_cast<std::size_t>(colour)] =
+            "\x1b[" + std::to_string(base + colour % 8) + "m";
+        look.background[static_cast<std::size_t>(colour)] =
+            "\x1b[" + std::to_string(base + 10 + colour % 8) + "m";
+    }
+    look.cursor_to = [](int row, int column) {
+        return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+    };
+    return look;
+}
+
+// The bytes of one typed key's echo, and of a whole new screen, each made from the last.
+void BM_PaintChangedCells(benchmark::State& state) {
+    const bool whole_screen = state.range(0) != 0;
+    const SampleScreen screen;
+    const DrawnTexts texts;
+    const DrawnBorders borders;
+    const CellGrid first = compose_cells(DrawnScreen{screen.frame, screen.text, texts, borders},
+                                         CellPicture::half_blocks);
+    CellGrid second = first;
+    if (whole_screen) {
+        for (GridCell& cell : second.cells) {
+            cell.background = 4;
+        }
+    } else {
+        second.at(55, 24).character = U'7';
+    }
+    TerminalPainter painter(ansi_look());
+    std::size_t bytes = painter.paint(first, 0, 0).size();
+    bool which = false;
+    for (auto _ : state) {
+        const std::string painted = painter.paint(which ? first : second, 0, 0);
+        bytes = painted.size();
+        benchmark::DoNotOptimize(painted.data());
+        which = !which;
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PaintChangedCells)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Opens the window, or marks the benchmark skipped with why it cannot be measured here.
 bool open_window(Display& display, benchmark::State& state) {

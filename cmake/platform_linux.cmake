@@ -1,7 +1,10 @@
 # Linux: the packaged fonts read with libhersheyfont and zlib, PNG files written with libpng,
-# the window made with SDL2, a rewritten file's access list and extended attributes carried
-# over with libacl and libattr; and all that only this platform builds.
+# the window made with SDL2, the terminal's description read with ncurses' tinfo, a rewritten
+# file's access list and extended attributes carried over with libacl and libattr; and all
+# that only this platform builds.
 set(BOOKSHOP_WINDOW sdl)
+# The terminal display (screen/display/CMakeLists.txt).
+set(BOOKSHOP_TERMINAL_DISPLAY ON)
 # The window is a module the program loads when it opens one (screen/display/CMakeLists.txt):
 # what it links must be built to go into a shared object.
 set(BOOKSHOP_WINDOW_MODULE bookshop-window-sdl)
@@ -13,6 +16,7 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(ACL REQUIRED IMPORTED_TARGET libacl)
 pkg_check_modules(ATTR REQUIRED IMPORTED_TARGET libattr)
+pkg_check_modules(TINFO REQUIRED IMPORTED_TARGET tinfo)
 find_library(HERSHEYFONT_LIBRARY NAMES hersheyfont REQUIRED)
 
 add_library(bookshop_font_libraries INTERFACE)
@@ -24,6 +28,8 @@ target_link_libraries(bookshop_file_libraries INTERFACE PkgConfig::ACL PkgConfig
 find_package(Threads REQUIRED)
 add_library(bookshop_thread_libraries INTERFACE)
 target_link_libraries(bookshop_thread_libraries INTERFACE Threads::Threads)
+add_library(bookshop_terminal_libraries INTERFACE)
+target_link_libraries(bookshop_terminal_libraries INTERFACE PkgConfig::TINFO)
 add_library(bookshop_window_libraries INTERFACE)
 # bookshop_window_icon (desktop/) is the window's icon, drawn by make_icon at build time.
 target_link_libraries(bookshop_window_libraries INTERFACE PkgConfig::SDL2 bookshop_window_icon)

@@ -21,6 +21,8 @@ void set_field(char (&field)[kFieldSize], std::string_view text);
 
 // The record's console dialogs, getdata and show, are the program's: app/book_dialogs.h.
 struct book {
+    // The record's established names, kept on purpose however short: `a` is the number of
+    // copies, and the program's record buffer is `b1` (app/program.cpp).
     char name[kFieldSize] = {};
     char author[kFieldSize] = {};
     std::int16_t a = 0;

@@ -1,16 +1,18 @@
 // Check: one read-only pass reporting every record the program could not have written.
 #include "stock_tool/check.h"
 
-#include <cstdio>
 #include <string>
 
 #include "records/book.h"
 #include "records/stock_file.h"
 #include "screen/text/terminal_text.h"
+#include "stock_tool/command_result.h"
 #include "stock_tool/current_stock.h"
 #include "stock_tool/file_error.h"
+#include "stock_tool/output_file.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"
+#include "stock_tool/tool_exit_status.h"
 
 namespace bookshop::stock_tool {
 
@@ -20,6 +22,8 @@ int check_stock(const std::string& stock_path) {
         report(*error);
         return kCannotWork;
     }
+    OutputFile out;
+    const std::string shown_stock = quoted_name(stock_path);
     CurrentStock current(stock);
     book record;
     long long records = 0;
@@ -27,25 +31,24 @@ int check_stock(const std::string& stock_path) {
     while (current.next(record)) {
         ++records;
         if (const std::string problems = record_problems(record); !problems.empty()) {
-            std::printf("%s: record %lld: %s\n", quoted_name(stock_path).c_str(), records,
-                        problems.c_str());
+            out.write(record_line(shown_stock, records, problems));
             problem_found = true;
         }
     }
     if (current.error()) {
-        std::fflush(stdout);
+        const int status = end_output(out, "", StockChanged::no, kCannotWork);
         report(file_error(stock_path, current.error()));
-        return kCannotWork;
+        return status;
     }
-    std::printf("%s: %lld %s\n", quoted_name(stock_path).c_str(), records,
-                records == 1 ? "record" : "records");
+    out.write(shown_stock + ": " + std::to_string(records) +
+              (records == 1 ? " record" : " records") + "\n");
+    std::string fragment;
     if (current.fragment_size() > 0) {
-        std::printf("%s: a trailing fragment of %lld bytes, not a whole record\n",
-                    quoted_name(stock_path).c_str(),
-                    static_cast<long long>(current.fragment_size()));
+        fragment = shown_stock + ": a trailing fragment of " +
+                   std::to_string(current.fragment_size()) + " bytes, not a whole record";
         problem_found = true;
     }
-    return problem_found ? kProblemFound : kSuccess;
+    return end_output(out, fragment, StockChanged::no, problem_found ? kProblemFound : kSuccess);
 }
 
 }  // namespace bookshop::stock_tool

@@ -1,6 +1,6 @@
 // bookshop-stock's command line through getopt_long, in two scans: the tool's options up to
 // the command (as git reads its own), then the command's and the tool's options among its
-// operands (as coreutils read theirs); and the help, made from the same table.
+// operands (as coreutils read theirs).
 #include "stock_tool/command_line.h"
 
 #include <getopt.h>
@@ -12,35 +12,14 @@
 #include <vector>
 
 #include "screen/text/terminal_text.h"
+#include "stock_tool/tool_spec.h"
 
 namespace bookshop::stock_tool {
 
 namespace {
 
-constexpr std::size_t kHelpWidth = 80;
 // getopt_long's codes for long options: above every letter.
 constexpr int kFirstCode = 256;
-
-const OptionSpec kHelpOption{"help", 'h', "", "Show this help and exit"};
-const OptionSpec kVersionOption{"version", 0, "", "Show the version and exit"};
-// `bookshop-stock help [COMMAND]`, as git has it.
-const CommandSpec kHelpCommand{"help",
-                               "Show this help, or the help of COMMAND",
-                               {},
-                               "COMMAND",
-                               "The command whose help to show"};
-
-using Rows = std::vector<std::pair<std::string, std::string>>;
-
-std::vector<const CommandSpec*> all_commands(const ToolSpec& tool) {
-    std::vector<const CommandSpec*> commands;
-    commands.reserve(tool.commands.size() + 1);
-    for (const CommandSpec& command : tool.commands) {
-        commands.push_back(&command);
-    }
-    commands.push_back(&kHelpCommand);
-    return commands;
-}
 
 const CommandSpec* find_command(const ToolSpec& tool, const std::string& name) {
     for (const CommandSpec* command : all_commands(tool)) {
@@ -299,77 +278,6 @@ void read_command(const ToolSpec& tool, std::vector<char*> words, int at, bool o
     }
 }
 
-// `text` broken into lines of at most `width` columns at blanks, each line after the first
-// begun with `indent` blanks; every line ends with a line end.
-std::string wrapped(const std::string& text, std::size_t first_column, std::size_t indent,
-                    std::size_t width = kHelpWidth) {
-    std::string result;
-    std::size_t column = first_column;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        end = end == std::string::npos ? text.size() : end;
-        const std::string word = text.substr(start, end - start);
-        const bool first_on_line = column == first_column || column == indent;
-        if (!first_on_line && column + 1 + word.size() > width) {
-            result += "\n" + std::string(indent, ' ');
-            column = indent;
-        } else if (!first_on_line) {
-            result += " ";
-            ++column;
-        }
-        result += word;
-        column += word.size();
-        start = end + 1;
-    }
-    return result + "\n";
-}
-
-std::string section(const std::string& title, const Rows& rows) {
-    if (rows.empty()) {
-        return {};
-    }
-    std::size_t width = 0;
-    for (const auto& [label, description] : rows) {
-        width = std::max(width, label.size());
-    }
-    std::string text = "\n" + title + ":\n";
-    const std::size_t column = 2 + width + 3;
-    for (const auto& [label, description] : rows) {
-        text.append("  ").append(label).append(width - label.size() + 3, ' ');
-        text += wrapped(description, column, column);
-    }
-    return text;
-}
-
-// "-f, --format csv|json".
-std::string option_label(const OptionSpec& option) {
-    std::string label = option.letter != 0 ? std::string("-") + option.letter + ", " : "";
-    label += "--" + option.name;
-    return option.value.empty() ? label : label + " " + option.value;
-}
-
-// " [--format csv|json] [--output FILE]".
-std::string usage_words(const std::vector<OptionSpec>& options) {
-    std::string words;
-    for (const OptionSpec& option : options) {
-        words += " [--" + option.name + (option.value.empty() ? "" : " " + option.value) + "]";
-    }
-    return words;
-}
-
-Rows option_rows(const std::vector<OptionSpec>& options, bool with_version) {
-    Rows rows;
-    for (const OptionSpec& option : options) {
-        rows.emplace_back(option_label(option), option.description);
-    }
-    rows.emplace_back(option_label(kHelpOption), kHelpOption.description);
-    if (with_version) {
-        rows.emplace_back(option_label(kVersionOption), kVersionOption.description);
-    }
-    return rows;
-}
-
 }  // namespace
 
 std::string CommandLine::value_or(const std::string& option, const std::string& otherwise) const {
@@ -408,36 +316,6 @@ CommandLine read_command_line(const ToolSpec& tool, int argc, char** argv) {
     }
     read_command(tool, words, next, options_ended, line);
     return line;
-}
-
-std::string help_text(const ToolSpec& tool, const CommandSpec* command) {
-    const std::string tool_usage = tool.name + usage_words(tool.options);
-    if (command == nullptr) {
-        Rows commands;
-        for (const CommandSpec* each : all_commands(tool)) {
-            commands.emplace_back(each->name, each->description);
-        }
-        return "Usage: " + tool_usage + " COMMAND [OPTIONS]\n\n" +
-               wrapped(tool.description + ".", 0, 0) + section("Commands", commands) +
-               section("Options", option_rows(tool.options, true)) + "\n" +
-               wrapped("Each command has its own help: " + tool.name + " help COMMAND, or " +
-                           tool.name + " COMMAND --help.",
-                       0, 0);
-    }
-    std::string usage;
-    Rows arguments;
-    if (command == &kHelpCommand) {
-        usage = tool.name + " help [" + command->operand + "]";
-    } else {
-        usage = tool_usage + " " + command->name + usage_words(command->options) +
-                (command->operand.empty() ? "" : " " + command->operand);
-    }
-    if (!command->operand.empty()) {
-        arguments.emplace_back(command->operand, command->operand_description);
-    }
-    return "Usage: " + wrapped(usage, 7, 4) + "\n" + wrapped(command->description + ".", 0, 0) +
-           section("Arguments", arguments) +
-           section("Options", option_rows(command->options, false));
 }
 
 }  // namespace bookshop::stock_tool

@@ -1,9 +1,9 @@
 // bookshop-stock's command line, read as coreutils and git read theirs (getopt_long): the
 // tool's options, then a command with its own options and operands, options and operands in
 // any order after it; "--opt=" gives the empty value; the last of a repeated option wins; "--"
-// ends the options wherever it stands. The help and every refusal are made from the table of
-// commands and options, so a new one shows in the help, in "unknown command" and in the bash
-// completion (which reads the help) without more code.
+// ends the options wherever it stands. Every refusal is made from the table of commands and
+// options (stock_tool/tool_spec.h), as the help is (stock_tool/help_text.h), so a new one
+// shows in both and in "unknown command" without more code.
 #pragma once
 
 #include <cstdint>
@@ -12,37 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "stock_tool/tool_spec.h"
+
 namespace bookshop::stock_tool {
-
-// One option: its long name ("format"), its one-letter name (0 for none), the name of its
-// value in the help, and what it does. The value's name says what it takes: words between
-// bars ("csv|json") are the only values taken; a name in capitals ("FILE", "PATH") is a file
-// name, which must not be empty; none makes a flag, which takes no value.
-struct OptionSpec {
-    std::string name;
-    char letter = 0;
-    std::string value;
-    std::string description;
-};
-
-// A command, its options and the one operand it needs ("CSV-FILE"; empty when it takes none).
-struct CommandSpec {
-    std::string name;
-    std::string description;
-    std::vector<OptionSpec> options;
-    std::string operand;
-    std::string operand_description;
-};
-
-// The tool: its name, what it does, its own options (which may also follow the command), its
-// version line, and its commands (the help command is the parser's own).
-struct ToolSpec {
-    std::string name;
-    std::string description;
-    std::vector<OptionSpec> options;
-    std::string version_text;
-    std::vector<CommandSpec> commands;
-};
 
 enum class Asked : std::uint8_t { run, help, version };
 
@@ -62,9 +34,5 @@ struct CommandLine {
 };
 
 CommandLine read_command_line(const ToolSpec& tool, int argc, char** argv);
-
-// The help of the tool (`command` null) or of one command: usage, commands, arguments and
-// options with their values in plain words, every line within 80 columns.
-std::string help_text(const ToolSpec& tool, const CommandSpec* command);
 
 }  // namespace bookshop::stock_tool

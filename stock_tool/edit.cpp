@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -27,6 +26,7 @@
 #include "records/stock_lock.h"
 #include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
+#include "stock_tool/command_result.h"
 #include "stock_tool/edited_file_guard.h"
 #include "stock_tool/export.h"
 #include "stock_tool/file_error.h"
@@ -34,6 +34,7 @@
 #include "stock_tool/lock_wait.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/record_spool.h"
+#include "stock_tool/tool_exit_status.h"
 
 namespace bookshop::stock_tool {
 
@@ -70,6 +71,9 @@ std::string run_editor(const std::string& path) {
     if (!started && child == 0) {
         ::sigaction(SIGINT, &old_interrupt, nullptr);
         ::sigaction(SIGQUIT, &old_quit, nullptr);
+        // The tool ignores these for its own writes (main.cpp); the editor gets the usual.
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGXFSZ, SIG_DFL);
         const char* arguments[] = {"sh", "-c", command.c_str(), "sh", path.c_str(), nullptr};
         static_cast<void>(exec_program("/bin/sh", const_cast<char* const*>(arguments)));
         ::_exit(127);
@@ -256,12 +260,10 @@ StockReplacement import_if_unchanged(const std::string& stock_path, const Snapsh
 int keep_edit(const std::string& csv_path, int status) {
     struct stat kept{};
     if (followed_status(csv_path, kept)) {
-        std::fprintf(stderr, "bookshop-stock: the edited file is gone: %s\n",
-                     quoted_name(csv_path).c_str());
+        say_error_line("bookshop-stock: the edited file is gone: " + quoted_name(csv_path));
         return status;
     }
-    std::fprintf(stderr, "bookshop-stock: the edited file is kept: %s\n",
-                 quoted_name(csv_path).c_str());
+    say_error_line("bookshop-stock: the edited file is kept: " + quoted_name(csv_path));
     return status;
 }
 
@@ -275,19 +277,16 @@ int take_back(const std::string& stock_path, const std::string& csv_path, const 
     }
     const StockReplacement replacement = import_if_unchanged(stock_path, stock, rows);
     if (replacement.error.error == StockErrc::stock_changed) {
-        std::fprintf(stderr,
-                     "bookshop-stock: %s: changed by another program since it was exported; "
-                     "nothing imported\n",
-                     quoted_name(stock_path).c_str());
+        say_error_line("bookshop-stock: " + quoted_name(stock_path) +
+                       ": changed by another program since it was exported; nothing imported");
         return keep_edit(csv_path, kProblemFound);
     }
-    if (report_replacement(stock_path, replacement)) {
-        return keep_edit(csv_path, kCannotWork);
+    if (const int status = report_replacement(stock_path, replacement); status != kSuccess) {
+        return keep_edit(csv_path, status);
     }
     guard.release();
     static_cast<void>(remove_file(csv_path));
-    report_imported(rows.records, &rows.replaced);
-    return kSuccess;
+    return report_imported(rows.records, &rows.replaced);
 }
 
 }  // namespace
@@ -314,15 +313,15 @@ int edit_stock(const std::string& stock_path) {
     }
     guard.keeping();
     if (const std::string failure = run_editor(csv_path); !failure.empty()) {
-        std::fprintf(stderr, "bookshop-stock: %s; nothing imported\n", failure.c_str());
+        say_error_line("bookshop-stock: " + failure + "; nothing imported");
         return keep_edit(csv_path, kCannotWork);
     }
     csv.abandon();
     int edited = -1;
     const std::error_code opened = open_file(csv_path, O_RDONLY, 0, edited);
     if (opened == std::errc::no_such_file_or_directory) {
-        std::fprintf(stderr, "bookshop-stock: the edited file is gone: %s; nothing imported\n",
-                     quoted_name(csv_path).c_str());
+        say_error_line("bookshop-stock: the edited file is gone: " + quoted_name(csv_path) +
+                       "; nothing imported");
         return kCannotWork;
     }
     const bool unchanged = !opened && same_bytes(edited, exported.descriptor());
@@ -332,8 +331,8 @@ int edit_stock(const std::string& stock_path) {
     if (unchanged) {
         guard.release();
         static_cast<void>(remove_file(csv_path));
-        std::printf("no changes; nothing imported\n");
-        return kSuccess;
+        OutputFile out;
+        return end_output(out, "no changes; nothing imported", StockChanged::no, kSuccess);
     }
     return take_back(stock_path, csv_path, stock, guard);
 }

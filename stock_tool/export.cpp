@@ -13,6 +13,7 @@
 #include "stock_tool/file_error.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/stock_reading.h"
+#include "stock_tool/tool_exit_status.h"
 
 namespace bookshop::stock_tool {
 

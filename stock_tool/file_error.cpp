@@ -2,12 +2,15 @@
 // the steps of a change of the stock.
 #include "stock_tool/file_error.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <span>
 #include <string>
 
+#include "records/file_system.h"
 #include "records/stock_errors.h"
 #include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
+#include "stock_tool/tool_exit_status.h"
 
 namespace bookshop::stock_tool {
 
@@ -22,13 +25,13 @@ std::string step_text(StockStep step) {
 
 }  // namespace
 
-bool report_replacement(const std::string& stock_path, const StockReplacement& replacement) {
+int report_replacement(const std::string& stock_path, const StockReplacement& replacement) {
     for (const std::string& leftover : replacement.leftovers_set_aside) {
-        std::fprintf(stderr, "bookshop-stock: %s: a leftover of an earlier change was kept as %s\n",
-                     quoted_name(stock_path).c_str(), quoted_name(leftover).c_str());
+        say_error_line("bookshop-stock: " + quoted_name(stock_path) +
+                       ": a leftover of an earlier change was kept as " + quoted_name(leftover));
     }
     if (!replacement.error) {
-        return false;
+        return kSuccess;
     }
     FileError error = stock_error(stock_path, replacement.error);
     if (replacement.replaced) {
@@ -36,7 +39,7 @@ bool report_replacement(const std::string& stock_path, const StockReplacement& r
             "replaced, but " + error.reason + " (the new stock may not survive a power cut)";
     }
     report(error);
-    return true;
+    return replacement.replaced ? kChangedDoNotRepeat : kCannotWork;
 }
 
 FileError stock_error(const std::string& stock_path, const StockError& failure) {
@@ -46,9 +49,15 @@ FileError stock_error(const std::string& stock_path, const StockError& failure) 
     return file_error(stock_path, failure.error, step_text(failure.step));
 }
 
+void say_error_line(const std::string& line) {
+    const std::string text = line + "\n";
+    static_cast<void>(
+        write_all(2, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+}
+
 void report(const FileError& error) {
-    std::fprintf(stderr, "bookshop-stock: %s: %s\n", quoted_name(error.file).c_str(),
-                 escape_for_terminal(error.reason).c_str());
+    say_error_line("bookshop-stock: " + quoted_name(error.file) + ": " +
+                   escape_for_terminal(error.reason));
 }
 
 }  // namespace bookshop::stock_tool

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <system_error>
@@ -22,13 +22,16 @@
 #include "records/stock_lock.h"
 #include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
+#include "stock_tool/command_result.h"
 #include "stock_tool/csv_reader.h"
 #include "stock_tool/file_error.h"
 #include "stock_tool/import_rows.h"
 #include "stock_tool/lock_wait.h"
+#include "stock_tool/output_file.h"
 #include "stock_tool/record_blocks.h"
 #include "stock_tool/record_spool.h"
 #include "stock_tool/stock_reading.h"
+#include "stock_tool/tool_exit_status.h"
 
 namespace bookshop::stock_tool {
 
@@ -100,8 +103,8 @@ int read_rows(const std::string& input_name, InputFile& input, RecordBlocks& rec
               long long& good_rows) {
     const std::string shown_name = quoted_name(input_name);
     ImportRows rows(records, [&shown_name](long long line, const std::string& problem) {
-        std::fprintf(stderr, "%s:%lld: %s\n", shown_name.c_str(), line,
-                     escape_for_terminal(problem).c_str());
+        say_error_line(shown_name + ":" + std::to_string(line) + ": " +
+                       escape_for_terminal(problem));
     });
     CsvReader reader;
     std::vector<char> chunk(kChunkSize);
@@ -119,8 +122,8 @@ int read_rows(const std::string& input_name, InputFile& input, RecordBlocks& rec
     reader.finish(rows);
     rows.end();
     if (rows.bad_rows() > 0) {
-        std::fprintf(stderr, "bookshop-stock: %s: %lld bad %s; nothing imported\n",
-                     shown_name.c_str(), rows.bad_rows(), rows.bad_rows() == 1 ? "row" : "rows");
+        say_error_line("bookshop-stock: " + shown_name + ": " + std::to_string(rows.bad_rows()) +
+                       (rows.bad_rows() == 1 ? " bad row" : " bad rows") + "; nothing imported");
         return kProblemFound;
     }
     good_rows = rows.good_rows();
@@ -141,8 +144,8 @@ StockError copy_current(const std::string& stock_path, StockFile& current, Stock
         current.tell() - copy.records_copied * static_cast<std::int64_t>(kBookSize);
     if (fragment > 0) {
         // Rows after a cut record would all be misaligned; the fragment was never a record.
-        std::fprintf(stderr, "bookshop-stock: %s: dropped a cut record of %lld bytes at its end\n",
-                     quoted_name(stock_path).c_str(), static_cast<long long>(fragment));
+        say_error_line("bookshop-stock: " + quoted_name(stock_path) + ": dropped a cut record of " +
+                       std::to_string(fragment) + " bytes at its end");
     }
     return {};
 }
@@ -180,15 +183,15 @@ StockError count_records(const StockFile& current, long long& records) {
     return {};
 }
 
-void report_imported(long long records, const long long* replaced) {
-    std::printf("imported %lld %s", records, records == 1 ? "record" : "records");
-    if (replaced != nullptr) {
-        std::printf(", replacing %lld", *replaced);
-    }
-    std::printf("\n");
+int report_imported(long long records, const long long* replaced) {
+    OutputFile out;
     // Out before the caller's result goes, and the replaced stock with it, whose freeing
     // takes a while at millions of records.
-    std::fflush(stdout);
+    return end_output(out,
+                      "imported " + std::to_string(records) +
+                          (records == 1 ? " record" : " records") +
+                          (replaced != nullptr ? ", replacing " + std::to_string(*replaced) : ""),
+                      StockChanged::yes, kSuccess);
 }
 
 namespace {
@@ -251,11 +254,10 @@ int import_replacing(const std::string& stock_path, const std::string& csv_path)
         stock_path, WhenAbsent::create, new_stock,
         [&replaced](StockFile& current, StockFile&) { return count_records(current, replaced); },
         lock_wait_notice(stock_path));
-    if (report_replacement(stock_path, replacement)) {
-        return kCannotWork;
+    if (const int status = report_replacement(stock_path, replacement); status != kSuccess) {
+        return status;
     }
-    report_imported(imported, &replaced);
-    return kSuccess;
+    return report_imported(imported, &replaced);
 }
 
 // Moves `length` bytes of `fd` from `from` to `to`, overlapping or not, a block at a time, and
@@ -324,11 +326,10 @@ int import_adding(const std::string& stock_path, const std::string& csv_path) {
             return {};
         },
         lock_wait_notice(stock_path));
-    if (report_replacement(stock_path, replacement)) {
-        return kCannotWork;
+    if (const int status = report_replacement(stock_path, replacement); status != kSuccess) {
+        return status;
     }
-    report_imported(imported, nullptr);
-    return kSuccess;
+    return report_imported(imported, nullptr);
 }
 
 }  // namespace

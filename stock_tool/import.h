@@ -29,7 +29,8 @@ namespace bookshop::stock_tool {
 // report_imported() says a replacement replaced.
 [[nodiscard]] StockError count_records(const StockFile& current, long long& records);
 
-// "imported N records", and ", replacing M" when the stock held M records before.
-void report_imported(long long records, const long long* replaced);
+// "imported N records", and ", replacing M" when the stock held M records before, on
+// standard output, once the stock is changed. Returns the status (stock_tool/command_result.h).
+[[nodiscard]] int report_imported(long long records, const long long* replaced);
 
 }  // namespace bookshop::stock_tool

@@ -1,11 +1,11 @@
 // The stock tool's line for a change that waits for the stock's lock.
 #include "stock_tool/lock_wait.h"
 
-#include <cstdio>
 #include <string>
 
 #include "records/stock_lock.h"
 #include "screen/text/terminal_text.h"
+#include "stock_tool/file_error.h"
 
 namespace bookshop::stock_tool {
 
@@ -13,11 +13,10 @@ LockWaitNotice lock_wait_notice(const std::string& stock_path) {
     return {[stock_path](pid_t holder) {
                 const std::string who =
                     holder > 0 ? " (process " + std::to_string(holder) + ")" : "";
-                std::fprintf(stderr,
-                             "bookshop-stock: %s: another program%s is using the stock; waiting "
-                             "for it (Ctrl+C gives up, changing nothing)\n",
-                             quoted_name(stock_path).c_str(), who.c_str());
-                std::fflush(stderr);
+                say_error_line("bookshop-stock: " + quoted_name(stock_path) + ": another program" +
+                               who +
+                               " is using the stock; waiting for it (Ctrl+C gives up, changing "
+                               "nothing)");
             },
             {}};
 }

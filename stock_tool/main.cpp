@@ -1,10 +1,7 @@
 // bookshop-stock: the stock file outside the program; the command line and the exit status.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -12,13 +9,18 @@
 #include "screen/text/terminal_text.h"
 #include "stock_tool/check.h"
 #include "stock_tool/command_line.h"
+#include "stock_tool/command_result.h"
 #include "stock_tool/edit.h"
 #include "stock_tool/export.h"
 #include "stock_tool/file_error.h"
+#include "stock_tool/help_text.h"
 #include "stock_tool/import.h"
 #include "stock_tool/list.h"
+#include "stock_tool/output_file.h"
 #include "stock_tool/repair.h"
 #include "stock_tool/stock_reading.h"
+#include "stock_tool/tool_exit_status.h"
+#include "stock_tool/tool_spec.h"
 
 namespace {
 
@@ -62,14 +64,13 @@ const ToolSpec kTool{
 int run(int argc, char** argv) {
     const CommandLine line = read_command_line(kTool, argc, argv);
     if (!line.refusal.empty()) {
-        std::fprintf(stderr, "%s\n", line.refusal.c_str());
+        say_error_line(line.refusal);
         return kCannotWork;
     }
     if (line.asked != Asked::run) {
-        const std::string text =
-            line.asked == Asked::help ? help_text(kTool, line.command) : kTool.version_text;
-        std::fputs(text.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? kSuccess : kCannotWork;
+        OutputFile out;
+        out.write(line.asked == Asked::help ? help_text(kTool, line.command) : kTool.version_text);
+        return end_output(out, "", StockChanged::no, kSuccess);
     }
     const std::string command = line.command->name;
     const std::string stock_path = line.value_or("file", "book");
@@ -84,25 +85,32 @@ int run(int argc, char** argv) {
         }
     }
 
-    int status = kCannotWork;
+    // A change of the stock must not be ended by a pipe that nobody reads any more, which
+    // may come after the change: its status must then say that the change is made. The
+    // commands that only read end as other tools do there, at the signal.
+    if (command == "import" || command == "edit" || command == "repair") {
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    // Each command ends its own output, and its status says whether all of it came out.
     if (command == "list") {
-        status = list_stock(stock_path);
-    } else if (command == "export") {
-        status = export_stock(stock_path, format, line.value_or("output", ""));
-    } else if (command == "import") {
-        status = import_csv(stock_path, line.operands.front(), line.has_flag("replace"));
-    } else if (command == "edit") {
-        status = edit_stock(stock_path);
-    } else if (command == "check") {
-        status = check_stock(stock_path);
-    } else if (command == "repair") {
-        status = repair_stock(stock_path, line.has_flag("dry-run"));
+        return list_stock(stock_path);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        report({"standard output", std::strerror(errno)});
-        return kCannotWork;
+    if (command == "export") {
+        return export_stock(stock_path, format, line.value_or("output", ""));
     }
-    return status;
+    if (command == "import") {
+        return import_csv(stock_path, line.operands.front(), line.has_flag("replace"));
+    }
+    if (command == "edit") {
+        return edit_stock(stock_path);
+    }
+    if (command == "check") {
+        return check_stock(stock_path);
+    }
+    if (command == "repair") {
+        return repair_stock(stock_path, line.has_flag("dry-run"));
+    }
+    return kCannotWork;
 }
 
 }  // namespace
@@ -113,7 +121,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "bookshop-stock: %s\n", escape_for_terminal(error.what()).c_str());
+        say_error_line("bookshop-stock: " + escape_for_terminal(error.what()));
         return kCannotWork;
     }
 }

@@ -22,6 +22,32 @@
 
 namespace bookshop::stock_tool {
 
+namespace {
+
+// An existing file or FIFO in a folder that anyone may write into and only owners may remove
+// from (as /tmp is) is an output only when it is this user's or the folder owner's, as the
+// kernel's protected-regular and protected-fifos rules have it, whatever this machine's
+// setting: anyone else's may have been planted there to be given this user's data.
+MaybeError refuse_planted(const std::string& path, const std::string& target,
+                          const struct stat& existing) {
+    struct stat folder{};
+    if (const std::error_code error = followed_status(folder_of(target), folder)) {
+        return file_error(path, error);
+    }
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & kShared) != kShared || existing.st_uid == acting_user() ||
+        existing.st_uid == folder.st_uid) {
+        return std::nullopt;
+    }
+    return FileError{path, S_ISFIFO(existing.st_mode)
+                               ? "another user's FIFO in a world-writable sticky folder, not "
+                                 "written into (the protected-fifos rule)"
+                               : "another user's file in a world-writable sticky folder, not "
+                                 "written over (the protected-regular rule)"};
+}
+
+}  // namespace
+
 OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile() {
@@ -46,6 +72,11 @@ MaybeError OutputFile::open(const std::string& path) {
     }
     if (!look && S_ISDIR(named.st_mode)) {
         return file_error(path, std::make_error_code(std::errc::is_a_directory));
+    }
+    if (!look && (S_ISREG(named.st_mode) || S_ISFIFO(named.st_mode))) {
+        if (MaybeError refusal = refuse_planted(path, target, named)) {
+            return refusal;
+        }
     }
     if (!look && !S_ISREG(named.st_mode)) {
         // Replacing a FIFO or a device would break what it is there for: written into.

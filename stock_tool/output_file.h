@@ -29,7 +29,8 @@ class OutputFile {
     // file's permission bits (and its group and owner where the system allows), or has the
     // bits a new file gets (0666 less the umask), and the existing file's access control
     // list (refused when it cannot be given). New files that an earlier run which died left
-    // beside it are removed first (records/leftovers.h).
+    // beside it are removed first (records/leftovers.h). In a world-writable sticky folder,
+    // an existing file or FIFO of neither this user nor the folder's owner is refused.
     [[nodiscard]] MaybeError open(const std::string& path);
     // Sends the output into the open file `fd` at its position, as it is: for a file that
     // its caller made and keeps (edit's CSV), called `name` in messages.
@@ -46,6 +47,9 @@ class OutputFile {
         return buffer_.data() + used_;
     }
     void added(std::size_t size) { used_ += size; }
+    // What the buffer holds written out now, before a message on standard error that must
+    // follow it; a failure shows at commit().
+    void flush() { write_out(); }
     // Everything written out; a new file is also flushed to disk, given its permissions
     // and renamed into place, and its folder flushed.
     [[nodiscard]] MaybeError commit();

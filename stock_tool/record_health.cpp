@@ -60,4 +60,10 @@ std::string record_problems(const book& record) {
     return problems;
 }
 
+std::string record_line(const std::string& shown_stock, long long number, const std::string& note) {
+    std::string line = shown_stock;
+    line.append(": record ").append(std::to_string(number)).append(": ");
+    return line.append(note).append("\n");
+}
+
 }  // namespace bookshop::stock_tool

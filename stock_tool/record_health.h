@@ -22,4 +22,8 @@ FieldHealth examine_field(const char (&field)[kFieldSize]);
 // are negative copies, which the program stores itself.
 std::string record_problems(const book& record);
 
+// The line check and repair print about the record numbered `number` (from 1) of the stock
+// shown as `shown_stock`: "book: record 3: NOTE", with its line end.
+std::string record_line(const std::string& shown_stock, long long number, const std::string& note);
+
 }  // namespace bookshop::stock_tool

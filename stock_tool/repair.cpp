@@ -1,23 +1,24 @@
 // Repair: the same pass reads, mends and (unless only looking) writes every record.
 #include "stock_tool/repair.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
-
-#include "records/stock_replacement.h"
 
 #include "records/book.h"
 #include "records/stock_errors.h"
 #include "records/stock_file.h"
 #include "records/stock_lock.h"
+#include "records/stock_replacement.h"
 #include "screen/text/terminal_text.h"
+#include "stock_tool/command_result.h"
 #include "stock_tool/current_stock.h"
 #include "stock_tool/file_error.h"
 #include "stock_tool/lock_wait.h"
+#include "stock_tool/output_file.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"
+#include "stock_tool/tool_exit_status.h"
 
 namespace bookshop::stock_tool {
 
@@ -56,9 +57,10 @@ std::string mend_record(book& record) {
 }
 
 // One pass over `current`: mends each record and writes it to `new_stock` when given.
-// With `print`, says what it changes (or would) and what it leaves.
+// With `print`, says on it what it changes (or would) and what it leaves.
 StockError repair_pass(const std::string& stock_path, CurrentStock& current, StockFile* new_stock,
-                       bool print, RepairCounts& counts) {
+                       OutputFile* print, RepairCounts& counts) {
+    const std::string shown_stock = quoted_name(stock_path);
     book record;
     long long number = 0;
     while (current.next(record)) {
@@ -66,16 +68,14 @@ StockError repair_pass(const std::string& stock_path, CurrentStock& current, Sto
         const std::string changes = mend_record(record);
         if (!changes.empty()) {
             ++counts.records_changed;
-            if (print) {
-                std::printf("%s: record %lld: %s\n", quoted_name(stock_path).c_str(), number,
-                            changes.c_str());
+            if (print != nullptr) {
+                print->write(record_line(shown_stock, number, changes));
             }
         }
         if (const std::string left = record_problems(record); !left.empty()) {
             ++counts.records_left;
-            if (print) {
-                std::printf("%s: record %lld: left as it is: %s\n", quoted_name(stock_path).c_str(),
-                            number, left.c_str());
+            if (print != nullptr) {
+                print->write(record_line(shown_stock, number, "left as it is: " + left));
             }
         }
         if (new_stock != nullptr) {
@@ -89,17 +89,16 @@ StockError repair_pass(const std::string& stock_path, CurrentStock& current, Sto
     }
     if (current.fragment_size() > 0) {
         counts.fragment_dropped = true;
-        if (print) {
-            std::printf("%s: trailing fragment of %lld bytes dropped\n",
-                        quoted_name(stock_path).c_str(),
-                        static_cast<long long>(current.fragment_size()));
+        if (print != nullptr) {
+            print->write(shown_stock + ": trailing fragment of " +
+                         std::to_string(current.fragment_size()) + " bytes dropped\n");
         }
     }
     return {};
 }
 
 // A read-only pass.
-MaybeError look(const std::string& stock_path, bool print, RepairCounts& counts) {
+MaybeError look(const std::string& stock_path, OutputFile* print, RepairCounts& counts) {
     StockFile stock;
     if (MaybeError error = open_stock(stock_path, stock)) {
         return error;
@@ -113,39 +112,42 @@ MaybeError look(const std::string& stock_path, bool print, RepairCounts& counts)
 
 // The pass that writes, under the stock's lock: it decides, as the stock may have changed
 // since the first look.
-int rewrite(const std::string& stock_path) {
+int rewrite(const std::string& stock_path, OutputFile& out) {
     RepairCounts counts;
     const StockReplacement replacement = replace_stock(
         stock_path, WhenAbsent::fail,
         [&](StockFile& stock, StockFile& new_stock) {
             CurrentStock current(stock);
-            return repair_pass(stock_path, current, &new_stock, true, counts);
+            return repair_pass(stock_path, current, &new_stock, &out, counts);
         },
         lock_wait_notice(stock_path));
-    std::fflush(stdout);
-    if (report_replacement(stock_path, replacement)) {
-        if (!replacement.replaced) {
-            std::fprintf(stderr, "bookshop-stock: %s: nothing repaired; the stock is as it was\n",
-                         quoted_name(stock_path).c_str());
+    out.flush();
+    if (const int status = report_replacement(stock_path, replacement); status != kSuccess) {
+        if (status == kCannotWork) {
+            say_error_line("bookshop-stock: " + quoted_name(stock_path) +
+                           ": nothing repaired; the stock is as it was");
         }
-        return kCannotWork;
+        return end_output(out, "", status == kCannotWork ? StockChanged::no : StockChanged::yes,
+                          status);
     }
-    std::printf("%s: repaired, %lld %s changed\n", quoted_name(stock_path).c_str(),
-                counts.records_changed, counts.records_changed == 1 ? "record" : "records");
     // Out before `replacement` goes, and the replaced stock with it, whose freeing takes a
     // while at millions of records.
-    std::fflush(stdout);
-    return counts.records_left > 0 ? kProblemFound : kSuccess;
+    return end_output(out,
+                      quoted_name(stock_path) + ": repaired, " +
+                          std::to_string(counts.records_changed) +
+                          (counts.records_changed == 1 ? " record" : " records") + " changed",
+                      StockChanged::yes, counts.records_left > 0 ? kProblemFound : kSuccess);
 }
 
 }  // namespace
 
 int repair_stock(const std::string& stock_path, bool dry_run) {
+    OutputFile out;
     RepairCounts counts;
-    const auto look_failed = [&](bool print) {
+    const auto look_failed = [&](OutputFile* print) {
         counts = {};
         if (const MaybeError error = look(stock_path, print, counts)) {
-            std::fflush(stdout);
+            out.flush();
             report(*error);
             return true;
         }
@@ -153,19 +155,20 @@ int repair_stock(const std::string& stock_path, bool dry_run) {
     };
     // A silent first look, so that a stock with nothing to mend is never rewritten.
     if (!dry_run) {
-        if (look_failed(false)) {
+        if (look_failed(nullptr)) {
             return kCannotWork;
         }
         if (counts.changes()) {
-            return rewrite(stock_path);
+            return rewrite(stock_path, out);
         }
     }
-    if (look_failed(true)) {
-        return kCannotWork;
+    if (look_failed(&out)) {
+        return end_output(out, "", StockChanged::no, kCannotWork);
     }
-    std::printf("%s: %s\n", quoted_name(stock_path).c_str(),
-                counts.changes() ? "dry run, nothing written" : "nothing to repair");
-    return counts.records_left > 0 ? kProblemFound : kSuccess;
+    return end_output(out,
+                      quoted_name(stock_path) + ": " +
+                          (counts.changes() ? "dry run, nothing written" : "nothing to repair"),
+                      StockChanged::no, counts.records_left > 0 ? kProblemFound : kSuccess);
 }
 
 }  // namespace bookshop::stock_tool

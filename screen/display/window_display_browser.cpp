@@ -6,16 +6,20 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
+#include "screen/display/screenshot_name.h"
 #include "screen/display/window_display.h"
 #include "screen/surface/frame.h"
 #include "screen/text/code_page_437.h"
 
 // Implemented in window_display_browser.js.
 extern "C" {
-// Code page 437's bytes 0x80 to 0xFF as characters. The page's PC key codes are
-// screen/console/pc_keys.h's, written into it at build time.
-void bookshop_web_open(const char32_t* code_page_437_high_half);
+// Code page 437's bytes 0x80 to 0xFF as characters, and the screenshots' names
+// (screen/display/screenshot_name.h). The page's PC key codes are screen/console/pc_keys.h's,
+// written into it at build time.
+void bookshop_web_open(const char32_t* code_page_437_high_half, const char* screenshot_prefix,
+                       int screenshot_digits, const char* screenshot_suffix);
 void bookshop_web_present(const std::uint32_t* rgba);  // 640 x 480, bytes R G B A
 void bookshop_web_close();
 void bookshop_web_present_text(const char* utf8, std::size_t length);  // the screen's text
@@ -27,8 +31,12 @@ namespace bookshop {
 
 bool WindowDisplayBrowser::open() {
     if (!open_) {
-        // Typed characters become the same code page 437 bytes as in the window.
-        bookshop_web_open(code_page_437_characters().data() + 0x80);
+        // Typed characters become the same code page 437 bytes as in the window, and
+        // screenshots are named as the window names them.
+        const std::string prefix(kScreenshotNamePrefix);
+        const std::string suffix(kScreenshotNameSuffix);
+        bookshop_web_open(code_page_437_characters().data() + 0x80, prefix.c_str(),
+                          static_cast<int>(kScreenshotNumberDigits), suffix.c_str());
         open_ = true;
     }
     return true;

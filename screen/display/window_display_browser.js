@@ -9,6 +9,7 @@ mergeInto(LibraryManager.library, {
         keyWaiter: null,
         keysTaken: 0,
         screenshotCount: 0,
+        screenshotName: null,  // {prefix, digits, suffix}
         canvas: null,
         context: null,
         characterBytes: null,  // Unicode character -> code page 437 byte, for bytes 0x80..0xFF
@@ -116,9 +117,12 @@ mergeInto(LibraryManager.library, {
                 Module['toggleFullScreen']();
         },
 
+        // Named as the window names its screenshots (screen/display/screenshot_name.h), from
+        // the pattern the program hands over when it opens.
         downloadScreenshot: function() {
-            const name =
-                'bookshop-' + String(++BookshopWeb.screenshotCount).padStart(4, '0') + '.png';
+            const pattern = BookshopWeb.screenshotName;
+            const number = String(++BookshopWeb.screenshotCount).padStart(pattern.digits, '0');
+            const name = pattern.prefix + number + pattern.suffix;
             BookshopWeb.canvas.toBlob(
                 function(blob) { BookshopWeb.download(blob, name); }, 'image/png');
         },
@@ -135,7 +139,12 @@ mergeInto(LibraryManager.library, {
     },
 
     bookshop_web_open__deps: ['$BookshopWeb'],
-    bookshop_web_open: function(highHalf) {
+    bookshop_web_open: function(highHalf, screenshotPrefix, screenshotDigits, screenshotSuffix) {
+        BookshopWeb.screenshotName = {
+            prefix: UTF8ToString(screenshotPrefix),
+            digits: screenshotDigits,
+            suffix: UTF8ToString(screenshotSuffix),
+        };
         BookshopWeb.characterBytes = new Map();
         for (let i = 0; i < 128; ++i) {
             const character = HEAPU32[(highHalf >> 2) + i];

@@ -1,4 +1,5 @@
-// The SDL window: shows the screen scaled as the page does and turns SDL keys into PC keys.
+// The SDL window: shows the screen scaled as the page does and hands its keys to the key
+// translation (screen/display/window_keys.h).
 #include "screen/display/window_display_sdl.h"
 
 #include <SDL.h>
@@ -10,123 +11,99 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <ratio>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "screen/console/pc_keys.h"
 #include "screen/display/display.h"
 #include "screen/display/screen_fit.h"
+#include "screen/display/screenshot_name.h"
 #include "screen/display/window_icon.h"
+#include "screen/display/window_keys.h"
 #include "screen/display/window_module.h"
 #include "screen/picture/image.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"
-#include "screen/text/code_page_437.h"
 
 namespace bookshop {
 
 namespace {
 
-// The SDL keys that are the PC's extended keys, by their names in screen/console/pc_keys.h.
-struct SdlExtendedKey {
+// The SDL keys that the window's key translation names (screen/display/window_keys.h).
+struct SdlKeyName {
     SDL_Keycode symbol;
-    std::uint8_t scan_code;
+    std::string_view name;
 };
-constexpr SdlExtendedKey kExtendedKeys[] = {
-    {SDLK_UP, extended_key_scan_code("up")},
-    {SDLK_DOWN, extended_key_scan_code("down")},
-    {SDLK_LEFT, extended_key_scan_code("left")},
-    {SDLK_RIGHT, extended_key_scan_code("right")},
-    {SDLK_HOME, extended_key_scan_code("home")},
-    {SDLK_END, extended_key_scan_code("end")},
-    {SDLK_PAGEUP, extended_key_scan_code("page_up")},
-    {SDLK_PAGEDOWN, extended_key_scan_code("page_down")},
-    {SDLK_INSERT, extended_key_scan_code("insert")},
-    {SDLK_DELETE, extended_key_scan_code("delete")},
-    {SDLK_F1, extended_key_scan_code("f1")},
-    {SDLK_F2, extended_key_scan_code("f2")},
-    {SDLK_F3, extended_key_scan_code("f3")},
-    {SDLK_F4, extended_key_scan_code("f4")},
-    {SDLK_F5, extended_key_scan_code("f5")},
-    {SDLK_F6, extended_key_scan_code("f6")},
-    {SDLK_F7, extended_key_scan_code("f7")},
-    {SDLK_F8, extended_key_scan_code("f8")},
-    {SDLK_F9, extended_key_scan_code("f9")},
-    {SDLK_F10, extended_key_scan_code("f10")},
-    {SDLK_F11, extended_key_scan_code("f11")},
-    {SDLK_F12, extended_key_scan_code("f12")},
-    // The keypad without Num Lock is a second set of cursor keys, as on the PC.
-    {SDLK_KP_8, extended_key_scan_code("up")},
-    {SDLK_KP_2, extended_key_scan_code("down")},
-    {SDLK_KP_4, extended_key_scan_code("left")},
-    {SDLK_KP_6, extended_key_scan_code("right")},
-    {SDLK_KP_7, extended_key_scan_code("home")},
-    {SDLK_KP_1, extended_key_scan_code("end")},
-    {SDLK_KP_9, extended_key_scan_code("page_up")},
-    {SDLK_KP_3, extended_key_scan_code("page_down")},
-    {SDLK_KP_0, extended_key_scan_code("insert")},
-    {SDLK_KP_PERIOD, extended_key_scan_code("delete")},
+constexpr SdlKeyName kKeyNames[] = {
+    {SDLK_RETURN, window_key_name("enter")},
+    {SDLK_KP_ENTER, window_key_name("keypad_enter")},
+    {SDLK_BACKSPACE, window_key_name("backspace")},
+    {SDLK_ESCAPE, window_key_name("escape")},
+    {SDLK_TAB, window_key_name("tab")},
+    {SDLK_UP, window_key_name("up")},
+    {SDLK_DOWN, window_key_name("down")},
+    {SDLK_LEFT, window_key_name("left")},
+    {SDLK_RIGHT, window_key_name("right")},
+    {SDLK_HOME, window_key_name("home")},
+    {SDLK_END, window_key_name("end")},
+    {SDLK_PAGEUP, window_key_name("page_up")},
+    {SDLK_PAGEDOWN, window_key_name("page_down")},
+    {SDLK_INSERT, window_key_name("insert")},
+    {SDLK_DELETE, window_key_name("delete")},
+    {SDLK_F1, window_key_name("f1")},
+    {SDLK_F2, window_key_name("f2")},
+    {SDLK_F3, window_key_name("f3")},
+    {SDLK_F4, window_key_name("f4")},
+    {SDLK_F5, window_key_name("f5")},
+    {SDLK_F6, window_key_name("f6")},
+    {SDLK_F7, window_key_name("f7")},
+    {SDLK_F8, window_key_name("f8")},
+    {SDLK_F9, window_key_name("f9")},
+    {SDLK_F10, window_key_name("f10")},
+    {SDLK_F11, window_key_name("f11")},
+    {SDLK_F12, window_key_name("f12")},
+    {SDLK_KP_0, window_key_name("keypad_0")},
+    {SDLK_KP_1, window_key_name("keypad_1")},
+    {SDLK_KP_2, window_key_name("keypad_2")},
+    {SDLK_KP_3, window_key_name("keypad_3")},
+    {SDLK_KP_4, window_key_name("keypad_4")},
+    {SDLK_KP_6, window_key_name("keypad_6")},
+    {SDLK_KP_7, window_key_name("keypad_7")},
+    {SDLK_KP_8, window_key_name("keypad_8")},
+    {SDLK_KP_9, window_key_name("keypad_9")},
+    {SDLK_KP_PERIOD, window_key_name("keypad_period")},
 };
+
+// SDL's scancodes are the USB HID usage numbers that WindowKeyPress::place takes.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_Z == 29 && SDL_SCANCODE_1 == 30 &&
+              SDL_SCANCODE_9 == 38 && SDL_SCANCODE_0 == 39);
+
+WindowKeyPress key_press(const SDL_Keysym& key) {
+    WindowKeyPress press;
+    for (const SdlKeyName& named : kKeyNames) {
+        if (named.symbol == key.sym) {
+            press.name = named.name;
+        }
+    }
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
+        press.layout_letter = static_cast<char>(key.sym);
+    }
+    press.place = static_cast<int>(key.scancode);
+    press.modifiers = {(key.mod & KMOD_LALT) != 0, (key.mod & KMOD_RALT) != 0,
+                       (key.mod & KMOD_CTRL) != 0, (key.mod & KMOD_NUM) != 0};
+    return press;
+}
 
 // Milliseconds on the steady clock, the delays' clock.
 double steady_ms() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// The letter or digit that a US keyboard has at the key's place: Alt's second code is the
-// scan code of the key's place, as on a PC, whatever the keyboard's layout.
-std::optional<char> key_place_character(SDL_Scancode place) {
-    if (place >= SDL_SCANCODE_A && place <= SDL_SCANCODE_Z) {
-        return static_cast<char>('a' + (place - SDL_SCANCODE_A));
-    }
-    if (place >= SDL_SCANCODE_1 && place <= SDL_SCANCODE_9) {
-        return static_cast<char>('1' + (place - SDL_SCANCODE_1));
-    }
-    if (place == SDL_SCANCODE_0) {
-        return '0';
-    }
-    return std::nullopt;
-}
-
-// The letter the layout gives the key, for Ctrl's control code; a key without a Latin letter
-// (another script's layout) counts as the character of its place (a digit has no control code).
-std::optional<char> key_letter(SDL_Keycode symbol, SDL_Scancode place) {
-    if (symbol >= SDLK_a && symbol <= SDLK_z) {
-        return static_cast<char>(symbol);
-    }
-    return key_place_character(place);
-}
-
-// Alt+letter or Alt+digit: kExtendedKey, then the scan code; Ctrl+letter: its control code.
-// Only the left Alt counts: the right one is AltGr on many layouts, which types characters.
-std::vector<std::uint8_t> alt_or_ctrl_codes(SDL_Keycode symbol, SDL_Scancode place, int modifiers) {
-    const bool alt = (modifiers & KMOD_LALT) != 0;
-    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-    if (alt && !ctrl) {
-        const std::optional<char> character = key_place_character(place);
-        if (const auto scan_code = character ? alt_key_scan_code(*character) : std::nullopt) {
-            return {kExtendedKey, *scan_code};
-        }
-    }
-    if (ctrl && !alt) {
-        const std::optional<char> letter = key_letter(symbol, place);
-        if (const auto code = letter ? control_code(*letter) : std::nullopt) {
-            return {*code};
-        }
-    }
-    return {};
-}
-
-bool is_keypad_digit_key(SDL_Keycode symbol) {
-    return (symbol >= SDLK_KP_1 && symbol <= SDLK_KP_0) || symbol == SDLK_KP_PERIOD;
 }
 
 // The largest whole scale at which the screen fits the desktop's usable area.
@@ -287,12 +264,13 @@ void WindowDisplaySdl::pump_events(int wait_ms) {
                 }
                 break;
             case SDL_KEYDOWN:
-                handle_key_down(event.key.keysym.sym, event.key.keysym.scancode,
-                                event.key.keysym.mod);
+                handle_key_down(event.key.keysym);
                 break;
-            case SDL_TEXTINPUT:
-                queue_text(event.text.text);
+            case SDL_TEXTINPUT: {
+                const std::vector<std::uint8_t> codes = typed_text_codes(event.text.text);
+                keys_.insert(keys_.end(), codes.begin(), codes.end());
                 break;
+            }
             default:
                 break;
         }
@@ -350,80 +328,25 @@ bool WindowDisplaySdl::prepare_sharp_texture(int factor) {
     return true;
 }
 
-void WindowDisplaySdl::handle_key_down(int key_symbol, int key_place, int modifiers) {
-    const bool alt = (modifiers & KMOD_ALT) != 0;
-    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-    const bool enter = key_symbol == SDLK_RETURN || key_symbol == SDLK_KP_ENTER;
-    if (alt && enter) {
-        toggle_full_screen();
-        return;
-    }
-    if (ctrl && key_symbol == SDLK_F5) {
-        save_screenshot();
-        return;
-    }
-    if (queue_alt_or_ctrl_key(key_symbol, key_place, modifiers)) {
-        return;
-    }
-    if (enter) {
-        keys_.push_back(kEnter);
-        return;
-    }
-    switch (key_symbol) {
-        case SDLK_BACKSPACE:
-            keys_.push_back(kBackspace);
+void WindowDisplaySdl::handle_key_down(const SDL_Keysym& key) {
+    const WindowKeyResult result = translate_key_press(key_press(key));
+    switch (result.command) {
+        case WindowCommand::toggle_full_screen:
+            toggle_full_screen();
             return;
-        case SDLK_ESCAPE:
-            keys_.push_back(kEscape);
+        case WindowCommand::save_screenshot:
+            save_screenshot();
             return;
-        case SDLK_TAB:
-            keys_.push_back(kTab);
-            return;
-        default:
+        case WindowCommand::none:
             break;
     }
-    // With Num Lock on the keypad types digits, which come as text input.
-    if (is_keypad_digit_key(key_symbol) && (modifiers & KMOD_NUM) != 0) {
-        return;
-    }
-    for (const SdlExtendedKey& key : kExtendedKeys) {
-        if (key.symbol == key_symbol) {
-            keys_.push_back(kExtendedKey);
-            keys_.push_back(key.scan_code);
-            return;
-        }
-    }
-}
-
-bool WindowDisplaySdl::queue_alt_or_ctrl_key(int key_symbol, int key_place, int modifiers) {
-    const std::vector<std::uint8_t> codes =
-        alt_or_ctrl_codes(key_symbol, static_cast<SDL_Scancode>(key_place), modifiers);
-    if (codes.empty()) {
-        return false;
-    }
-    keys_.insert(keys_.end(), codes.begin(), codes.end());
+    keys_.insert(keys_.end(), result.codes.begin(), result.codes.end());
     // The key's own character, queued right after its key press, must not arrive as well.
     SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+    if (result.drops_its_text &&
+        SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
         next.type == SDL_TEXTINPUT) {
         SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-    }
-    return true;
-}
-
-void WindowDisplaySdl::queue_text(std::string_view utf8) {
-    // One character at a time, so that a character with no code page 437 byte is
-    // dropped alone and the rest still arrive.
-    std::size_t position = 0;
-    while (position < utf8.size()) {
-        char32_t character = 0;
-        if (!decode_utf8(utf8, position, character)) {
-            ++position;
-            continue;
-        }
-        if (const std::optional<std::uint8_t> byte = code_page_437_byte(character)) {
-            keys_.push_back(*byte);
-        }
     }
 }
 
@@ -443,18 +366,16 @@ void WindowDisplaySdl::save_screenshot() const {
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
     }
-    char name[32];
-    for (int number = 1; number <= 9999; ++number) {
-        std::snprintf(name, sizeof name, "bookshop-%04d.png", number);
+    for (int number = 1; number <= kLastScreenshotNumber; ++number) {
+        const std::string name = screenshot_name(number);
         std::error_code ignored;
         if (!std::filesystem::exists(folder / name, ignored)) {
             bookshop::save_screenshot(folder / name, last_image_);
             return;
         }
     }
-    std::fprintf(stderr,
-                 "bookshop: cannot save screenshot: bookshop-0001.png to "
-                 "bookshop-9999.png all exist\n");
+    std::fprintf(stderr, "bookshop: cannot save screenshot: %s to %s all exist\n",
+                 screenshot_name(1).c_str(), screenshot_name(kLastScreenshotNumber).c_str());
 }
 
 }  // namespace bookshop

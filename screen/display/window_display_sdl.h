@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <string_view>
 
 #include "screen/display/delay_pace.h"
 #include "screen/display/display.h"
@@ -13,12 +12,13 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Keysym;
 
 namespace bookshop {
 
-// Keys become PC key codes here, in one place, Alt and Ctrl with a letter as a PC keyboard
-// gives them; Alt+Enter (full screen) and Ctrl+F5 (a PNG of the screen) are handled here and
-// never reach the program. Closing the window throws ProgramEnd{kExitDone}.
+// Its keys become PC key codes through the window's key translation (window_keys.h), which
+// also picks out Alt+Enter (full screen) and Ctrl+F5 (a PNG of the screen): those are done
+// here and never reach the program. Closing the window throws ProgramEnd{kExitDone}.
 class WindowDisplaySdl : public Display {
   public:
     // Ctrl+F5 saves into `screenshot_folder` (made when missing), or the current directory
@@ -41,11 +41,7 @@ class WindowDisplaySdl : public Display {
     bool prepare_sharp_texture(int factor);
     // The program's icon (screen/display/window_icon.h), for task bars and window lists.
     void set_icon();
-    void handle_key_down(int key_symbol, int key_place, int modifiers);
-    // Queues Alt+letter, Alt+digit and Ctrl+letter as a PC keyboard gives them
-    // (screen/console/pc_keys.h). False for any other key.
-    bool queue_alt_or_ctrl_key(int key_symbol, int key_place, int modifiers);
-    void queue_text(std::string_view utf8);
+    void handle_key_down(const SDL_Keysym& key);
     void toggle_full_screen();
     void save_screenshot() const;
 

@@ -2,14 +2,17 @@
 #include "screen/drawing/graphics.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "screen/drawing/psf_font.h"
+#include "screen/drawing/deferred_drawing.h"
 #include "screen/drawing/raster.h"
 #include "screen/drawing/stroked_font.h"
 #include "screen/surface/console_text.h"
@@ -33,27 +36,15 @@ std::string dos_path(std::string_view path) {
     return converted;
 }
 
-// Font 0: the 8 x 8 console glyphs, each pixel drawn as a size x size square.
-void draw_bitmap_text(Frame& frame, int x, int y, std::string_view text, int size,
-                      std::uint8_t colour) {
-    const PsfFont& font = console_font_8x8();
-    for (const char character : text) {
-        const auto byte = static_cast<std::uint8_t>(character);
-        for (int row = 0; row < font.height(); ++row) {
-            for (int column = 0; column < font.width(); ++column) {
-                if (!font.pixel(byte, column, row)) {
-                    continue;
-                }
-                for (int dy = 0; dy < size; ++dy) {
-                    for (int dx = 0; dx < size; ++dx) {
-                        plot(frame, x + column * size + dx, y + row * size + dy, colour);
-                    }
-                }
-            }
-        }
-        x += font.width() * size;
-    }
+// Whether every pixel is 0: each equal to the one after it, and the first 0.
+[[maybe_unused]] bool is_blank(const Frame& frame) {
+    const std::uint8_t* pixels = frame.pixels.data();
+    return pixels[0] == 0 && std::memcmp(pixels, pixels + 1, frame.pixels.size() - 1) == 0;
 }
+
+// Kept drawings beyond this many are rasterised: a program that never clears its screen
+// keeps no more memory than this.
+constexpr std::size_t kMostKeptDrawings = 4096;
 
 }  // namespace
 
@@ -68,7 +59,9 @@ Graphics::Graphics(Frame& frame, ConsoleText& text, Terminal& terminal, Trace& t
       terminal_(terminal),
       trace_(trace),
       font_dir_setting_(std::move(font_dir_setting)),
-      packaged_font_dir_(std::move(packaged_font_dir)) {}
+      packaged_font_dir_(std::move(packaged_font_dir)) {
+    assert(is_blank(frame));
+}
 
 void Graphics::initgraph(std::int16_t* gdriver, std::int16_t* gmode, std::string_view path) {
     trace_.record("initgraph", {path});
@@ -90,8 +83,9 @@ void Graphics::initgraph(std::int16_t* gdriver, std::int16_t* gmode, std::string
     }
     font_directories_.push_back(packaged_font_dir_);
     font_directories_.push_back(".");
+    // The kept drawings may use the fonts about to be forgotten; the clear drops them.
+    clear_frame();
     fonts_ = FontLibrary{};
-    std::fill(frame_.pixels.begin(), frame_.pixels.end(), 0);
     frame_.background = 0;
     text_.clear_all();
 }
@@ -108,10 +102,13 @@ void Graphics::clearviewport() {
     if (before_clear_) {
         before_clear_();
     }
-    std::fill(frame_.pixels.begin(), frame_.pixels.end(), 0);
+    clear_frame();
     text_.clear_all();
     if (drawn_ != nullptr) {
         drawn_->clear();
+    }
+    if (borders_ != nullptr) {
+        borders_->clear();
     }
 }
 
@@ -145,29 +142,33 @@ void Graphics::setfillstyle(int pattern, int colour) {
 void Graphics::rectangle(int left, int top, int right, int bottom) {
     trace_.record("rectangle", {left, top, right, bottom});
     require_screen();
+    if (borders_ != nullptr) {
+        borders_->add(DrawnBorder{left, top, right, bottom, colour()});
+    }
     // The horizontal sides reach past the corners by the line's half width, so that
     // thick corners are square.
     const int reach = (state_.line_thickness - 1) / 2;
     const int lo = std::min(left, right) - reach;
     const int hi = std::max(left, right) + (state_.line_thickness - 1 - reach);
-    draw_line(frame_, lo, top, hi, top, state_.line_thickness, colour());
-    draw_line(frame_, lo, bottom, hi, bottom, state_.line_thickness, colour());
-    draw_line(frame_, left, top, left, bottom, state_.line_thickness, colour());
-    draw_line(frame_, right, top, right, bottom, state_.line_thickness, colour());
+    const int thickness = state_.line_thickness;
+    draw(LineDrawing{lo, top, hi, top, thickness, colour()});
+    draw(LineDrawing{lo, bottom, hi, bottom, thickness, colour()});
+    draw(LineDrawing{left, top, left, bottom, thickness, colour()});
+    draw(LineDrawing{right, top, right, bottom, thickness, colour()});
 }
 
 void Graphics::line(int x1, int y1, int x2, int y2) {
     trace_.record("line", {x1, y1, x2, y2});
     require_screen();
-    draw_line(frame_, x1, y1, x2, y2, state_.line_thickness, colour());
+    draw(LineDrawing{x1, y1, x2, y2, state_.line_thickness, colour()});
 }
 
 void Graphics::fillellipse(int x, int y, int x_radius, int y_radius) {
     trace_.record("fillellipse", {x, y, x_radius, y_radius});
     require_screen();
-    fill_ellipse(frame_, x, y, x_radius, y_radius, fill_pattern(state_.fill_pattern),
-                 static_cast<std::uint8_t>(state_.fill_colour & 15), state_.line_thickness,
-                 colour());
+    draw(EllipseDrawing{x, y, x_radius, y_radius, fill_pattern(state_.fill_pattern),
+                        static_cast<std::uint8_t>(state_.fill_colour & 15), state_.line_thickness,
+                        colour()});
 }
 
 void Graphics::settextstyle(int font, int direction, int size) {
@@ -181,16 +182,35 @@ void Graphics::settextstyle(int font, int direction, int size) {
 void Graphics::outtextxy(int x, int y, std::string_view text) {
     trace_.record("outtextxy", {x, y, text});
     require_screen();
-    if (drawn_ != nullptr) {
-        drawn_->add(x, y, text);
+    if (drawn_ != nullptr && drawn_->kept()) {
+        drawn_->add(drawn_text(x, y, text));
     }
-    if (state_.font == 0) {
-        draw_bitmap_text(frame_, x, y, text, state_.text_size, colour());
-    } else if (const StrokedFont* font = fonts_.find(state_.font, font_directories_)) {
-        font->draw(frame_, x, y, text, state_.text_size, colour());
-    } else {
-        draw_bitmap_text(frame_, x, y, text, 1, colour());  // a missing font file
+    draw(TextDrawing{x, y, std::string(text), state_.font, state_.text_size, colour()});
+}
+
+DrawnText Graphics::drawn_text(int x, int y, std::string_view text) {
+    DrawnText drawn{x, y, std::string(text), colour()};
+    if (drawn_->extents_kept()) {
+        // As the text is rasterised: a missing font file is the bitmap font at size 1.
+        const StrokedFont* font =
+            state_.font == 0 ? nullptr : fonts_.find(state_.font, font_directories_);
+        const int bitmap_size = state_.font == 0 ? state_.text_size : 1;
+        drawn.width = font != nullptr ? font->width(text, state_.text_size)
+                                      : static_cast<int>(text.size()) * 8 * bitmap_size;
+        drawn.height = font != nullptr ? font->height(state_.text_size) : 8 * bitmap_size;
     }
+    return drawn;
+}
+
+void Graphics::finish_drawing() {
+    if (kept_.empty()) {
+        return;
+    }
+    for (const Drawing& drawing : kept_) {
+        rasterise(frame_, drawing, fonts_, font_directories_);
+    }
+    kept_.clear();
+    frame_blank_ = false;
 }
 
 void Graphics::require_screen() {
@@ -204,6 +224,28 @@ void Graphics::require_screen() {
 
 std::uint8_t Graphics::colour() const {
     return static_cast<std::uint8_t>(state_.colour & 15);
+}
+
+void Graphics::draw(Drawing drawing) {
+    if (!deferring_) {
+        rasterise(frame_, drawing, fonts_, font_directories_);
+        frame_blank_ = false;
+        return;
+    }
+    kept_.push_back(std::move(drawing));
+    if (kept_.size() >= kMostKeptDrawings) {
+        finish_drawing();
+    }
+}
+
+// What was kept is wiped unseen, and a frame still blank since the last clear is not
+// filled again.
+void Graphics::clear_frame() {
+    kept_.clear();
+    if (!frame_blank_) {
+        std::fill(frame_.pixels.begin(), frame_.pixels.end(), 0);
+        frame_blank_ = true;
+    }
 }
 
 }  // namespace bookshop

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "screen/drawing/deferred_drawing.h"
 #include "screen/drawing/stroked_font.h"
 #include "screen/surface/console_text.h"
+#include "screen/surface/drawn_borders.h"
 #include "screen/surface/drawn_texts.h"
 #include "screen/surface/frame.h"
 #include "screen/surface/terminal.h"
@@ -32,6 +34,7 @@ struct DrawingState {
     int text_size = 1;
 };
 
+// Draws into its frame, which starts blank (a new Frame) and which nothing else writes.
 class Graphics {
   public:
     // `font_dir_setting` is BOOKSHOP_FONT_DIR, searched after initgraph's directory.
@@ -66,10 +69,26 @@ class Graphics {
     // Every text drawn goes into `drawn` too (which keeps it only when it is read), and a
     // clear empties it.
     void note_texts_in(DrawnTexts& drawn) { drawn_ = &drawn; }
+    // Every rectangle drawn goes into `borders` too (kept only when read); a clear empties it.
+    void note_borders_in(DrawnBorders& borders) { borders_ = &borders; }
+
+    // From now on the operations keep what they draw unrasterised until finish_drawing(),
+    // and a clear drops what is kept unseen: an animation's frames that nobody looks at cost
+    // no pixels. Whoever reads the frame must finish the drawing first (the screen's
+    // presenter does, before every picture). The calls, their trace and the state they
+    // change are the same either way.
+    void defer_drawing() { deferring_ = true; }
+    // Rasterises what was kept, in the order it was drawn: the frame is then exactly as if
+    // every operation had drawn at once.
+    void finish_drawing();
 
   private:
     void require_screen();        // the BGI error when no screen was opened
     std::uint8_t colour() const;  // the drawing colour as a palette index
+    void draw(Drawing drawing);   // now, or kept while deferring
+    // The text as the drawn texts keep it: with its extent where that is kept.
+    DrawnText drawn_text(int x, int y, std::string_view text);
+    void clear_frame();
 
     Frame& frame_;
     ConsoleText& text_;
@@ -83,6 +102,12 @@ class Graphics {
     bool screen_open_ = false;
     std::function<void()> before_clear_;
     DrawnTexts* drawn_ = nullptr;
+    DrawnBorders* borders_ = nullptr;
+    bool deferring_ = false;
+    std::vector<Drawing> kept_;  // drawn since the last clear, not yet rasterised
+    // Whether the frame's pixels are all 0, so that a clear need not fill them again: a new
+    // frame's pages stay untouched until something is drawn.
+    bool frame_blank_ = true;
 };
 
 }  // namespace bookshop

@@ -69,6 +69,7 @@ StrokedFont::StrokedFont(StrokedGlyphs glyphs) : glyphs_(std::move(glyphs)) {
         for (const auto& stroke : glyphs_[static_cast<std::size_t>(character)].strokes) {
             for (const GlyphPoint& point : stroke) {
                 ascent_ = std::max(ascent_, point.y);
+                descent_ = std::max(descent_, -point.y);
             }
         }
     }
@@ -149,6 +150,10 @@ int StrokedFont::width(std::string_view text, int size) const {
         units += glyphs_[static_cast<unsigned char>(character)].width;
     }
     return round_to_int(units * size_scale(size));
+}
+
+int StrokedFont::height(int size) const {
+    return round_to_int((ascent_ + descent_) * size_scale(size));
 }
 
 const StrokedFont* FontLibrary::find(int font_number, const std::vector<std::string>& directories) {

@@ -36,10 +36,13 @@ class StrokedFont {
                            const std::function<void(std::span<const StrokePoint>)>& visit) const;
     // How far `text` advances at `size`, in pixels.
     int width(std::string_view text, int size) const;
+    // How far any text reaches down from its top at `size`, in pixels.
+    int height(int size) const;
 
   private:
     StrokedGlyphs glyphs_;
-    int ascent_ = 0;  // font units from the baseline up to the highest stroke
+    int ascent_ = 0;   // font units from the baseline up to the highest stroke
+    int descent_ = 0;  // font units from the baseline down to the lowest stroke
 };
 
 // The file name (without its extension) of stroked font `font_number`, or null when the

@@ -1,8 +1,10 @@
 // Where shown pictures go: the display, seen from the picture pipeline.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
+#include "screen/picture/cell_grid.h"
 #include "screen/picture/image.h"
 #include "screen/surface/presentation.h"
 
@@ -24,6 +26,12 @@ class PictureOutput {
     // What the program waits for now (shown before the wait's picture): a page lets a tap
     // on the screen be the key that any key would be.
     virtual void present_ask(InputAsk) {}
+
+    // Whether the display shows the screen as character cells (a terminal), and how it draws
+    // the picture in them: then it is given the cells at every moment the picture would be,
+    // in place of the picture.
+    virtual std::optional<CellPicture> cell_picture() const { return std::nullopt; }
+    virtual void present_cells(const CellGrid&) {}
 };
 
 }  // namespace bookshop

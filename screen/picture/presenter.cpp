@@ -11,13 +11,15 @@
 namespace bookshop {
 
 void Presenter::show_before_clear() {
+    waiting_for_input_ = false;
     if (display_.visible()) {
-        display_.present(compose(frame_, text_));
+        show_to_display(nullptr, false);
         showing_before_clear_ = true;
     }
 }
 
 void Presenter::show_for_delay(int milliseconds) {
+    waiting_for_input_ = false;
     const bool hold = showing_before_clear_ && milliseconds < kLongestFrameMs;
     if (!hold) {
         show();
@@ -28,12 +30,13 @@ void Presenter::show_for_delay(int milliseconds) {
 void Presenter::show() {
     showing_before_clear_ = false;
     if (display_.visible()) {
-        display_.present(compose(frame_, text_));
+        show_to_display(nullptr, waiting_for_input_);
     }
 }
 
 void Presenter::show_for_input(InputAsk ask) {
     showing_before_clear_ = false;
+    waiting_for_input_ = true;
     if (display_.visible()) {
         display_.present_ask(ask);
     }
@@ -47,13 +50,37 @@ void Presenter::show_for_input(InputAsk ask) {
     if (!display_.visible() && !capture_.wants_numbered()) {
         return;
     }
-    const Image image = compose(frame_, text_);
+    if (!capture_.wants_numbered()) {
+        show_to_display(nullptr, true);
+        return;
+    }
+    const Image image = composed();
     if (display_.visible()) {
-        display_.present(image);
+        show_to_display(&image, true);
     }
-    if (capture_.wants_numbered()) {
-        capture_.save_numbered(image);
+    capture_.save_numbered(image);
+}
+
+void Presenter::show_to_display(const Image* image, bool cursor_shown) {
+    if (const std::optional<CellPicture> picture = display_.cell_picture()) {
+        finish_frame();
+        CellGrid grid = compose_cells(DrawnScreen{frame_, text_, drawn_, borders_}, *picture);
+        grid.cursor_shown = cursor_shown;
+        display_.present_cells(grid);
+        return;
     }
+    display_.present(image != nullptr ? *image : composed());
+}
+
+void Presenter::finish_frame() {
+    if (finish_frame_) {
+        finish_frame_();
+    }
+}
+
+Image Presenter::composed() {
+    finish_frame();
+    return compose(frame_, text_);
 }
 
 }  // namespace bookshop

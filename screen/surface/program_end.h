@@ -6,7 +6,7 @@
 namespace bookshop {
 
 // The program's exit statuses, one for each way of ending.
-enum ExitStatus : std::uint8_t {
+enum ProgramExitStatus : std::uint8_t {
     // A "no" at the continue prompt of Buy, Check availability or Modify; the window closed.
     kExitDone = 0,
     // Exit confirmed; a "no" at Show all's continue prompt.
@@ -22,7 +22,7 @@ enum ExitStatus : std::uint8_t {
 // Thrown by the layers below main (Exit, the BGI error, a closed window, ended
 // keyboard input) so that main can save the final screenshot and return the status.
 struct ProgramEnd {
-    ExitStatus status;
+    ProgramExitStatus status;
 };
 
 }  // namespace bookshop

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -68,6 +69,40 @@ TraceLines operation_lines(const TraceLines& lines, std::size_t menu_end) {
     return slice(lines, std::min(start, lines.size()), std::min(answer + 1, lines.size()));
 }
 
+// The labels before a found record's title, author and copies, as trace strings.
+struct RecordLabels {
+    std::string_view name;
+    std::string_view author;
+    std::string_view copies;
+};
+constexpr RecordLabels kCheckLabels = {R"(\n                  Name     :)",
+                                       R"(\n                 author   :)",
+                                       R"(\n                 copies   :)"};
+constexpr RecordLabels kModifyLabels = {R"(\n        Name     :)", R"(\n        Author   :)",
+                                        R"(\n        Copies   :)"};
+
+// The trace of a found record shown, then the wait for a line, answered by `typed`.
+TraceLines record_shown(const RecordLabels& labels, std::string_view name, std::string_view author,
+                        int copies, std::string_view typed) {
+    const auto print = [](std::string_view text) { return "print \"" + std::string(text) + '"'; };
+    return {print(labels.name),
+            print(name),
+            print(labels.author),
+            print(author),
+            print(labels.copies),
+            print(std::to_string(copies)),
+            "fflush",
+            "readline character \"" + std::string(typed) + '"'};
+}
+
+TraceLines joined(std::initializer_list<TraceLines> parts) {
+    TraceLines lines;
+    for (const TraceLines& part : parts) {
+        lines.insert(lines.end(), part.begin(), part.end());
+    }
+    return lines;
+}
+
 // ---------------------------------------------------------------- Check availability
 
 std::string seen(std::string_view name, std::string_view author, int copies) {
@@ -85,45 +120,23 @@ TEST(CheckAvailability, ShowsEveryRecordOfTheTitleInFileOrderEachWithItsOwnWait)
     const TraceLines lines = run.trace_lines();
     const auto ends = menu_ends(lines);
     ASSERT_EQ(ends.size(), 1u);
-    const TraceLines expected = {
-        "gotoxy 60 25",
-        "clearviewport",
-        "rectangle 10 10 630 470",
-        "setbkcolor 8",
-        "textbackground 3",
-        "textcolor 5",
-        "clrscr",
-        R"(print "\n\n\n          Enter book name whose record to be seen  :")",
-        R"(readline formatted "ab")",
-        R"(print "\n                  Name     :")",
-        R"(print "ab")",
-        R"(print "\n                 author   :")",
-        R"(print "by1")",
-        R"(print "\n                 copies   :")",
-        R"(print "1")",
-        "fflush",
-        R"(readline character "first")",
-        R"(print "\n                  Name     :")",
-        R"(print "ab")",
-        R"(print "\n                 author   :")",
-        R"(print "by3")",
-        R"(print "\n                 copies   :")",
-        R"(print "3")",
-        "fflush",
-        R"(readline character "second")",
-        R"(print "\n                  Name     :")",
-        R"(print "ab")",
-        R"(print "\n                 author   :")",
-        R"(print "by5")",
-        R"(print "\n                 copies   :")",
-        R"(print "5")",
-        "fflush",
-        R"(readline character "third")",
-        "settextstyle 7 0 1",
-        kPromptLine,
-        "fflush",
-        R"(readline character "n")",
-    };
+    const TraceLines expected = joined({
+        {
+            "gotoxy 60 25",
+            "clearviewport",
+            "rectangle 10 10 630 470",
+            "setbkcolor 8",
+            "textbackground 3",
+            "textcolor 5",
+            "clrscr",
+            R"(print "\n\n\n          Enter book name whose record to be seen  :")",
+            R"(readline formatted "ab")",
+        },
+        record_shown(kCheckLabels, "ab", "by1", 1, "first"),
+        record_shown(kCheckLabels, "ab", "by3", 3, "second"),
+        record_shown(kCheckLabels, "ab", "by5", 5, "third"),
+        {"settextstyle 7 0 1", kPromptLine, "fflush", R"(readline character "n")"},
+    });
     EXPECT_EQ(operation_lines(lines, ends[0]), expected);
 }
 
@@ -307,33 +320,30 @@ TEST(Modify, ScreenShowsTheRecordThenAsksForTheNewValues) {
     const TraceLines lines = run.trace_lines();
     const auto ends = menu_ends(lines);
     ASSERT_EQ(ends.size(), 1u);
-    const TraceLines expected = {
-        "clearviewport",
-        "rectangle 10 10 630 470",
-        "setbkcolor 6",
-        "setcolor 15",
-        "clrscr",
-        R"(print "\n")",
-        R"(print " Enter book name whose record to be changed  :")",
-        R"(readline formatted "ab")",
-        R"(print "\n        Name     :")",
-        R"(print "ab")",
-        R"(print "\n        Author   :")",
-        R"(print "by2")",
-        R"(print "\n        Copies   :")",
-        R"(print "2")",
-        "fflush",
-        R"(readline character "seen")",
-        R"(print "\n                 Enter New Values")",
-        R"(print "\n\n      Enter the book name  :")",
-        R"(readline formatted "xy z 3")",
-        R"(print "\n        Enter author name    :")",
-        R"(print "\n        Enter no. of copies  :")",
-        "settextstyle 7 0 1",
-        kPromptLine,
-        "fflush",
-        R"(readline character "n")",
-    };
+    const TraceLines expected = joined({
+        {
+            "clearviewport",
+            "rectangle 10 10 630 470",
+            "setbkcolor 6",
+            "setcolor 15",
+            "clrscr",
+            R"(print "\n")",
+            R"(print " Enter book name whose record to be changed  :")",
+            R"(readline formatted "ab")",
+        },
+        record_shown(kModifyLabels, "ab", "by2", 2, "seen"),
+        {
+            R"(print "\n                 Enter New Values")",
+            R"(print "\n\n      Enter the book name  :")",
+            R"(readline formatted "xy z 3")",
+            R"(print "\n        Enter author name    :")",
+            R"(print "\n        Enter no. of copies  :")",
+            "settextstyle 7 0 1",
+            kPromptLine,
+            "fflush",
+            R"(readline character "n")",
+        },
+    });
     EXPECT_EQ(operation_lines(lines, ends[0]), expected);
 }
 

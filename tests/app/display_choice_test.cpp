@@ -18,7 +18,8 @@ TEST(ParseDisplayKind, AcceptsTheTwoNamesAndTheDefault) {
         {nullptr, true, DisplayKind::window},     {"", true, DisplayKind::window},
         {"window", true, DisplayKind::window},    {"headless", true, DisplayKind::headless},
         {"Headless", false, DisplayKind::window}, {"headless ", false, DisplayKind::window},
-        {"sdl", false, DisplayKind::window},
+        {"sdl", false, DisplayKind::window},      {"terminal", true, DisplayKind::terminal},
+        {"tty", false, DisplayKind::window},
     };
     for (const Case& row : cases) {
         DisplayKind kind =
@@ -39,7 +40,8 @@ TEST(UnknownDisplay, ProgramRefusesItWithOneLineAndStatus2) {
     const testing::RunResult run = testing::run_bookshop(dir.path(), "", options);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
-              "bookshop: BOOKSHOP_DISPLAY must be \"window\" or \"headless\", not \"bogus\"\n");
+              "bookshop: BOOKSHOP_DISPLAY must be \"window\", \"headless\" or \"terminal\", not "
+              "\"bogus\"\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.trace, "");
 }

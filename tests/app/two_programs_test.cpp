@@ -1,6 +1,7 @@
 // Two programs on one stock, as two tills on a shared drive: each is fed its keys in
-// stages, so every interleaving here is exact. Nothing either stored is ever lost, every
-// deletion either made holds, and no blank or shifted record appears.
+// stages, so the interleaving is exact, but for the runs that time a key or a kill into the
+// other's rewrite. Nothing either stored is ever lost, every deletion either made holds, and
+// no blank or shifted record appears.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -177,7 +178,8 @@ TEST(TwoPrograms, ADeleteKilledWhileAnotherWaitsLeavesAWholeStock) {
         const Bytes after = read_bytes(dir / "book");
         EXPECT_TRUE(after == only_y || after == both)
             << "book holds " << after.size() << " bytes, neither whole result";
-        // What the killed rewrite left in book2 held only the stock's records: discarded.
+        // A new file that the killed rewrite left unrenamed is gone: an unnamed one died with
+        // it, and a named one was a dead change's, which the waiting Delete removed.
         said_nothing_wrong(waiting);
         no_temporary_files(dir.path());
     }

@@ -124,7 +124,8 @@ TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
     testing::ScriptedDisplay display;
     ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt});
     const DrawnTexts drawn;
-    Presenter presenter(frame, text, drawn, display, capture);
+    const DrawnBorders borders;
+    Presenter presenter(frame, text, drawn, borders, display, capture);
 
     presenter.show_for_delay(20);
     EXPECT_EQ(display.presented_, 1);
@@ -142,6 +143,43 @@ TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
 
 // A frame is drawn, shown just before it is cleared, the screen cleared, then the waits come:
 // which picture the display is left showing, and how many were sent.
+// A display that shows cells, as a terminal does.
+class CellDisplay : public testing::ScriptedDisplay {
+  public:
+    std::optional<CellPicture> cell_picture() const override { return CellPicture::braille; }
+    void present_cells(const CellGrid& grid) override { shown.push_back(grid); }
+    std::vector<CellGrid> shown;
+};
+
+TEST(Presenter, GivesADisplayOfCellsItsCellsWithTheCursorOnlyWhileInputIsAwaited) {
+    testing::ScratchDir dir;
+    Frame frame;
+    ConsoleText text;
+    CellDisplay display;
+    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt});
+    const DrawnTexts drawn;
+    const DrawnBorders borders;
+    Presenter presenter(frame, text, drawn, borders, display, capture);
+    EXPECT_TRUE(presenter.reads_cells());
+
+    text.write("ask:");
+    presenter.show_for_delay(500);
+    presenter.show_for_input(InputAsk::line);
+    text.write("x");
+    presenter.show();  // the typed key's echo
+    presenter.show_for_delay(20);
+    ASSERT_EQ(display.shown.size(), 4u);
+    EXPECT_EQ(display.presented_, 0) << "no picture for a display of cells";
+    EXPECT_FALSE(display.shown[0].cursor_shown);
+    EXPECT_TRUE(display.shown[1].cursor_shown);
+    EXPECT_EQ(display.shown[1].cursor_column, 5);
+    EXPECT_TRUE(display.shown[2].cursor_shown);
+    EXPECT_EQ(display.shown[2].at(4, 0).character, U'x');
+    EXPECT_FALSE(display.shown[3].cursor_shown);
+    // The numbered screenshots are the picture's all the same.
+    EXPECT_TRUE(std::filesystem::exists(dir / "0001.png"));
+}
+
 TEST(Presenter, KeepsTheFrameFromBeforeAClearUpThroughAnAnimationFramesDelayOnly) {
     enum class Wait { kFrameDelay, kPause, kInput, kEcho };
     struct Case {
@@ -166,7 +204,8 @@ TEST(Presenter, KeepsTheFrameFromBeforeAClearUpThroughAnAnimationFramesDelayOnly
         testing::ScriptedDisplay display;
         ScreenCapture capture;
         const DrawnTexts drawn;
-        Presenter presenter(frame, text, drawn, display, capture);
+        const DrawnBorders borders;
+        Presenter presenter(frame, text, drawn, borders, display, capture);
         frame.at(0, 0) = 14;
         presenter.show_before_clear();
         frame.at(0, 0) = 0;

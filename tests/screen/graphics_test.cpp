@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -539,6 +540,128 @@ TEST(GraphicsWithoutScreen, TheFirstDrawingOperationReportsTheBgiErrorAndEndsWit
         EXPECT_EQ(status, 255);
         EXPECT_EQ(screen.count(0), kScreenWidth * kScreenHeight);
     }
+}
+
+// ---------------------------------------------------------------- Drawing kept until seen
+
+// Drawing sequences on an opened screen, each run by a graphics that rasterises at once and by
+// one that keeps its drawing until finish_drawing().
+struct KeptDrawing {
+    const char* name;
+    std::function<void(Graphics&)> draw;
+};
+const KeptDrawing kKeptDrawings[] = {
+    {"lines of both thicknesses, the second style set after the first line",
+     [](Graphics& g) {
+         g.setcolor(14);
+         g.line(0, 0, 639, 479);
+         g.setlinestyle(0, 1, 3);
+         g.setcolor(2);
+         g.line(0, 479, 639, 0);
+         g.rectangle(10, 10, 630, 470);
+     }},
+    {"overlapping ellipses in every fill, each with the state of its own call",
+     [](Graphics& g) {
+         for (int pattern = 0; pattern <= 3; ++pattern) {
+             g.setfillstyle(pattern, 9 + pattern);
+             g.setcolor(pattern);
+             g.fillellipse(100 + 60 * pattern, 200, 80, 50);
+         }
+         g.setlinestyle(0, 1, 3);
+         g.fillellipse(620, 470, 50, 50);  // across the corner
+     }},
+    {"texts in a stroked font, font 0 scaled and a font number with no file",
+     [](Graphics& g) {
+         g.settextstyle(7, 0, 5);
+         g.outtextxy(115, 200, "B O O K - S H O P");
+         g.settextstyle(0, 0, 3);
+         g.outtextxy(10, 10, "MENU");
+         g.settextstyle(2, 0, 4);
+         g.outtextxy(10, 400, "no such font");
+         g.settextstyle(3, 0, 3);
+     }},
+    {"frames drawn and cleared, then the last one kept",
+     [](Graphics& g) {
+         for (int y = 0; y < 400; y += 40) {
+             g.setfillstyle(2, 2);
+             g.fillellipse(100, y, 50, 50);
+             g.clearviewport();
+             g.line(0, y, 639, y);
+         }
+     }},
+    {"a background set between drawings",
+     [](Graphics& g) {
+         g.fillellipse(320, 240, 100, 100);
+         g.setbkcolor(4);
+         g.setcolor(0);
+         g.line(0, 0, 639, 0);
+     }},
+    {"the screen opened again over what was drawn",
+     [](Graphics& g) {
+         g.settextstyle(4, 0, 4);
+         g.outtextxy(100, 100, "gone");
+         g.initgraph(nullptr, nullptr, "\\tc\\bgi");
+         g.outtextxy(100, 100, "kept");
+     }},
+    {"more drawings than are kept at once",
+     [](Graphics& g) {
+         for (int i = 0; i < 5000; ++i) {
+             g.setcolor(i % 16);
+             g.line(i % 640, 0, 639 - i % 640, 479);
+         }
+     }},
+};
+
+TEST(GraphicsKeptDrawing, FinishedDrawsTheSamePixelsStateAndTraceAsDrawingAtOnce) {
+    for (const KeptDrawing& each : kKeptDrawings) {
+        SCOPED_TRACE(each.name);
+        ScratchDir scratch;
+        GraphicsFixture at_once;
+        GraphicsFixture kept;
+        kept.graphics.defer_drawing();
+        ASSERT_TRUE(at_once.trace.open((scratch / "at_once").string()));
+        ASSERT_TRUE(kept.trace.open((scratch / "kept").string()));
+        for (GraphicsFixture* screen : {&at_once, &kept}) {
+            screen->graphics.initgraph(nullptr, nullptr, "\\tc\\bgi");
+            each.draw(screen->graphics);
+        }
+        kept.graphics.finish_drawing();
+        EXPECT_TRUE(kept.frame.pixels == at_once.frame.pixels);
+        EXPECT_EQ(kept.frame.background, at_once.frame.background);
+        EXPECT_GT(at_once.count(0), 0);
+        EXPECT_EQ(read_text(scratch / "kept"), read_text(scratch / "at_once"));
+        const DrawingState& state = kept.graphics.state();
+        const DrawingState& expected = at_once.graphics.state();
+        EXPECT_EQ(std::tie(state.colour, state.fill_pattern, state.fill_colour,
+                           state.line_thickness, state.font, state.text_size),
+                  std::tie(expected.colour, expected.fill_pattern, expected.fill_colour,
+                           expected.line_thickness, expected.font, expected.text_size));
+        // Finishing again adds nothing.
+        kept.graphics.finish_drawing();
+        EXPECT_TRUE(kept.frame.pixels == at_once.frame.pixels);
+    }
+}
+
+TEST(GraphicsKeptDrawing, NothingIsRasterisedUntilFinishedAndAClearDropsItUnseen) {
+    GraphicsFixture kept;
+    kept.graphics.defer_drawing();
+    kept.graphics.initgraph(nullptr, nullptr, "\\tc\\bgi");
+    kept.graphics.setfillstyle(1, 14);
+    kept.graphics.fillellipse(320, 240, 100, 100);
+    kept.graphics.rectangle(10, 10, 630, 470);
+    EXPECT_EQ(kept.count(0), kScreenWidth * kScreenHeight) << "rasterised before anyone looked";
+    kept.graphics.clearviewport();
+    kept.graphics.line(0, 0, 639, 0);
+    kept.graphics.finish_drawing();
+    // Only what was drawn after the clear: the top row.
+    EXPECT_EQ(kept.count(15), kScreenWidth);
+    EXPECT_EQ(kept.count(14), 0);
+    // What is finished stays until the next clear wipes it.
+    kept.graphics.line(0, 479, 639, 479);
+    EXPECT_EQ(kept.count(15), kScreenWidth);
+    kept.graphics.clearviewport();
+    kept.graphics.finish_drawing();
+    EXPECT_EQ(kept.count(0), kScreenWidth * kScreenHeight);
 }
 
 }  // namespace

@@ -369,7 +369,7 @@ TEST_F(KeyboardTest, TheScreenIsShownAtEveryAskAndAfterEveryKeyThatChangesIt) {
         ("bookshop-keyboard-screens-" + std::to_string(::getpid()));
     std::filesystem::create_directories(screens);
     ScreenCapture numbered(CaptureSettings{std::nullopt, screens.string(), std::nullopt});
-    Presenter showing(frame, text, drawn, display, numbered);
+    Presenter showing(frame, text, drawn, borders, display, numbered);
     Keyboard reader(text, display, showing, trace);
 
     // The ask, 'a', 'b' and two Backspaces are shown; the extended key, the bell and

@@ -45,9 +45,9 @@ std::string file_text(const std::filesystem::path& path) {
 TEST(ScreenText, DrawnTextsAndConsoleRowsComeTopToBottomThenLeftToRight) {
     DrawnTexts drawn;
     drawn.keep();
-    drawn.add(250, 100, "1 . TO BUY");
-    drawn.add(100, 15, "WHAT DO U WANT TO DO:");
-    drawn.add(20, 100, "left of the same line");
+    drawn.add({250, 100, "1 . TO BUY"});
+    drawn.add({100, 15, "WHAT DO U WANT TO DO:"});
+    drawn.add({20, 100, "left of the same line"});
     ConsoleText cells;
     cells.go_to(1, 4);  // row 4 is 48 px down: between the heading and the entries
     cells.write("\n\t\tEnter Name Of Book  :\tab");
@@ -76,7 +76,7 @@ TEST(ScreenText, ReflowsBlanksAndGivesCodePage437AsUtf8) {
     for (const Case& row : cases) {
         DrawnTexts drawn;
         drawn.keep();
-        drawn.add(0, 0, row.drawn);
+        drawn.add({0, 0, row.drawn});
         EXPECT_EQ(screen_text(drawn, ConsoleText{}), row.expected) << row.name;
     }
     EXPECT_EQ(screen_text(DrawnTexts{}, ConsoleText{}), "");
@@ -112,12 +112,13 @@ TEST(ScreenText, IsGivenAtEveryAskToADisplayThatReadsItAndSavedAsNumberedFiles) 
     Frame frame;
     ConsoleText cells;
     DrawnTexts drawn;
+    DrawnBorders borders;
     drawn.keep();
     TextReadingDisplay display;
     ScreenCapture capture(CaptureSettings{std::nullopt, std::nullopt, (dir / "texts").string()});
-    Presenter presenter(frame, cells, drawn, display, capture);
+    Presenter presenter(frame, cells, drawn, borders, display, capture);
 
-    drawn.add(0, 0, "first");
+    drawn.add({0, 0, "first"});
     presenter.show();  // an echo: no text
     presenter.show_for_delay(20);
     EXPECT_TRUE(display.texts_.empty());
@@ -135,9 +136,10 @@ TEST(ScreenText, NobodyReadingItMeansNoTextMade) {
     Frame frame;
     ConsoleText cells;
     DrawnTexts drawn;
+    DrawnBorders borders;
     testing::ScriptedDisplay display;
     ScreenCapture capture;
-    const Presenter presenter(frame, cells, drawn, display, capture);
+    const Presenter presenter(frame, cells, drawn, borders, display, capture);
     EXPECT_FALSE(presenter.reads_text());
 }
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/book.h"
@@ -87,13 +88,14 @@ inline std::string stock_in(const std::filesystem::path& folder) {
     return (folder / "book").string();
 }
 
+// The CSV file that the imports read, written into the inputs' folder by change_case().
+inline constexpr std::string_view kImportedCsv = "title,author,copies\nef,gh,2\n";
+
 // Every change, its inputs (the CSV to import, the editor's folder) kept in `inputs`,
-// outside the stock's folder.
+// outside the stock's folder. Nothing is written here: change_case() writes the inputs.
 inline std::vector<ChangeCase> change_cases(const std::filesystem::path& inputs) {
     namespace fs = std::filesystem;
     const Bytes old_stock = stock_of({record_bytes("ab", "cd", 1), record_bytes("x", "yz", 2)});
-    const std::string csv = "title,author,copies\nef,gh,2\n";
-    write_bytes(inputs / "in.csv", Bytes(csv.begin(), csv.end()));
     const std::string input = (inputs / "in.csv").string();
     const Bytes added = record_bytes("ef", "gh", 2);
     BookBytes shown{};
@@ -178,11 +180,18 @@ inline std::vector<ChangeCase> change_cases(const std::filesystem::path& inputs)
     };
 }
 
+// The names of change_cases(), in order, for the tests' parameters.
 inline std::vector<std::string> change_names() {
-    return {"Buy", "Modify", "Delete", "Import", "ImportReplace", "Repair", "Edit", "Export"};
+    std::vector<std::string> names;
+    for (const ChangeCase& each : change_cases({})) {
+        names.push_back(each.name);
+    }
+    return names;
 }
 
+// The change `name`, its inputs written into `inputs`.
 inline ChangeCase change_case(const std::string& name, const std::filesystem::path& inputs) {
+    write_bytes(inputs / "in.csv", Bytes(kImportedCsv.begin(), kImportedCsv.end()));
     for (ChangeCase& each : change_cases(inputs)) {
         if (each.name == name) {
             return each;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/stock_tool/stock_command.h"
@@ -13,6 +14,7 @@
 namespace bookshop::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::PrintTo;
 
 const std::string kCommands = "(commands: list, export, import, edit, check, repair, help)";
@@ -442,6 +444,28 @@ TEST(CommandLineHelp, NamesValuesInPlainWordsAndTouchesNothing) {
     const RunResult help = run_program(BOOKSHOP_BINARY, {"--help"}, dir.path(), "");
     EXPECT_EQ(help.trace, "") << "no screen is opened for the help";
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << "no stock is made";
+}
+
+// A help or a version that cannot be written is said, with the reason, and status 2.
+TEST(CommandLineHelp, AHelpThatCannotBeWrittenSaysWhy) {
+    ScratchDir dir;
+    RunOptions full = stock_options();
+    full.output_path = "/dev/full";
+    for (const auto& [binary, arguments] :
+         std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {kShop, {"--help"}},
+             {kShop, {"--version"}},
+             {kTool, {"--help"}},
+             {kTool, {"--version"}},
+             {kTool, {"help", "import"}},
+             {kTool, {"import", "--help"}}}) {
+        SCOPED_TRACE(binary + " " + arguments.front());
+        const RunResult run = run_program(binary, arguments, dir.path(), "", full);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, fs::path(binary).filename().string() +
+                               ": standard output: No space left on device\n");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << "nothing is made";
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "stock_tool/import.h"
 #include "stock_tool/list.h"
 #include "stock_tool/repair.h"
+#include "stock_tool/tool_exit_status.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"

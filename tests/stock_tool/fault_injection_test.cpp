@@ -1,6 +1,6 @@
 // Every command of the tool with each of its calls failing in turn: the stock (or the
-// export's file) is the whole old or the whole new one, the message says which, and no file
-// is left beside it.
+// export's file) is the whole old or the whole new one, the message and the exit status say
+// which, and no file is left beside it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 #include "stock_tool/import.h"
 #include "stock_tool/list.h"
 #include "stock_tool/repair.h"
+#include "stock_tool/tool_exit_status.h"
 #include "tests/stock_tool/stock_command.h"
 #include "tests/support/fault_table.h"
 #include "tests/support/program_run.h"
@@ -43,35 +44,60 @@ bool has(const std::string& said, const std::string& text) {
 const Bytes kStock = stock_of({record_bytes("ab", "cd", 1)});
 const char* const kOutputMark = "\n-- standard output --\n";
 
+// What a run said begins with its exit status: "status N\n".
+int status_of(const std::string& said) {
+    return std::atoi(said.c_str() + std::string("status ").size());
+}
 bool says_failure(const std::string& said) {
     return has(said.substr(0, said.find(kOutputMark)), "bookshop-stock: ");
 }
-bool says_not_safe(const std::string& said) {
-    return (has(said, "replaced, but") && has(said, "may not survive a power cut")) ||
-           has(said, "written, but flushing its directory failed");
+bool says_done(const std::string& said) {
+    return !says_failure(said) && status_of(said) == stock_tool::kSuccess;
+}
+
+// A change of the stock: nothing changed; or the change made, and the status that says not
+// to repeat it, with why: the new stock may not survive a power cut, or its report could
+// not be written.
+bool says_changed_but_failed_after(const std::string& said) {
+    return status_of(said) == stock_tool::kChangedDoNotRepeat &&
+           ((has(said, "replaced, but") && has(said, "may not survive a power cut")) ||
+            (has(said, "the change is made") && has(said, "do not repeat it")));
 }
 bool says_nothing_changed(const std::string& said) {
-    return says_failure(said) && !says_not_safe(said);
+    return says_failure(said) && !says_changed_but_failed_after(said) &&
+           (status_of(said) == stock_tool::kCannotWork ||
+            status_of(said) == stock_tool::kProblemFound);
+}
+
+// An export into a file: the file as it was, or in place but perhaps not on the disk.
+bool says_written_but_not_safe(const std::string& said) {
+    return status_of(said) == stock_tool::kCannotWork &&
+           has(said, "written, but flushing its directory failed");
+}
+bool says_nothing_written(const std::string& said) {
+    return says_failure(said) && !says_written_but_not_safe(said) &&
+           status_of(said) == stock_tool::kCannotWork;
 }
 
 class ToolFaults : public ::testing::Test {
   protected:
     std::string stock() const { return (dir / "book").string(); }
-    // Runs `command` in this process; what it wrote to standard error, then to standard
-    // output after kOutputMark.
+    // Runs `command` in this process; its exit status, what it wrote to standard error,
+    // then to standard output after kOutputMark.
     std::string said_by(const std::function<int()>& command) {
+        int status = -1;
         std::string errors;
         std::string output;
         {
             const CapturedOutput captured_output(1, scratch / "output.txt");
             {
                 const CapturedOutput captured_errors(2, scratch / "errors.txt");
-                static_cast<void>(command());
+                status = command();
                 errors = captured_errors.text();
             }
             output = captured_output.text();
         }
-        return errors + kOutputMark + output;
+        return "status " + std::to_string(status) + "\n" + errors + kOutputMark + output;
     }
     // The names in the stock's folder that none of `kept` names.
     std::vector<std::string> leftovers(const std::vector<std::string>& kept) const {
@@ -89,8 +115,8 @@ class ToolFaults : public ::testing::Test {
                 old_bytes,
                 std::move(new_bytes),
                 says_nothing_changed,
-                says_not_safe,
-                [](const std::string& said) { return !says_failure(said); },
+                says_changed_but_failed_after,
+                says_done,
                 [this, kept] { return leftovers(kept); }};
     }
     // A command that only reads: the whole stock shown (each of `shown` in its standard
@@ -101,10 +127,12 @@ class ToolFaults : public ::testing::Test {
                 [this] { return read_bytes(dir / "book"); },
                 kStock,
                 kStock,
-                says_failure,
+                [](const std::string& said) {
+                    return says_failure(said) && status_of(said) == stock_tool::kCannotWork;
+                },
                 [](const std::string&) { return false; },
                 [shown](const std::string& said) {
-                    return !says_failure(said) &&
+                    return says_done(said) &&
                            std::all_of(shown.begin(), shown.end(),
                                        [&](const std::string& text) { return has(said, text); });
                 },
@@ -165,27 +193,26 @@ TEST_F(ToolFaults, Export) {
         Bytes new_bytes(csv.begin(), csv.end());
         old_bytes.insert(old_bytes.end(), owners.begin(), owners.end());
         new_bytes.insert(new_bytes.end(), owners.begin(), owners.end());
-        check_every_fault({[this, written, through_link, owner, group] {
-                               write_bytes(dir / "book", kStock);
-                               write_bytes(written, {'o', 'l', 'd'});
-                               ASSERT_EQ(::chown(written.c_str(), owner, group), 0);
-                               if (through_link != fs::is_symlink(dir / "out.csv")) {
-                                   fs::remove(dir / "out.csv");
-                                   if (through_link) {
-                                       fs::create_symlink("target.csv", dir / "out.csv");
-                                   }
-                               }
-                           },
-                           [this] {
-                               return said_by([this] {
-                                   return export_stock(stock(), ExportFormat::csv,
-                                                       (dir / "out.csv").string());
-                               });
-                           },
-                           [written] { return with_owners(read_bytes(written), written); },
-                           old_bytes, new_bytes, says_nothing_changed, says_not_safe,
-                           [](const std::string& said) { return !says_failure(said); },
-                           [this] { return leftovers({"book", "out.csv", "target.csv"}); }});
+        check_every_fault(
+            {[this, written, through_link, owner, group] {
+                 write_bytes(dir / "book", kStock);
+                 write_bytes(written, {'o', 'l', 'd'});
+                 ASSERT_EQ(::chown(written.c_str(), owner, group), 0);
+                 if (through_link != fs::is_symlink(dir / "out.csv")) {
+                     fs::remove(dir / "out.csv");
+                     if (through_link) {
+                         fs::create_symlink("target.csv", dir / "out.csv");
+                     }
+                 }
+             },
+             [this] {
+                 return said_by([this] {
+                     return export_stock(stock(), ExportFormat::csv, (dir / "out.csv").string());
+                 });
+             },
+             [written] { return with_owners(read_bytes(written), written); }, old_bytes, new_bytes,
+             says_nothing_written, says_written_but_not_safe, says_done,
+             [this] { return leftovers({"book", "out.csv", "target.csv"}); }});
     }
 }
 

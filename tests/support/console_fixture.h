@@ -63,7 +63,8 @@ class ConsoleFixture : public ::testing::Test {
     ConsoleText text;
     ScreenCapture capture;
     DrawnTexts drawn;
-    Presenter presenter{frame, text, drawn, display, capture};
+    DrawnBorders borders;
+    Presenter presenter{frame, text, drawn, borders, display, capture};
     Trace trace;
     Console console{text, display, presenter, trace};
     Keyboard keyboard{text, display, presenter, trace};

@@ -205,6 +205,23 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
              {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
             close(fd);
         }
+        if (!options.output_path.empty()) {
+            const int output = open(options.output_path.c_str(), O_WRONLY);
+            if (output < 0 || dup2(output, 1) < 0) {
+                _exit(126);
+            }
+            close(output);
+        }
+        if (options.output_unread) {
+            // Its reading end closed before anything is written: no reader ever.
+            int unread[2];
+            if (pipe(unread) != 0 || dup2(unread[1], 1) < 0) {
+                _exit(126);
+            }
+            close(unread[0]);
+            close(unread[1]);
+            signal(SIGPIPE, SIG_DFL);  // as a shell starts it: the program's own choice shows
+        }
         if (chdir(dir.c_str()) != 0) {
             _exit(126);
         }

@@ -52,6 +52,11 @@ struct RunOptions {
     bool headless = true;                    // BOOKSHOP_DISPLAY=headless
     std::string rlimit_fsize;                // "bytes": a file-size limit for the run
     std::optional<RunAs> run_as;             // the user the program runs as (else this one)
+    // Standard output into this file (as /dev/full) instead of collected into `out`.
+    std::string output_path;
+    // Standard output a pipe that nobody reads (a write fails with EPIPE, or its signal
+    // ends the program, as the program chooses), instead of collected into `out`.
+    bool output_unread = false;
 };
 
 // Why `user` could not run the program in `dir` (empty when it can): that user cannot enter

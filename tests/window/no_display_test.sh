@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 expected=$(printf '\nBGI Error: Graphics not initialized (use '"'"'initgraph'"'"')\n\n_')
 expected=${expected%_}
 no_display="bookshop: no display found: the window needs a graphical desktop (X11 or Wayland); \
-to run without one, set BOOKSHOP_DISPLAY=headless and give the keys on standard input"
+in a terminal, set BOOKSHOP_DISPLAY=terminal; to run without one, set BOOKSHOP_DISPLAY=headless and give the keys on standard input"
 
 # Runs the program with the given environment changes and checks the refusal.
 expect_refusal() {
@@ -42,6 +42,6 @@ status=0
 (cd "$SCRATCH" && BOOKSHOP_DISPLAY=bogus "$BOOKSHOP" </dev/null >"$SCRATCH/stdout" \
     2>"$SCRATCH/stderr") || status=$?
 [ "$status" -eq 2 ] || fail "BOOKSHOP_DISPLAY=bogus: exit status $status, expected 2"
-[ "$(cat "$SCRATCH/stderr")" = 'bookshop: BOOKSHOP_DISPLAY must be "window" or "headless", not "bogus"' ] ||
+[ "$(cat "$SCRATCH/stderr")" = 'bookshop: BOOKSHOP_DISPLAY must be "window", "headless" or "terminal", not "bogus"' ] ||
     fail "BOOKSHOP_DISPLAY=bogus: message was $(cat "$SCRATCH/stderr")"
 echo "PASS"

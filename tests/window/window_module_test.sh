@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 
 STOCK_TOOL=$(realpath "$2")
 no_display="bookshop: no display found: the window needs a graphical desktop (X11 or Wayland); \
-to run without one, set BOOKSHOP_DISPLAY=headless and give the keys on standard input"
+in a terminal, set BOOKSHOP_DISPLAY=terminal; to run without one, set BOOKSHOP_DISPLAY=headless and give the keys on standard input"
 # SDL2 and a few of the libraries it loads.
 window_libraries='libSDL2|libX11|libwayland-client|libpulse|libasound'
 
