@@ -2,13 +2,14 @@
 # make lint: the format, layer and clang-tidy checks alone; make format: format the tree;
 # make install / uninstall (PREFIX, DESTDIR); make package: the Debian package (.deb);
 # make source-package: its source package. make web: the browser build; make run-web: serve it
-# on 127.0.0.1. make fresh-test: README's set-up, make test included, on a minimal Debian 12
-# and 13 (scripts/fresh-system; make test runs the shorter part of it).
+# on 127.0.0.1. make power-cut-test: the power-cut tests on real file systems, every state.
+# make fresh-test: README's set-up, make test included, on a minimal Debian 12 and 13
+# (scripts/fresh-system; make test runs the shorter part of it).
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build run test lint deps format web run-web install uninstall package source-package \
-	fresh-test
+.PHONY: all build run test power-cut-test lint deps format web run-web install uninstall package \
+	source-package fresh-test
 
 all: build
 
@@ -20,9 +21,9 @@ DEPS_SETS = run
 BUILD_TARGETS = --target bookshop bookshop-stock
 PART_SETTINGS =
 EVERY_PART = -DBOOKSHOP_TESTS=ON -DBOOKSHOP_BENCHMARKS=ON -DBOOKSHOP_MANUAL=ON
-test lint: DEPS_SETS = test
-test lint: BUILD_TARGETS =
-test lint: PART_SETTINGS = $(EVERY_PART)
+test power-cut-test lint: DEPS_SETS = test
+test power-cut-test lint: BUILD_TARGETS =
+test power-cut-test lint: PART_SETTINGS = $(EVERY_PART)
 install: DEPS_SETS = package
 install: BUILD_TARGETS =
 install: PART_SETTINGS = -DBOOKSHOP_MANUAL=ON
@@ -54,11 +55,24 @@ run: build
 # in Chromium, with the npm packages of tests/web (none of them downloads a browser).
 test: build web tests/web/node_modules
 	scripts/lint build $(JOBS)
-	cd build && JOBS=$(JOBS) ctest --output-on-failure -j $(JOBS)
+	$(call run_tests,build)
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBOOKSHOP_SANITIZE=ON $(WERROR_SETTING) \
 		$(EVERY_PART) -DBOOKSHOP_BENCHMARKS=OFF
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	$(call run_tests,build-sanitize)
+
+# CTest in build directory $(1), then how many tests it skipped and why (scripts/skipped-tests),
+# whether or not they all passed; CTest's status is the run's.
+run_tests = cd $(1) || exit; status=0; JOBS=$(JOBS) ctest --output-on-failure -j $(JOBS) \
+	--output-junit Testing/results.xml || status=$$?; \
+	../scripts/skipped-tests Testing/results.xml "make test ($(1))"; exit $$status
+
+# The power-cut tests on real file systems (tests/block_recorder/, as root where loop devices
+# and FUSE exist) with every state each recording allows, where make test tries a bounded
+# sample of them: some 21,000 states, about four minutes with 3 jobs.
+power-cut-test: build
+	cd build && BOOKSHOP_POWER_CUT_STATES=every ctest --output-on-failure -j $(JOBS) \
+		-R 'BlockPowerCut|KilledSession'
 
 # The browser build. Debian's emscripten ships its system libraries built: they are used as
 # they are (read only, so no user writes there), which saves minutes of a fresh build. An

@@ -4,7 +4,6 @@
 #include "app/book_dialogs.h"
 #include "app/operations.h"
 #include "app/shared_steps.h"
-#include "app/stock_messages.h"
 #include "records/book.h"
 #include "records/record_writes.h"
 #include "records/stock_errors.h"
@@ -19,7 +18,7 @@ namespace {
 
 // The stock is opened and locked only once the record is typed: the file it names now is
 // the one written, whatever another program replaced it with while the user typed.
-[[nodiscard]] StockError store(Screen& screen, const book& record) {
+[[nodiscard]] RecordWriteResult store(Screen& screen, const book& record) {
     return write_under_lock(
         kStockFileName, WhenAbsent::create,
         [&](const StockLock& lock) { return append_record(lock, record); },
@@ -37,9 +36,7 @@ ContinueAnswer buy(Screen& screen, book& b1) {
                                  .text_colour = 6});
 
     getdata(b1, console, screen.keyboard);
-    if (const std::string message = record_store_message(store(screen, b1)); !message.empty()) {
-        print_notice(console, "\n\t\t" + message);
-    }
+    report_record_write(console, store(screen, b1));
 
     screen.keyboard.getch();
     return continue_prompt(screen, AnswerChannel::character);

@@ -11,7 +11,6 @@
 #include "screen/console/console.h"
 #include "screen/console/keyboard.h"
 #include "screen/screen.h"
-#include "screen/text/terminal_text.h"
 
 namespace bookshop {
 
@@ -29,8 +28,7 @@ void delete_title(Screen& screen, book& b1, OffPathClose& off_path) {
     TitleRemoval result = remove_title(".", name, b1, lock_wait_notice(screen));
     for (const std::string& leftover : result.leftovers_set_aside) {
         // Records found nowhere in the stock: set aside for the shop to look at, never dropped.
-        print_notice(console,
-                     "\n\tA leftover of an earlier change was kept as " + quoted_name(leftover));
+        print_notice(console, "\n\t" + leftover_kept_message(leftover));
     }
     if (const std::string message = removal_message(result.error, result.replaced);
         !message.empty()) {

@@ -8,6 +8,7 @@
 #include "screen/display/display.h"
 #include "screen/display/headless_display.h"
 #include "screen/display/window_display.h"
+#include "screen/files/file_access.h"
 #include "screen/text/terminal_text.h"
 
 namespace bookshop {
@@ -37,16 +38,16 @@ std::string unknown_display_message(const char* setting) {
 }
 
 std::unique_ptr<Display> make_display(DisplayKind kind, const DisplaySettings& settings,
-                                      std::string& refusal) {
+                                      FileAccess& files, std::string& refusal) {
     switch (kind) {
         case DisplayKind::headless:
-            return std::make_unique<HeadlessDisplay>();
+            return std::make_unique<HeadlessDisplay>(files);
         case DisplayKind::terminal:
             return make_terminal_display(settings.terminal, refusal);
         case DisplayKind::window:
             break;
     }
-    return make_window_display(settings.screenshot_folder);
+    return make_window_display(files, settings.screenshot_folder);
 }
 
 }  // namespace bookshop

@@ -7,6 +7,7 @@
 
 #include "screen/display/display.h"
 #include "screen/display/terminal_choice.h"
+#include "screen/files/file_access.h"
 
 namespace bookshop {
 
@@ -24,9 +25,10 @@ struct DisplaySettings {
     TerminalSettings terminal;
 };
 
-// The display of that kind; none when it cannot be had (the terminal display without a
-// terminal), with the one-line reason in `refusal`.
+// The display of that kind, which reads and writes its files through `files` (which must
+// outlive it); none when it cannot be had (the terminal display without a terminal), with the
+// one-line reason in `refusal`.
 std::unique_ptr<Display> make_display(DisplayKind kind, const DisplaySettings& settings,
-                                      std::string& refusal);
+                                      FileAccess& files, std::string& refusal);
 
 }  // namespace bookshop

@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/display_choice.h"
+#include "app/door_files.h"
 #include "app/program.h"
 #include "records/file_system.h"
 #include "screen/picture/screen_capture.h"
@@ -70,20 +71,22 @@ int main(int argc, char** argv) {
         return kExitCannotWork;
     }
 
+    DoorFiles files;
     Trace trace;
-    if (auto path = setting("BOOKSHOP_TRACE"); path && !trace.open(*path)) {
+    if (auto path = setting("BOOKSHOP_TRACE"); path && !trace.open(files, *path)) {
         std::fprintf(stderr, "bookshop: cannot write the trace file %s\n",
                      quoted_name(*path).c_str());
         return kExitCannotWork;
     }
-    ScreenCapture capture(CaptureSettings{setting("BOOKSHOP_SCREENSHOT"),
-                                          setting("BOOKSHOP_SCREENS"),
-                                          setting("BOOKSHOP_SCREEN_TEXTS")});
+    ScreenCapture capture(
+        CaptureSettings{setting("BOOKSHOP_SCREENSHOT"), setting("BOOKSHOP_SCREENS"),
+                        setting("BOOKSHOP_SCREEN_TEXTS")},
+        files);
     const DisplaySettings display_settings{
         setting("BOOKSHOP_PICTURES_DIR").value_or(""),
         TerminalSettings{setting("TERM").value_or(""), setting("NO_COLOR").has_value()}};
     std::string refusal;
-    const std::unique_ptr<Display> display = make_display(kind, display_settings, refusal);
+    const std::unique_ptr<Display> display = make_display(kind, display_settings, files, refusal);
     if (!display) {
         std::fprintf(stderr, "%s\n", refusal.c_str());
         return kExitCannotWork;

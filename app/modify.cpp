@@ -6,7 +6,6 @@
 #include "app/found_record.h"
 #include "app/operations.h"
 #include "app/shared_steps.h"
-#include "app/stock_messages.h"
 #include "records/book.h"
 #include "records/record_writes.h"
 #include "records/stock_errors.h"
@@ -32,8 +31,8 @@ std::int16_t ask_copies(Console& console, Keyboard& keyboard) {
 
 // Overwrites the record shown, found again under the lock: another program may have moved
 // or changed it since it was read.
-[[nodiscard]] StockError store(Screen& screen, std::int64_t start, const BookBytes& shown,
-                               const book& record) {
+[[nodiscard]] RecordWriteResult store(Screen& screen, std::int64_t start, const BookBytes& shown,
+                                      const book& record) {
     return write_under_lock(
         kStockFileName, WhenAbsent::fail,
         [&](const StockLock& lock) { return overwrite_record(lock, start, shown, record); },
@@ -65,10 +64,8 @@ void change_found_record(Screen& screen, StockFile& stock, book& b1) {
     set_field(b1.author, field_text(author));
     b1.a = a;
 
-    const StockError failure = store(screen, l - static_cast<std::int64_t>(kBookSize), shown, b1);
-    if (const std::string message = record_store_message(failure); !message.empty()) {
-        print_notice(console, "\n\t\t" + message);
-    }
+    report_record_write(console,
+                        store(screen, l - static_cast<std::int64_t>(kBookSize), shown, b1));
 }
 
 }  // namespace

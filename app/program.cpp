@@ -3,13 +3,16 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "app/opening_animation.h"
 #include "app/operations.h"
 #include "app/shared_steps.h"
+#include "app/stock_messages.h"
 #include "records/book.h"
 #include "records/off_path_close.h"
 #include "records/stock_file.h"
+#include "records/stock_lock.h"
 #include "screen/console/console.h"
 #include "screen/console/keyboard.h"
 #include "screen/drawing/graphics.h"
@@ -19,7 +22,10 @@ namespace bookshop {
 
 namespace {
 
-void show_credits(Graphics& graphics, Keyboard& keyboard) {
+// `warning`, where not empty, is said below the names: what the clerk must know before the
+// first menu.
+void show_credits(Graphics& graphics, Console& console, Keyboard& keyboard,
+                  const std::string& warning) {
     // Drawn in colour 0 (left by the opening), so this border shows as the background.
     graphics.rectangle(10, 10, 630, 470);
     graphics.setbkcolor(4);
@@ -30,6 +36,10 @@ void show_credits(Graphics& graphics, Keyboard& keyboard) {
     graphics.settextstyle(10, 0, 3);
     graphics.outtextxy(150, 100, "*TEOLAN BRASKE");
     graphics.outtextxy(150, 200, "*PELINO DORVETTI");
+    if (!warning.empty()) {
+        console.gotoxy(1, 20);
+        console.print(warning);
+    }
     keyboard.getch();
 }
 
@@ -80,8 +90,12 @@ void run_program(Screen& screen) {
     std::int16_t gdriver = 0, gmode;
     graphics.initgraph(&gdriver, &gmode, "\\tc\\bgi");
     graph(screen);
-    show_credits(graphics, keyboard);
-
+    // Where the stock's locks stay on this machine (a FUSE folder, as sshfs mounts), tills on
+    // other machines that share it do not take turns with this one: said once, before the
+    // first menu. Not knowing is no failure: it is only a warning.
+    bool locks_stay_local = false;
+    static_cast<void>(stock_locks_stay_local(kStockFileName, locks_stay_local));
+    show_credits(graphics, console, keyboard, locks_stay_local ? local_locks_message() : "");
     // Joined when the program ends, however it ends: every file handed over is closed then.
     OffPathClose off_path;
     book b1;  // the record buffer of Buy, Show all and Delete, never cleared

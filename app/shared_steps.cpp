@@ -6,6 +6,8 @@
 #include <string>
 
 #include <system_error>
+
+#include "app/stock_messages.h"
 #include "records/stock_file.h"
 #include "records/stock_lock.h"
 #include "screen/console/console.h"
@@ -74,6 +76,15 @@ LockWaitNotice lock_wait_notice(Screen& screen) {
                 screen.console.print(" finished.");
                 screen.presenter.show();
             }};
+}
+
+void report_record_write(Console& console, const RecordWriteResult& result) {
+    for (const std::string& leftover : result.leftovers_set_aside) {
+        print_notice(console, "\n\t\t" + leftover_kept_message(leftover));
+    }
+    if (const std::string message = record_store_message(result.error); !message.empty()) {
+        print_notice(console, "\n\t\t" + message);
+    }
 }
 
 void report_failed_read(Console& console, const StockFile& stock) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "records/record_writes.h"
 #include "records/stock_file.h"
 #include "records/stock_lock.h"
 #include "screen/console/console.h"
@@ -58,6 +59,10 @@ void report_unreadable_stock(Console& console, std::error_code reason);
 // ("Another program is using the stock; waiting for it..."), shown at once, and
 // what it adds once the lock is taken (" finished."); its usual result follows.
 LockWaitNotice lock_wait_notice(Screen& screen);
+
+// After Buy's or Modify's write: each leftover of an earlier change set aside, then what
+// went wrong ("Record not saved: …"), each on a line of its own; nothing when all went well.
+void report_record_write(Console& console, const RecordWriteResult& result);
 
 // After a scan's last read: says "Stock file not readable: …" when a read failed before the
 // end of the file, so that a shortened listing, or none, is never taken for the stock. A

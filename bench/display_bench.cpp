@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/door_files.h"
 #include "screen/display/display.h"
 #include "screen/display/terminal_painter.h"
 #include "screen/display/window_display.h"
@@ -18,6 +19,8 @@
 namespace {
 
 using namespace bookshop;
+
+DoorFiles files;
 
 // A menu-like frame: background, a border, some figures, and a dialog's worth of text.
 struct SampleScreen {
@@ -142,7 +145,7 @@ bool open_window(Display& display, benchmark::State& state) {
 
 // Alternates two images so that every present really changes the window.
 void BM_PresentInWindow(benchmark::State& state) {
-    const std::unique_ptr<Display> window = make_window_display("");
+    const std::unique_ptr<Display> window = make_window_display(files, "");
     Display& display = *window;
     if (!open_window(display, state)) {
         return;
@@ -161,7 +164,7 @@ BENCHMARK(BM_PresentInWindow)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The common case: the screen shown again at a wait with nothing changed.
 void BM_PresentUnchangedInWindow(benchmark::State& state) {
-    const std::unique_ptr<Display> window = make_window_display("");
+    const std::unique_ptr<Display> window = make_window_display(files, "");
     Display& display = *window;
     if (!open_window(display, state)) {
         return;

@@ -3,22 +3,33 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "desktop/icon_design.h"
-#include "screen/display/headless_display.h"
 #include "screen/drawing/graphics.h"
 #include "screen/drawing/stroked_font.h"
 #include "screen/picture/compose.h"
 #include "screen/picture/image.h"
 #include "screen/surface/console_text.h"
 #include "screen/surface/frame.h"
+#include "screen/surface/program_end.h"
+#include "screen/surface/terminal.h"
 #include "screen/trace/trace.h"
 
 namespace bookshop::desktop {
 namespace {
+
+// The icon is drawn, never shown or typed into: a screen that opens and has no keys.
+class Canvas : public Terminal {
+  public:
+    bool open() override { return true; }
+    void close() override {}
+    std::uint8_t next_key() override { throw ProgramEnd{kExitInputEnded}; }
+    void sleep_ms(int) override {}
+};
 
 // A word centred across the square, drawn once for every point of a round pen `stroke_width`
 // pixels across.
@@ -48,9 +59,9 @@ std::error_code draw_icon(int stroke_width, Image& square, std::string& error) {
 
     Frame frame;
     ConsoleText text;
-    HeadlessDisplay display;
+    Canvas canvas;
     Trace trace;
-    Graphics graphics(frame, text, display, trace, std::nullopt);
+    Graphics graphics(frame, text, canvas, trace, std::nullopt);
     graphics.initgraph(nullptr, nullptr, "\\tc\\bgi");
     graphics.setfillstyle(1, kCyan);
     graphics.setcolor(kBlack);

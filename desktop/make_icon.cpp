@@ -4,11 +4,14 @@
 // page's app icons are drawn.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <ios>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "desktop/downscale.h"
 #include "desktop/icon_design.h"
@@ -45,9 +48,18 @@ int write_png_icon(int size, const char* path) {
     if (!draw_icon_of_size(size, icon)) {
         return 1;
     }
+    std::vector<std::uint8_t> png;
     std::string error;
-    if (!bookshop::write_png(path, icon, size, size, error)) {
+    if (!bookshop::encode_png(icon, size, size, png, error)) {
         std::fprintf(stderr, "make_icon: %s: %s\n", path, error.c_str());
+        return 1;
+    }
+    // A build step's own file in the build tree: written plainly, the failure said.
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "make_icon: %s: cannot be written\n", path);
         return 1;
     }
     return 0;

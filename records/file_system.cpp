@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +55,7 @@ FileCalls make_system_calls() {
     calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
     calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
     calls.unlink = [](const char* path) { return ::unlink(path); };
+    calls.mkdir = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
     calls.fstat = [](int fd, struct stat* status) { return ::fstat(fd, status); };
     calls.lstat = [](const char* path, struct stat* status) { return ::lstat(path, status); };
     calls.stat = [](const char* path, struct stat* status) { return ::stat(path, status); };
@@ -84,9 +87,13 @@ FileCalls make_system_calls() {
     calls.fchmod = [](int fd, mode_t mode) { return ::fchmod(fd, mode); };
     calls.fchown = [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); };
     calls.geteuid = [] { return ::geteuid(); };
+    calls.getpid = [] { return ::getpid(); };
+    calls.umask = [](mode_t mask) { return ::umask(mask); };
     calls.get_flags = [](int fd) { return ::fcntl(fd, F_GETFL); };
     calls.set_flags = [](int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); };
     calls.dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
+    calls.flock = [](int fd, int operation) { return ::flock(fd, operation); };
+    calls.fstatfs = [](int fd, struct statfs* status) { return ::fstatfs(fd, status); };
     calls.readdir = list_names;
     calls.close = [](int fd) { return ::close(fd); };
     calls.fork = [] { return ::fork(); };
@@ -114,6 +121,20 @@ std::error_code made(Call call) {
 }
 
 }  // namespace
+
+namespace {
+
+thread_local bool off_path = false;
+
+}  // namespace
+
+void mark_calls_off_path() {
+    off_path = true;
+}
+
+bool calls_are_off_path() {
+    return off_path;
+}
 
 const FileCalls& system_file_calls() {
     static const FileCalls calls = make_system_calls();
@@ -338,6 +359,10 @@ std::error_code remove_file(const std::string& path) {
     return made([&] { return file_calls().unlink(path.c_str()); });
 }
 
+std::error_code make_folder(const std::string& path, mode_t mode) {
+    return made([&] { return file_calls().mkdir(path.c_str(), mode); });
+}
+
 std::error_code change_owner(int fd, uid_t owner, gid_t group) {
     return made([&] { return file_calls().fchown(fd, owner, group); });
 }
@@ -346,8 +371,13 @@ std::error_code change_mode(int fd, mode_t mode) {
     return made([&] { return file_calls().fchmod(fd, mode); });
 }
 
+// geteuid and getpid cannot fail: nothing to retry or report.
 uid_t acting_user() {
     return file_calls().geteuid();
+}
+
+pid_t this_process() {
+    return file_calls().getpid();
 }
 
 std::error_code copy_access_list(const std::string& from, int to) {
@@ -360,8 +390,8 @@ std::error_code copy_extended_attributes(int from, int to) {
 
 mode_t new_file_mode() {
     // The umask can only be read by setting it: set back at once.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    const mode_t mask = file_calls().umask(0);
+    file_calls().umask(mask);
     return 0666 & ~mask;
 }
 
@@ -376,8 +406,8 @@ std::error_code name_unnamed_file(int fd, const std::string& path) {
 
 namespace {
 
-flock whole_file(short type) {
-    flock whole{};
+struct flock whole_file(short type) {
+    struct flock whole{};
     whole.l_type = type;
     whole.l_whence = SEEK_SET;
     whole.l_start = 0;
@@ -388,25 +418,25 @@ flock whole_file(short type) {
 }  // namespace
 
 std::error_code lock_whole_file(int fd) {
-    const flock whole = whole_file(F_WRLCK);
+    const struct flock whole = whole_file(F_WRLCK);
     return made([&] { return file_calls().lock(fd, &whole); });
 }
 
 std::error_code try_lock_whole_file(int fd, bool for_reading, bool& taken) {
-    const flock whole = whole_file(for_reading ? F_RDLCK : F_WRLCK);
+    const struct flock whole = whole_file(for_reading ? F_RDLCK : F_WRLCK);
     taken = retried([&] { return file_calls().try_lock(fd, &whole); }) == 0;
     return taken || errno == EAGAIN || errno == EACCES ? std::error_code{} : errno_code();
 }
 
 // F_OFD_SETLK, as try_lock makes it: giving a lock back never waits.
 std::error_code unlock_whole_file(int fd) {
-    const flock whole = whole_file(F_UNLCK);
+    const struct flock whole = whole_file(F_UNLCK);
     return made([&] { return file_calls().try_lock(fd, &whole); });
 }
 
 std::error_code lock_holder(int fd, pid_t& holder) {
     holder = 0;
-    flock asked = whole_file(F_WRLCK);
+    struct flock asked = whole_file(F_WRLCK);
     if (const std::error_code error = made([&] { return file_calls().get_lock(fd, &asked); })) {
         return error;
     }
@@ -423,6 +453,50 @@ std::error_code lock_holder(int fd, pid_t& holder) {
         return error;
     }
     return holder_in_lock_list(status.st_dev, status.st_ino, holder);
+}
+
+std::error_code lock_held_elsewhere(int fd, bool& held) {
+    held = false;
+    struct flock asked = whole_file(F_WRLCK);
+    if (const std::error_code error = made([&] { return file_calls().get_lock(fd, &asked); })) {
+        return error;
+    }
+    held = asked.l_type != F_UNLCK;
+    return {};
+}
+
+std::error_code try_flock_whole_file(int fd, bool& taken) {
+    taken = retried([&] { return file_calls().flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+    return taken || errno == EWOULDBLOCK ? std::error_code{} : errno_code();
+}
+
+std::error_code flock_whole_file(int fd) {
+    return made([&] { return file_calls().flock(fd, LOCK_EX); });
+}
+
+std::error_code unflock_whole_file(int fd) {
+    return made([&] { return file_calls().flock(fd, LOCK_UN); });
+}
+
+std::error_code flock_holder(int fd, pid_t& holder) {
+    holder = 0;
+    struct stat status{};
+    if (const std::error_code error = file_status(fd, status)) {
+        return error;
+    }
+    return holder_in_lock_list(status.st_dev, status.st_ino, holder);
+}
+
+std::error_code locks_stay_on_this_machine(int fd, bool& local) {
+    // FUSE_SUPER_MAGIC, from linux/magic.h.
+    constexpr decltype(statfs::f_type) kFuse = 0x65735546;
+    struct statfs status{};
+    local = false;
+    if (const std::error_code error = made([&] { return file_calls().fstatfs(fd, &status); })) {
+        return error;
+    }
+    local = status.f_type == kFuse;
+    return {};
 }
 
 std::error_code start_process(pid_t& child) {

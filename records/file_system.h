@@ -1,5 +1,6 @@
-// The one door to the file system: every system call of the stock, the stock tool and their
-// files, each retried through interruptions, each failure an error code.
+// The one door to the file system: every system call of the stock, the stock tool, their files
+// and the screen's (app/door_files.h), each retried through interruptions, each failure an
+// error code.
 //
 // The calls that Linux and the browser make differently (locks, a rename that refuses to
 // replace, unnamed files, write-back, the stock saved outside the program's files) are
@@ -26,6 +27,7 @@
 #include <vector>
 
 struct flock;
+struct statfs;
 
 namespace bookshop {
 
@@ -92,12 +94,16 @@ void start_write_back(int fd, std::int64_t offset, std::int64_t length);
 [[nodiscard]] std::error_code rename_without_replacing(const std::string& from,
                                                        const std::string& to);
 [[nodiscard]] std::error_code remove_file(const std::string& path);
+// A new folder `path`, with `mode` less the umask; fails with EEXIST when the name is taken.
+[[nodiscard]] std::error_code make_folder(const std::string& path, mode_t mode);
 [[nodiscard]] std::error_code change_owner(int fd, uid_t owner, gid_t group);
 [[nodiscard]] std::error_code change_mode(int fd, mode_t mode);
 // The permissions a new file gets from this process: 0666 less the umask.
 mode_t new_file_mode();
 // Who this process acts as towards files (its effective user).
 uid_t acting_user();
+// This process's id.
+pid_t this_process();
 
 // --- What guards a file beyond its permission bits -----------------------------------------
 
@@ -135,6 +141,25 @@ uid_t acting_user();
 // tells it (a process lock's owner, or /proc/locks for an open file description's); 0 when
 // it does not, or when no lock keeps it out.
 [[nodiscard]] std::error_code lock_holder(int fd, pid_t& holder);
+// Whether another open file description holds a lock that keeps this write lock out of
+// `fd`'s file: only asked, nothing taken, so that a pass that only reads never keeps a
+// change out, not even for a moment.
+[[nodiscard]] std::error_code lock_held_elsewhere(int fd, bool& held);
+
+// The BSD lock (flock) on open file `fd`, which programs other than these take (a backup
+// script's flock(1)): exclusive, of the open file description, as the lock above is.
+// Without waiting (`taken` false when another holds it), or waiting; and given back.
+[[nodiscard]] std::error_code try_flock_whole_file(int fd, bool& taken);
+[[nodiscard]] std::error_code flock_whole_file(int fd);
+[[nodiscard]] std::error_code unflock_whole_file(int fd);
+// The process that holds a lock on `fd`'s file, where /proc/locks names one (for a BSD lock,
+// which no fcntl call names); 0 when it does not.
+[[nodiscard]] std::error_code flock_holder(int fd, pid_t& holder);
+
+// Whether the file system that `fd` lies on keeps its file locks on this machine, out of
+// sight of other machines that share its files: a FUSE file system (sshfs and the like),
+// whose locks the kernel keeps itself unless the file system's own program takes them on.
+[[nodiscard]] std::error_code locks_stay_on_this_machine(int fd, bool& local);
 
 // --- The stock in the browser's storage ---------------------------------------------------
 //
@@ -161,67 +186,91 @@ uid_t acting_user();
 // Waits until `child` ends; `status` is waitpid's.
 [[nodiscard]] std::error_code wait_for_process(pid_t child, int& status);
 
+// --- Calls off the clerk's path ------------------------------------------------------------
+
+// Marks the calling thread's file calls, for as long as it runs, as made off the clerk's path
+// (OffPathClose's helper, which only closes): when they come, among the program's own, differs
+// from run to run, so a test that numbers the program's calls leaves them out (ScopedSeam).
+void mark_calls_off_path();
+[[nodiscard]] bool calls_are_off_path();
+
 // --- The table of calls --------------------------------------------------------------------
 //
 // Every system call the functions above make goes through this table, one entry per call, so
 // that a test can replace any one of them: fail it with any errno, make it come up short, end
 // the process there, or run a substitute (a model of a file system). An entry returns what
 // the system call returns, -1 with errno set on a failure; the functions above retry an entry
-// that fails with EINTR (all but close) and go on after a short transfer, as they do for the
-// system's own calls.
+// that fails with EINTR (all but close, and those that cannot fail) and go on after a short
+// transfer, as they do for the system's own calls.
 
-// The list of entries, one row per call: its name (the entry's, and the name tests see), then
-// its shape, the system call's own. The enum, the table, the visitor and the names are all
-// made from these rows, so adding a call is one row here, its system form (make_system_calls
-// or set_platform_calls) and the door's function that makes it.
-#define BOOKSHOP_FILE_CALLS(ROW)                                                                  \
-    ROW(open, int(const char* path, int flags, mode_t mode))                                      \
-    ROW(open_unnamed, int(const char* directory)) /* open(O_TMPFILE) in a folder */               \
-    ROW(link, int(int fd, const char* path))      /* linkat: an unnamed file given its name */    \
-    ROW(rename, int(const char* from, const char* to))                                            \
-    ROW(rename_without_replacing,                                                                 \
-        int(const char* from, const char* to)) /* renameat2(RENAME_NOREPLACE) */                  \
-    ROW(unlink, int(const char* path))                                                            \
-    ROW(fstat, int(int fd, struct stat* status))                                                  \
-    ROW(lstat, int(const char* path, struct stat* status))                                        \
-    ROW(stat, int(const char* path, struct stat* status))                                         \
-    ROW(readlink, ssize_t(const char* path, char* buffer, std::size_t size))                      \
-    ROW(access, int(const char* path, int mode)) /* faccessat(AT_EACCESS) */                      \
-    ROW(read, ssize_t(int fd, void* buffer, std::size_t size))                                    \
-    ROW(pread, ssize_t(int fd, void* buffer, std::size_t size, off_t offset))                     \
-    ROW(write, ssize_t(int fd, const void* bytes, std::size_t size))                              \
-    ROW(pwrite, ssize_t(int fd, const void* bytes, std::size_t size, off_t offset))               \
-    ROW(writev, ssize_t(int fd, const iovec* pieces, int count))                                  \
-    ROW(pwritev, ssize_t(int fd, const iovec* pieces, int count, off_t offset))                   \
-    ROW(fsync, int(int fd))                                                                       \
-    ROW(fdatasync, int(int fd))                                                                   \
-    ROW(sync_file_range, int(int fd, off_t offset, off_t length))                                 \
-    ROW(ftruncate, int(int fd, off_t size))                                                       \
-    ROW(fchmod, int(int fd, mode_t mode))                                                         \
-    ROW(fchown, int(int fd, uid_t owner, gid_t group))                                            \
-    ROW(copy_access_list, int(const char* from, int to)) /* libacl: acl_get_file, acl_set_fd */   \
-    ROW(copy_attributes, int(int from, int to))          /* libattr: attr_copy_fd */              \
-    ROW(geteuid, uid_t())                                                                         \
-    ROW(lock, int(int fd, const struct flock* lock))     /* fcntl(F_OFD_SETLKW) */                \
-    ROW(try_lock, int(int fd, const struct flock* lock)) /* fcntl(F_OFD_SETLK), also to unlock */ \
-    ROW(get_lock, int(int fd, struct flock* lock))       /* fcntl(F_OFD_GETLK): who holds one */  \
-    ROW(get_flags, int(int fd))                          /* fcntl(F_GETFL) */                     \
-    ROW(set_flags, int(int fd, int flags))               /* fcntl(F_SETFL) */                     \
-    ROW(dup, int(int fd))                                /* fcntl(F_DUPFD_CLOEXEC) */             \
-    ROW(readdir, int(const char* directory,                                                       \
-                     std::vector<std::string>& names)) /* opendir, readdir, closedir */           \
-    ROW(close, int(int fd))                                                                       \
-    ROW(fork, pid_t())                                                                            \
-    ROW(exec, int(const char* path, char* const arguments[])) /* execv, in the child */           \
-    ROW(wait, pid_t(pid_t child, int* status))                /* waitpid */
+// Whether a call can fail at all: geteuid, getpid and umask cannot, so the door never looks
+// for a failure of theirs, and a test's seam cannot fail them.
+enum class Failing : std::uint8_t { can_fail, never_fails };
 
-#define BOOKSHOP_FILE_CALL_VALUE(name, shape) name,
+// The list of entries, one row per call: its name (the entry's, and the name tests see),
+// whether it can fail, and its shape, the system call's own. FileCall, FileCalls,
+// for_each_file_call and the names are all made from these rows, so adding a call is one row
+// here, its system form (make_system_calls or set_platform_calls) and the door's function
+// that makes it. The entries not named for their system call: open_unnamed (open with
+// O_TMPFILE in a folder), link (linkat: an unnamed file given its name),
+// rename_without_replacing (renameat2 with RENAME_NOREPLACE), access (faccessat with
+// AT_EACCESS), copy_access_list (libacl's acl_get_file, then acl_set_fd), copy_attributes
+// (libattr's attr_copy_fd), lock, try_lock and get_lock (fcntl's F_OFD_SETLKW, F_OFD_SETLK,
+// which also gives a lock back, and F_OFD_GETLK: who holds one), flock (the BSD lock: taken,
+// tried, let go), fstatfs (the file system a file lies on), get_flags, set_flags and dup
+// (fcntl's F_GETFL, F_SETFL and F_DUPFD_CLOEXEC), readdir (opendir, readdir and closedir: a
+// folder's names), exec (execv, in the child) and wait (waitpid).
+#define BOOKSHOP_FILE_CALLS(ROW)                                                              \
+    ROW(open, can_fail, int(const char* path, int flags, mode_t mode))                        \
+    ROW(open_unnamed, can_fail, int(const char* directory))                                   \
+    ROW(link, can_fail, int(int fd, const char* path))                                        \
+    ROW(rename, can_fail, int(const char* from, const char* to))                              \
+    ROW(rename_without_replacing, can_fail, int(const char* from, const char* to))            \
+    ROW(unlink, can_fail, int(const char* path))                                              \
+    ROW(mkdir, can_fail, int(const char* path, mode_t mode))                                  \
+    ROW(fstat, can_fail, int(int fd, struct stat* status))                                    \
+    ROW(lstat, can_fail, int(const char* path, struct stat* status))                          \
+    ROW(stat, can_fail, int(const char* path, struct stat* status))                           \
+    ROW(readlink, can_fail, ssize_t(const char* path, char* buffer, std::size_t size))        \
+    ROW(access, can_fail, int(const char* path, int mode))                                    \
+    ROW(read, can_fail, ssize_t(int fd, void* buffer, std::size_t size))                      \
+    ROW(pread, can_fail, ssize_t(int fd, void* buffer, std::size_t size, off_t offset))       \
+    ROW(write, can_fail, ssize_t(int fd, const void* bytes, std::size_t size))                \
+    ROW(pwrite, can_fail, ssize_t(int fd, const void* bytes, std::size_t size, off_t offset)) \
+    ROW(writev, can_fail, ssize_t(int fd, const iovec* pieces, int count))                    \
+    ROW(pwritev, can_fail, ssize_t(int fd, const iovec* pieces, int count, off_t offset))     \
+    ROW(fsync, can_fail, int(int fd))                                                         \
+    ROW(fdatasync, can_fail, int(int fd))                                                     \
+    ROW(sync_file_range, can_fail, int(int fd, off_t offset, off_t length))                   \
+    ROW(ftruncate, can_fail, int(int fd, off_t size))                                         \
+    ROW(fchmod, can_fail, int(int fd, mode_t mode))                                           \
+    ROW(fchown, can_fail, int(int fd, uid_t owner, gid_t group))                              \
+    ROW(copy_access_list, can_fail, int(const char* from, int to))                            \
+    ROW(copy_attributes, can_fail, int(int from, int to))                                     \
+    ROW(geteuid, never_fails, uid_t())                                                        \
+    ROW(getpid, never_fails, pid_t())                                                         \
+    ROW(umask, never_fails, mode_t(mode_t mask))                                              \
+    ROW(lock, can_fail, int(int fd, const struct flock* lock))                                \
+    ROW(try_lock, can_fail, int(int fd, const struct flock* lock))                            \
+    ROW(get_lock, can_fail, int(int fd, struct flock* lock))                                  \
+    ROW(flock, can_fail, int(int fd, int operation))                                          \
+    ROW(fstatfs, can_fail, int(int fd, struct statfs* status))                                \
+    ROW(get_flags, can_fail, int(int fd))                                                     \
+    ROW(set_flags, can_fail, int(int fd, int flags))                                          \
+    ROW(dup, can_fail, int(int fd))                                                           \
+    ROW(readdir, can_fail, int(const char* directory, std::vector<std::string>& names))       \
+    ROW(close, can_fail, int(int fd))                                                         \
+    ROW(fork, can_fail, pid_t())                                                              \
+    ROW(exec, can_fail, int(const char* path, char* const arguments[]))                       \
+    ROW(wait, can_fail, pid_t(pid_t child, int* status))
+
+#define BOOKSHOP_FILE_CALL_VALUE(name, failing, shape) name,
 enum class FileCall : std::uint8_t { BOOKSHOP_FILE_CALLS(BOOKSHOP_FILE_CALL_VALUE) };
 #undef BOOKSHOP_FILE_CALL_VALUE
 
 // Each entry's name, in FileCall's order: made from the same rows, so it can be neither short
 // nor out of order.
-#define BOOKSHOP_FILE_CALL_NAME(name, shape) #name,
+#define BOOKSHOP_FILE_CALL_NAME(name, failing, shape) #name,
 inline constexpr std::string_view kFileCallNames[] = {BOOKSHOP_FILE_CALLS(BOOKSHOP_FILE_CALL_NAME)};
 #undef BOOKSHOP_FILE_CALL_NAME
 
@@ -233,9 +282,17 @@ constexpr std::string_view file_call_name(FileCall call) {
     return kFileCallNames[static_cast<std::size_t>(call)];
 }
 
+#define BOOKSHOP_FILE_CALL_FAILING(name, failing, shape) Failing::failing,
+inline constexpr Failing kFileCallFailing[] = {BOOKSHOP_FILE_CALLS(BOOKSHOP_FILE_CALL_FAILING)};
+#undef BOOKSHOP_FILE_CALL_FAILING
+
+constexpr bool file_call_can_fail(FileCall call) {
+    return kFileCallFailing[static_cast<std::size_t>(call)] == Failing::can_fail;
+}
+
 // One entry per row, in FileCall's order, each of the system call's own shape.
 struct FileCalls {
-#define BOOKSHOP_FILE_CALL_ENTRY(name, shape) std::function<shape> name;
+#define BOOKSHOP_FILE_CALL_ENTRY(name, failing, shape) std::function<shape> name;
     BOOKSHOP_FILE_CALLS(BOOKSHOP_FILE_CALL_ENTRY)
 #undef BOOKSHOP_FILE_CALL_ENTRY
 };
@@ -244,7 +301,7 @@ struct FileCalls {
 // treat every call alike.
 template <typename Calls, typename Visit>
 void for_each_file_call(Calls& calls, Visit visit) {
-#define BOOKSHOP_FILE_CALL_VISIT(name, shape) visit(calls.name, FileCall::name);
+#define BOOKSHOP_FILE_CALL_VISIT(name, failing, shape) visit(calls.name, FileCall::name);
     BOOKSHOP_FILE_CALLS(BOOKSHOP_FILE_CALL_VISIT)
 #undef BOOKSHOP_FILE_CALL_VISIT
 }

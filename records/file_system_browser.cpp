@@ -1,12 +1,13 @@
 // The entries of the table of calls in the browser, where the file system is the page's own,
 // in memory, and the stock is saved in the browser's storage: no file locks (the storage's
 // lock, shared by the page's tabs, stands for them), no unnamed files, no write-back, no
-// access lists.
+// access lists, no file system shared with another machine.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -81,6 +82,12 @@ void set_platform_calls(FileCalls& calls) {
     // No other program holds a file lock here.
     calls.get_lock = [](int, struct flock* lock) {
         lock->l_type = F_UNLCK;
+        return 0;
+    };
+    calls.flock = [](int, int) { return 0; };
+    // The page's own files, which no other machine shares.
+    calls.fstatfs = [](int, struct statfs* status) {
+        *status = {};
         return 0;
     };
 }

@@ -160,7 +160,7 @@ std::error_code holder_in_lock_list(dev_t device, ino_t inode, pid_t& holder) {
         const std::vector<std::string> word{std::istream_iterator<std::string>(words), {}};
         for (std::size_t index = 2; index < word.size(); ++index) {
             const long pid = std::strtol(word[index - 1].c_str(), nullptr, 10);
-            if (word[index] == file && word[1] != "->" && pid > 0 && pid != ::getpid()) {
+            if (word[index] == file && word[1] != "->" && pid > 0 && pid != this_process()) {
                 holder = static_cast<pid_t>(pid);
                 return {};
             }

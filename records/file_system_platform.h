@@ -8,7 +8,7 @@ namespace bookshop {
 
 // Sets the entries that Linux and the browser make differently: open_unnamed, link,
 // rename_without_replacing, sync_file_range, copy_access_list, copy_attributes, lock,
-// try_lock and get_lock.
+// try_lock and get_lock; the browser also flock and fstatfs.
 void set_platform_calls(FileCalls& calls);
 
 // The process that holds a lock on the file (device `device`, inode `inode`) as the system's

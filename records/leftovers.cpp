@@ -73,14 +73,11 @@ bool may_be_dead_new_file(const struct stat& status, uid_t owner, const struct s
     return result;
 }
 
-[[nodiscard]] StockError judge_all(const std::string& target_path, uid_t owner,
+[[nodiscard]] StockError judge_all(const std::string& target_path,
+                                   const std::vector<std::string>& names, uid_t owner,
                                    const struct stat* own, const Settle& settle) {
     const std::string folder = folder_of(target_path);
     const std::string target_name = name_of(target_path);
-    std::vector<std::string> names;
-    if (const std::error_code error = list_folder(folder, names)) {
-        return {StockStep::looking_for_leftovers, error};
-    }
     for (const std::string& name : names) {
         if (!is_new_file_name(name, target_name)) {
             continue;
@@ -94,13 +91,14 @@ bool may_be_dead_new_file(const struct stat& status, uid_t owner, const struct s
 
 }  // namespace
 
-StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
-                          const struct stat& own, std::vector<std::string>& set_aside) {
+StockError tidy_leftovers(const StockLock& lock, const struct stat* own,
+                          std::vector<std::string>& set_aside) {
     // A stock this change had to create was missing, and an empty one may have been made
     // where one was missing (the program's menu makes one): what a dead change left may be
     // all that is left of it.
     const bool stock_was_missing = lock.created() || lock.status().st_size == 0;
-    return judge_all(target_path, lock.status().st_uid, &own,
+    const std::string& target_path = lock.target_path();
+    return judge_all(target_path, lock.names_beside(), lock.status().st_uid, own,
                      [&](const std::string& path, const struct stat& held) -> StockError {
                          if (stock_was_missing && held.st_size > 0) {
                              return set_leftover_aside(path, target_path, set_aside);
@@ -113,7 +111,11 @@ StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
 }
 
 void remove_dead_new_files(const std::string& target_path, uid_t owner) {
-    static_cast<void>(judge_all(target_path, owner, nullptr,
+    std::vector<std::string> names;
+    if (list_folder(folder_of(target_path), names)) {
+        return;
+    }
+    static_cast<void>(judge_all(target_path, names, owner, nullptr,
                                 [](const std::string& path, const struct stat&) -> StockError {
                                     static_cast<void>(remove_file(path));
                                     return {};

@@ -18,14 +18,15 @@ namespace bookshop {
 // died holds none. Its change never reached its commit (the rename), so nothing it held was
 // ever reported done. Anything else, another user's file above all, is left alone.
 
-// With the stock's lock held: every dead new file of the stock whose file is `target_path`
-// is removed, but where the stock itself was missing (the lock had to create it) or is empty
-// (as one made where it was missing is): there a file that holds anything is set aside under
-// the first free name "NAME.leftover-1", "NAME.leftover-2", ... beside it and added to
-// `set_aside`, since it may be all that is left of the stock. `own`, the caller's own new
-// file, is left alone (where there are no locks, as in the browser, it is the one live).
-[[nodiscard]] StockError tidy_leftovers(const StockLock& lock, const std::string& target_path,
-                                        const struct stat& own,
+// With the stock's lock held: every dead new file of the stock (lock.target_path()) among
+// the names the lock found beside it is removed, but where the stock itself was missing (the
+// lock had to create it) or is empty (as one made where it was missing is): there a file
+// that holds anything is set aside under the first free name "NAME.leftover-1",
+// "NAME.leftover-2", ... beside it and added to `set_aside`, since it may be all that is left
+// of the stock. `own`, the caller's own new file where it has one, is left alone (where there
+// are no locks, as in the browser, it is the one live). Where no name is a new file's, this
+// costs nothing beyond the lock's own look at the folder.
+[[nodiscard]] StockError tidy_leftovers(const StockLock& lock, const struct stat* own,
                                         std::vector<std::string>& set_aside);
 
 // The same for a file written without a lock of its own (export's output, edit's files):

@@ -9,6 +9,7 @@
 
 #include "records/file_system.h"
 #include "records/off_path_close.h"
+#include "records/owned_file.h"
 
 namespace bookshop {
 
@@ -20,6 +21,7 @@ struct OffPathClose::Helper {
     std::thread thread;
 
     void run() {
+        mark_calls_off_path();
         std::unique_lock<std::mutex> held(mutex);
         for (;;) {
             woken.wait(held, [this] { return ending || !due.empty(); });

@@ -11,8 +11,10 @@
 
 #include "records/book.h"
 #include "records/file_system.h"
+#include "records/leftovers.h"
 #include "records/raw_records.h"
 #include "records/stock_errors.h"
+#include "records/stock_journal.h"
 #include "records/stock_lock.h"
 
 namespace bookshop {
@@ -43,14 +45,6 @@ namespace {
     return records.error();
 }
 
-// The record is written: now it must reach the disk before the program goes on.
-[[nodiscard]] StockError synced(int fd) {
-    if (const std::error_code error = sync_data(fd)) {
-        return {StockStep::syncing_record, error};
-    }
-    return {};
-}
-
 }  // namespace
 
 StockError append_record(const StockLock& lock, const book& record) {
@@ -70,13 +64,39 @@ StockError append_record(const StockLock& lock, const book& record) {
                     boundary, fragment_size)) {
         return {StockStep::writing_record, error};
     }
-    if (const std::error_code error = write_at(fd, to_bytes(record), boundary)) {
+    const std::span<const std::uint8_t> cut_record = std::span(fragment).first(fragment_size);
+    const BookBytes bytes = to_bytes(record);
+    // Over a cut record the write is one in place, which a power cut may tear: journaled.
+    // Past the last whole record it only adds, which a cut cannot tear: the file system
+    // shows a file's growth only as far as its bytes reached the disk.
+    RecordJournal journal;
+    if (!cut_record.empty()) {
+        if (const std::error_code error = journal.begin(lock, boundary, cut_record, bytes)) {
+            return {StockStep::writing_record, error};
+        }
+    }
+    if (const std::error_code error = write_at(fd, bytes, boundary)) {
         // The file byte for byte as it was: what went out is cut off, the cut record put back.
-        static_cast<void>(truncate_file(fd, size));
-        static_cast<void>(write_at(fd, std::span(fragment).first(fragment_size), boundary));
+        const std::error_code cut = truncate_file(fd, size);
+        if (cut_record.empty()) {
+            return {StockStep::writing_record, error, 0,
+                    cut ? LeftBehind::piece_at_end : LeftBehind::nothing};
+        }
+        if (cut || write_at(fd, cut_record, boundary)) {
+            return {StockStep::writing_record, error, 0, LeftBehind::half_written_record};
+        }
+        // Put back, but kept by the journal until that is on the disk too.
+        if (!sync_data(fd)) {
+            journal.end();
+        }
         return {StockStep::writing_record, error};
     }
-    return synced(fd);
+    if (const std::error_code error = sync_data(fd)) {
+        // Kept: should a cut tear the record before it reaches the disk, it is put back.
+        return {StockStep::syncing_record, error};
+    }
+    journal.end();
+    return {};
 }
 
 StockError overwrite_record(const StockLock& lock, std::int64_t position, const BookBytes& shown,
@@ -90,26 +110,50 @@ StockError overwrite_record(const StockLock& lock, std::int64_t position, const 
         return {StockStep::writing_record, StockErrc::record_changed};
     }
     const BookBytes bytes = to_bytes(replacement);
-    if (const std::error_code error = write_at(fd, bytes, found)) {
-        // The bytes that did go out can go out again: the old record is whole once more.
-        static_cast<void>(write_at(fd, shown, found));
+    // The disk writes sectors, not records: on the disk before the record is written over,
+    // the journal puts the old record back should a cut leave it part old, part new.
+    RecordJournal journal;
+    if (const std::error_code error = journal.begin(lock, found, shown, bytes)) {
         return {StockStep::writing_record, error};
     }
-    return synced(fd);
+    if (const std::error_code error = write_at(fd, bytes, found)) {
+        // The old record's bytes go out again; until they are on the disk the journal stays.
+        if (write_at(fd, shown, found)) {
+            return {StockStep::writing_record, error, 0, LeftBehind::half_written_record};
+        }
+        if (!sync_data(fd)) {
+            journal.end();
+        }
+        return {StockStep::writing_record, error};
+    }
+    if (const std::error_code error = sync_data(fd)) {
+        // Kept: should a cut tear the record before it reaches the disk, it is put back.
+        return {StockStep::syncing_record, error};
+    }
+    journal.end();
+    return {};
 }
 
-StockError write_under_lock(const std::string& stock_path, WhenAbsent when_absent,
-                            const RecordWrite& write, const LockWaitNotice& notice) {
+RecordWriteResult write_under_lock(const std::string& stock_path, WhenAbsent when_absent,
+                                   const RecordWrite& write, const LockWaitNotice& notice) {
+    RecordWriteResult result;
     StockLock lock;
-    if (const std::error_code error = lock.acquire(stock_path, when_absent, notice)) {
-        return {StockStep::opening_stock, error};
+    if (StockError failure = lock.acquire(stock_path, when_absent, notice)) {
+        result.error = failure;
+        return result;
     }
-    const StockError written = write(lock);
-    const std::error_code unsaved = lock.release();
-    if (written || !unsaved) {
-        return written;
+    result.error = tidy_leftovers(lock, nullptr, result.leftovers_set_aside);
+    if (!result.error) {
+        result.error = write(lock);
     }
-    return {StockStep::saving_stock, unsaved};
+    if (result.error && result.error.step != StockStep::syncing_record &&
+        result.error.left == LeftBehind::nothing) {
+        result.error.left = lock.remove_if_created();
+    }
+    if (const std::error_code unsaved = lock.release(); unsaved && !result.error) {
+        result.error = {StockStep::saving_stock, unsaved};
+    }
+    return result;
 }
 
 }  // namespace bookshop

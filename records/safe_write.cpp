@@ -3,14 +3,13 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cstddef>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "records/file_system.h"
+#include "records/marked_names.h"
 #include "records/paths.h"
 #include "records/stock_errors.h"
 
@@ -18,25 +17,11 @@ namespace bookshop {
 
 namespace {
 
-constexpr std::string_view kNewFileMark = ".new-";
-constexpr std::size_t kRandomLength = 6;
-constexpr std::string_view kRandomLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // Names are random: a clash is so rare that this many in a row means something else.
 constexpr int kMostNameTries = 100;
 
-std::string random_letters() {
-    static std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> letter(0, kRandomLetters.size() - 1);
-    std::string letters;
-    for (std::size_t i = 0; i < kRandomLength; ++i) {
-        letters += kRandomLetters[letter(random)];
-    }
-    return letters;
-}
-
 std::string new_file_name(const std::string& folder, const std::string& target_name) {
-    return path_in(folder, "." + target_name + std::string(kNewFileMark) + random_letters());
+    return marked_name(folder, target_name, kNewFileMark);
 }
 
 class FolderHandle {
@@ -88,7 +73,7 @@ std::error_code open_or_create(const std::string& path, int flags, int& fd, bool
         // Made here and still empty: gone again, as if the open had failed (a program that
         // opened it meanwhile finds the name gone once it holds the lock, and starts over).
         static_cast<void>(close_file(fd));
-        static_cast<void>(remove_file(target));
+        created = static_cast<bool>(remove_file(target));
         return unsynced;
     }
     created = true;
@@ -96,15 +81,7 @@ std::error_code open_or_create(const std::string& path, int flags, int& fd, bool
 }
 
 bool is_new_file_name(std::string_view name, std::string_view target_name) {
-    const std::size_t prefix = 1 + target_name.size() + kNewFileMark.size();
-    if (name.size() != prefix + kRandomLength || name.front() != '.' ||
-        name.substr(1, target_name.size()) != target_name ||
-        name.substr(1 + target_name.size(), kNewFileMark.size()) != kNewFileMark) {
-        return false;
-    }
-    return std::all_of(
-        name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(),
-        [](char letter) { return kRandomLetters.find(letter) != std::string_view::npos; });
+    return is_marked_name(name, target_name, kNewFileMark);
 }
 
 StockError SafeWrite::begin(const std::string& target, NewFileUse use) {
@@ -125,10 +102,10 @@ StockError SafeWrite::begin_unfollowed(const std::string& target, NewFileUse use
         return {StockStep::creating_new_file, unnamed};
     }
     if (unnamed) {
-        if (StockError failure = create_named(use == NewFileUse::scratch)) {
-            return failure;
-        }
-    } else if (use == NewFileUse::replacement) {
+        // Its status is taken as it is made, while its name can still be taken back.
+        return create_named(use == NewFileUse::scratch);
+    }
+    if (use == NewFileUse::replacement) {
         // Locked from the start, so it is never taken for a leftover once it has a name.
         if (const std::error_code error = lock_whole_file(fd_)) {
             abandon();
@@ -153,21 +130,34 @@ StockError SafeWrite::create_named(bool scratch) {
         if (error) {
             return {StockStep::creating_new_file, error};
         }
+        const auto given_up = [&](std::error_code failed) -> StockError {
+            static_cast<void>(close_file(fd_));
+            static_cast<void>(remove_file(name));
+            return {StockStep::creating_new_file, failed};
+        };
         if (scratch) {
             // Gone at once; another change's tidying may have been quicker, which is as good.
             static_cast<void>(remove_file(name));
+            if (const std::error_code failed = file_status(fd_, made_)) {
+                static_cast<void>(close_file(fd_));
+                return {StockStep::creating_new_file, failed};
+            }
             return {};
         }
-        struct stat made{};
-        if (const std::error_code failed = lock_whole_file(fd_); failed || file_status(fd_, made)) {
-            static_cast<void>(close_file(fd_));
-            static_cast<void>(remove_file(name));
-            return {StockStep::creating_new_file,
-                    failed ? failed : std::make_error_code(std::errc::io_error)};
+        if (const std::error_code failed = lock_whole_file(fd_)) {
+            return given_up(failed);
+        }
+        if (const std::error_code failed = file_status(fd_, made_)) {
+            return given_up(failed);
         }
         // Between the creation and the lock, another change's tidying could have judged the
         // empty file a leftover and removed it: then it is made again.
-        if (names_file(name, made)) {
+        struct stat named{};
+        const std::error_code look = name_status(name, named);
+        if (look && look != std::errc::no_such_file_or_directory) {
+            return given_up(look);
+        }
+        if (!look && same_file(named, made_)) {
             name_ = name;
             return {};
         }
@@ -193,7 +183,13 @@ StockError SafeWrite::give_name() {
 }
 
 StockError SafeWrite::rename_over_target() {
-    if (!names_file(name_, made_)) {
+    // Only a name that is gone or leads elsewhere says another program took the file; a
+    // failed look is said as the failure it is.
+    struct stat named{};
+    if (const std::error_code error = name_status(name_, named);
+        error && error != std::errc::no_such_file_or_directory) {
+        return {StockStep::replacing_target, error};
+    } else if (error || !same_file(named, made_)) {
         return {StockStep::replacing_target, StockErrc::new_file_taken};
     }
     if (const std::error_code error = rename_file(name_, target_)) {
@@ -234,15 +230,16 @@ StockError SafeWrite::commit() {
 }
 
 StockError SafeWrite::name_as_new(std::string& path_template, int suffix_length) {
+    constexpr std::string_view kLetters = "XXXXXX";
     const std::size_t at = path_template.size() - static_cast<std::size_t>(suffix_length);
-    if (at < kRandomLength ||
-        path_template.compare(at - kRandomLength, kRandomLength, "XXXXXX") != 0 ||
+    if (at < kLetters.size() ||
+        path_template.compare(at - kLetters.size(), kLetters.size(), kLetters) != 0 ||
         folder_of(path_template) != folder_) {
         return {StockStep::naming_new_file, std::make_error_code(std::errc::invalid_argument)};
     }
     for (int tries = 0; tries < kMostNameTries; ++tries) {
         std::string name = path_template;
-        name.replace(at - kRandomLength, kRandomLength, random_letters());
+        name.replace(at - kLetters.size(), kLetters.size(), random_letters());
         const std::error_code error =
             name_.empty() ? name_unnamed_file(fd_, name) : rename_without_replacing(name_, name);
         if (error == std::errc::file_exists) {

@@ -90,7 +90,8 @@ bool is_new_file_name(std::string_view name, std::string_view target_name);
 // Opens `path` with `flags` (no O_CREAT); when it is absent, creates the file it leads to
 // (through symbolic links) exclusively, mode 0666 less the umask, and flushes its folder, so
 // that the new name is on the disk before anything is stored in it. `created` says whether
-// this call made it; when another program made it meanwhile, that file is opened.
+// this call made it; when another program made it meanwhile, that file is opened. On a
+// failure, `created` says that this call made an empty file it could not remove again.
 [[nodiscard]] std::error_code open_or_create(const std::string& path, int flags, int& fd,
                                              bool& created);
 // Flushes the folder `folder` to the disk: its names, as they are now.

@@ -96,6 +96,10 @@ std::string step_words(StockStep step, std::string_view stock) {
             return "flushing the directory";
         case StockStep::syncing_record:
             return "flushing " + name + " to disk";
+        case StockStep::restoring_record:
+            return "putting back a record that an earlier change left half written";
+        case StockStep::reading_journal:
+            return "reading the journal of an earlier change";
         case StockStep::saving_stock:
             return "keeping " + name + " in the browser";
     }

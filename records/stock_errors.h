@@ -63,13 +63,30 @@ enum class StockStep : std::uint8_t {
     syncing_folder,
     writing_record,  // Buy's and Modify's one record
     syncing_record,
-    saving_stock,  // where the stock lives outside its files (the browser's storage): saving it
+    restoring_record,  // putting back a record that an earlier change left half written
+    reading_journal,   // reading such a change's journal, without the lock, applying nothing
+    saving_stock,      // where the stock lives outside its files (the browser's storage): saving it
+};
+
+// What a failed change could not put back as it was, beyond its step and its reason.
+enum class LeftBehind : std::uint8_t {
+    nothing,
+    // A record written in place may be part old, part new: the journal beside the stock puts
+    // it back at the next change (records/stock_journal.h).
+    half_written_record,
+    // A piece of the record being added, shorter than a record, may end the stock: a cut
+    // record, which no scan shows, which the next Buy writes over and Delete drops.
+    piece_at_end,
+    // The empty stock file that the change's lock made where there was none could not be
+    // removed again: it stays, holding no record.
+    empty_stock,
 };
 
 struct [[nodiscard]] StockError {
     StockStep step = StockStep::none;
     std::error_code error;
     nlink_t names = 0;  // for StockErrc::several_names
+    LeftBehind left = LeftBehind::nothing;
 
     explicit operator bool() const { return static_cast<bool>(error); }
 };

@@ -5,32 +5,27 @@
 
 #include <algorithm>
 #include <cassert>
-#include <chrono>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "records/file_system.h"
 #include "records/paths.h"
 #include "records/safe_write.h"
 #include "records/stock_errors.h"
+#include "records/stock_journal.h"
+#include "records/stock_lock_wait.h"
 
 namespace bookshop {
 
 namespace {
 
-// The longest pause between two looks at a lock in the first second of a wait: how much
-// later than at once a change may go on when the lock is freed in that second.
-constexpr std::chrono::milliseconds kLongestPause(16);
-
 // Opens the stock, creating it when absent and `create` (through a symbolic link, its
 // target, which is opened without following links: see follow_links): `created` says
 // whether this open made it. O_NONBLOCK only keeps the open itself from waiting on a FIFO.
 [[nodiscard]] std::error_code open_stock(const std::string& path, bool create, int& fd,
-                                         bool& created) {
+                                         bool& created, std::string& target) {
     created = false;
-    std::string target;
     if (const StockError failure = follow_links(path, target)) {
         return failure.error;
     }
@@ -38,49 +33,40 @@ constexpr std::chrono::milliseconds kLongestPause(16);
     return create ? open_or_create(target, kFlags, fd, created) : open_file(target, kFlags, 0, fd);
 }
 
-// Takes the write lock on `fd`, waiting while another holds it. Once it has waited about a
-// second, says so through `notice` (where someone is told) and waits on in the kernel, so
-// that the lock is taken the moment it is free; `over` follows once it is.
-[[nodiscard]] std::error_code wait_for_lock(int fd, const LockWaitNotice& notice) {
-    if (!notice.waiting) {
-        return lock_whole_file(fd);
+// Removes the empty stock `target`, open as `fd`, that this change made: only while it is
+// still empty and the name still names it (one that holds anything, or another file under
+// the name, is another's to judge). LeftBehind::empty_stock where it stays.
+LeftBehind remove_made_stock(int fd, const std::string& target) {
+    struct stat made{};
+    if (file_status(fd, made)) {
+        return LeftBehind::empty_stock;
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point told_at = Clock::now() + std::chrono::seconds(1);
-    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kLongestPause)) {
-        bool taken = false;
-        if (const std::error_code error = try_lock_whole_file(fd, false, taken)) {
-            return error;
-        }
-        if (taken) {
-            return {};
-        }
-        if (Clock::now() >= told_at) {
-            break;
-        }
-        std::this_thread::sleep_for(pause);
+    struct stat named{};
+    const std::error_code look = name_status(target, named);
+    if (look && look != std::errc::no_such_file_or_directory) {
+        return LeftBehind::empty_stock;
     }
-    pid_t holder = 0;
-    static_cast<void>(lock_holder(fd, holder));  // only to name it: not knowing is no failure
-    notice.waiting(holder);
-    const std::error_code error = lock_whole_file(fd);
-    if (!error && notice.over) {
-        notice.over();
+    if (look || made.st_size != 0 || !same_file(named, made)) {
+        return LeftBehind::nothing;
     }
-    return error;
+    return remove_file(target) ? LeftBehind::empty_stock : LeftBehind::nothing;
 }
 
 }  // namespace
 
 std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_absent,
-                                      const LockWaitNotice& notice) {
+                                      StockLockWait& wait) {
     int fd = -1;
     bool created = false;
+    std::string target;
     if (const std::error_code error =
-            open_stock(path, when_absent == WhenAbsent::create, fd, created)) {
+            open_stock(path, when_absent == WhenAbsent::create, fd, created, target)) {
+        left_empty_stock_ = created;
         return error;
     }
-    const auto give_up = [&fd](std::error_code error) {
+    const auto give_up = [&](std::error_code error) {
+        // A stock made for this change, which fails, is gone again, or said to be left.
+        left_empty_stock_ = created && remove_made_stock(fd, target) == LeftBehind::empty_stock;
         static_cast<void>(close_file(fd));
         return error;
     };
@@ -88,7 +74,8 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
     if (const std::error_code refusal = refuse_unless_regular(fd)) {
         return give_up(refusal);
     }
-    if (const std::error_code error = wait_for_lock(fd, notice)) {
+    bool holds_flock = false;
+    if (const std::error_code error = wait.take_both(fd, holds_flock)) {
         return give_up(error);
     }
     if (const std::error_code error = file_status(fd, locked)) {
@@ -107,24 +94,59 @@ std::error_code StockLock::lock_named(const std::string& path, WhenAbsent when_a
     }
     fd_ = fd;
     created_ = created;
+    holds_flock_ = holds_flock;
     status_ = locked;
+    target_ = std::move(target);
     return {};
 }
 
-std::error_code StockLock::acquire(const std::string& path, WhenAbsent when_absent,
-                                   const LockWaitNotice& notice) {
+StockError StockLock::settle() {
+    if (const std::error_code error = list_folder(folder_of(target_), names_)) {
+        return {StockStep::looking_for_leftovers, error};
+    }
+    if (StockError failure = settle_journals(*this, names_, settled_)) {
+        return failure;
+    }
+    const bool put_back = std::any_of(settled_.begin(), settled_.end(), [](const auto& journal) {
+        return journal.state == JournalState::half_written;
+    });
+    // A record put back may have cut the stock back to what it was.
+    if (const std::error_code error = put_back ? file_status(fd_, status_) : std::error_code{}) {
+        return {StockStep::opening_stock, error};
+    }
+    return {};
+}
+
+StockError StockLock::acquire(const std::string& path, WhenAbsent when_absent,
+                              const LockWaitNotice& notice) {
     assert(!held() && "one lock per change");
     if (const std::error_code error = lock_and_load_stock()) {
-        return error;
+        return {StockStep::opening_stock, error};
     }
+    StockLockWait wait(notice);
     while (!held()) {
-        if (const std::error_code error = lock_named(path, when_absent, notice)) {
+        if (const std::error_code error = lock_named(path, when_absent, wait)) {
             static_cast<void>(save_stock_and_unlock());
-            return error;
+            return {StockStep::opening_stock, error, 0,
+                    left_empty_stock_ ? LeftBehind::empty_stock : LeftBehind::nothing};
         }
     }
+    wait.over();
     path_ = path;
+    if (bool local = false;
+        notice.locks_stay_local && !locks_stay_on_this_machine(fd_, local) && local) {
+        notice.locks_stay_local();
+    }
+    if (StockError failure = settle()) {
+        failure.left = remove_if_created();
+        static_cast<void>(release());
+        return failure;
+    }
     return {};
+}
+
+LeftBehind StockLock::remove_if_created() const {
+    return created_ ? remove_made_stock(fd_, target_) : LeftBehind::nothing;
 }
 
 std::error_code StockLock::release() {
@@ -139,12 +161,27 @@ std::error_code StockLock::release() {
 
 std::error_code StockLock::release_leaving_file_open(int& left_open) {
     left_open = -1;
-    if (fd_ < 0 || unlock_whole_file(fd_)) {
+    if (fd_ < 0 || unlock_whole_file(fd_) || (holds_flock_ && unflock_whole_file(fd_))) {
         return release();
     }
     created_ = false;
     left_open = std::exchange(fd_, -1);
     return save_stock_and_unlock();
+}
+
+std::error_code stock_locks_stay_local(const std::string& stock_path, bool& local) {
+    local = false;
+    std::string target;
+    if (const StockError failure = follow_links(stock_path, target)) {
+        return failure.error;
+    }
+    int fd = -1;
+    if (const std::error_code error = open_file(folder_of(target), O_RDONLY | O_DIRECTORY, 0, fd)) {
+        return error;
+    }
+    const std::error_code error = locks_stay_on_this_machine(fd, local);
+    static_cast<void>(close_file(fd));
+    return error;
 }
 
 int StockLock::descriptor() const {
@@ -155,6 +192,21 @@ int StockLock::descriptor() const {
 const struct stat& StockLock::status() const {
     assert(held());
     return status_;
+}
+
+const std::string& StockLock::target_path() const {
+    assert(held());
+    return target_;
+}
+
+const std::vector<std::string>& StockLock::names_beside() const {
+    assert(held());
+    return names_;
+}
+
+const std::vector<JournalFinding>& StockLock::settled_journals() const {
+    assert(held());
+    return settled_;
 }
 
 }  // namespace bookshop

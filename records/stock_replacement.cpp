@@ -16,21 +16,6 @@ namespace bookshop {
 
 namespace {
 
-// A replacement that failed creates no stock: the empty file the lock made goes again (still
-// under the lock, so a program waiting for it finds the name gone and starts over).
-void remove_if_made_here(const StockLock& lock) {
-    if (!lock.created()) {
-        return;
-    }
-    std::string target;
-    struct stat locked{};
-    if (follow_links(lock.path(), target) || file_status(lock.descriptor(), locked) ||
-        locked.st_size != 0 || !names_file(target, locked)) {
-        return;
-    }
-    static_cast<void>(remove_file(target));
-}
-
 // Runs `write` with the stock read through the lock's own open file, so that the records it
 // reads are the locked file's.
 [[nodiscard]] StockError write_records(const StockLock& lock, NewStockFile& new_stock,
@@ -57,8 +42,7 @@ void remove_if_made_here(const StockLock& lock) {
     if (StockError failure = new_stock.ready_for(lock)) {
         return failure;
     }
-    if (StockError failure = tidy_leftovers(lock, new_stock.target_path(), new_stock.made(),
-                                            result.leftovers_set_aside)) {
+    if (StockError failure = tidy_leftovers(lock, &new_stock.made(), result.leftovers_set_aside)) {
         return failure;
     }
     if (write) {
@@ -84,15 +68,15 @@ StockReplacement replace_stock(const std::string& stock_path, WhenAbsent when_ab
                                const LockWaitNotice& notice) {
     StockReplacement result;
     StockLock lock;
-    if (const std::error_code error = lock.acquire(stock_path, when_absent, notice)) {
+    if (StockError failure = lock.acquire(stock_path, when_absent, notice)) {
         new_stock.abandon();
-        result.error = {StockStep::opening_stock, error};
+        result.error = failure;
         return result;
     }
     result.error = replace_locked(lock, new_stock, write, result);
     if (result.error && !result.replaced) {
         new_stock.abandon();
-        remove_if_made_here(lock);
+        result.error.left = lock.remove_if_created();
     }
     int old_stock = -1;
     const std::error_code unsaved =

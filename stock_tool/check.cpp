@@ -2,13 +2,16 @@
 #include "stock_tool/check.h"
 
 #include <string>
+#include <vector>
 
 #include "records/book.h"
 #include "records/stock_file.h"
+#include "records/stock_journal.h"
 #include "screen/text/terminal_text.h"
 #include "stock_tool/command_result.h"
 #include "stock_tool/current_stock.h"
 #include "stock_tool/file_error.h"
+#include "stock_tool/journal_notes.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/record_health.h"
 #include "stock_tool/stock_reading.h"
@@ -22,12 +25,24 @@ int check_stock(const std::string& stock_path) {
         report(*error);
         return kCannotWork;
     }
+    // Before the records, as the next change looks before it reads them.
+    std::vector<JournalFinding> journals;
+    if (const MaybeError error = look_beside_stock(stock_path, stock, journals)) {
+        report(*error);
+        return kCannotWork;
+    }
     OutputFile out;
     const std::string shown_stock = quoted_name(stock_path);
+    bool problem_found = false;
+    for (const JournalFinding& journal : journals) {
+        if (is_problem(journal)) {
+            out.write(check_line(shown_stock, journal));
+            problem_found = true;
+        }
+    }
     CurrentStock current(stock);
     book record;
     long long records = 0;
-    bool problem_found = false;
     while (current.next(record)) {
         ++records;
         if (const std::string problems = record_problems(record); !problems.empty()) {

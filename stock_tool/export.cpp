@@ -6,11 +6,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/book.h"
 #include "records/stock_file.h"
+#include "records/stock_journal.h"
 #include "stock_tool/export_format.h"
 #include "stock_tool/file_error.h"
+#include "stock_tool/journal_notes.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/stock_reading.h"
 #include "stock_tool/tool_exit_status.h"
@@ -67,6 +70,11 @@ int export_stock(const std::string& stock_path, ExportFormat format,
         report(*error);
         return kCannotWork;
     }
+    std::vector<JournalFinding> journals;
+    if (const MaybeError error = look_beside_stock(stock_path, stock, journals)) {
+        report(*error);
+        return kCannotWork;
+    }
     if (!output_path.empty() && output_path != "-") {
         if (const MaybeError refusal =
                 refuse_the_stock(stock_path, output_path, "write the export to another file")) {
@@ -85,6 +93,7 @@ int export_stock(const std::string& stock_path, ExportFormat format,
         report(*error);
         return kCannotWork;
     }
+    warn_of_half_written(stock_path, journals);
     return kSuccess;
 }
 

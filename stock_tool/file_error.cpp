@@ -46,7 +46,12 @@ FileError stock_error(const std::string& stock_path, const StockError& failure) 
     if (failure.error == StockErrc::several_names) {
         return {stock_path, several_names_words(failure.names)};
     }
-    return file_error(stock_path, failure.error, step_text(failure.step));
+    FileError error = file_error(stock_path, failure.error, step_text(failure.step));
+    // The tool writes nothing in place: what it may leave is the empty stock its lock made.
+    if (failure.left == LeftBehind::empty_stock) {
+        error.reason += "; an empty stock file is left where there was none";
+    }
+    return error;
 }
 
 void say_error_line(const std::string& line) {

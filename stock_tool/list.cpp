@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/book.h"
 #include "records/stock_file.h"
+#include "records/stock_journal.h"
 #include "screen/text/code_page_437.h"
 #include "stock_tool/file_error.h"
+#include "stock_tool/journal_notes.h"
 #include "stock_tool/output_file.h"
 #include "stock_tool/stock_reading.h"
 #include "stock_tool/tool_exit_status.h"
@@ -58,6 +61,11 @@ int list_stock(const std::string& stock_path) {
         report(*error);
         return kCannotWork;
     }
+    std::vector<JournalFinding> journals;
+    if (const MaybeError error = look_beside_stock(stock_path, stock, journals)) {
+        report(*error);
+        return kCannotWork;
+    }
     // The number column fits the largest record number the file can hold now.
     std::int64_t size = 0;
     const long long most_records =
@@ -96,6 +104,7 @@ int list_stock(const std::string& stock_path) {
         report(*failed);
         return kCannotWork;
     }
+    warn_of_half_written(stock_path, journals);
     return kSuccess;
 }
 

@@ -18,7 +18,14 @@ LockWaitNotice lock_wait_notice(const std::string& stock_path) {
                                " is using the stock; waiting for it (Ctrl+C gives up, changing "
                                "nothing)");
             },
-            {}};
+            {},
+            [stock_path] {
+                std::fprintf(stderr,
+                             "bookshop-stock: %s: the locks on its folder stay on this machine "
+                             "(FUSE, as sshfs): a program on another machine sharing it may lose "
+                             "a change\n",
+                             quoted_name(stock_path).c_str());
+            }};
 }
 
 }  // namespace bookshop::stock_tool

@@ -1,13 +1,11 @@
 // The headless display: keys from an input stream, a simulated clock.
 #include "screen/display/headless_display.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
 #include "screen/console/pc_keys.h"
+#include "screen/files/file_access.h"
 #include "screen/surface/program_end.h"
 
 namespace bookshop {
@@ -18,7 +16,8 @@ constexpr std::size_t kChunkSize = 4096;
 
 }  // namespace
 
-HeadlessDisplay::HeadlessDisplay(int input_fd) : input_fd_(input_fd) {}
+HeadlessDisplay::HeadlessDisplay(FileAccess& files, int input_fd)
+    : files_(files), input_fd_(input_fd) {}
 
 std::uint8_t HeadlessDisplay::next_key() {
     std::uint8_t byte = 0;
@@ -51,18 +50,14 @@ void HeadlessDisplay::sleep_ms(int milliseconds) {
 bool HeadlessDisplay::fill_buffer() {
     buffer_.resize(kChunkSize);
     buffer_pos_ = 0;
-    for (;;) {
-        const ssize_t count = ::read(input_fd_, buffer_.data(), buffer_.size());
-        if (count > 0) {
-            buffer_.resize(static_cast<std::size_t>(count));
-            return true;
-        }
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
+    std::size_t got = 0;
+    // A failed read ends the keys as the input's end does.
+    if (files_.read_some(input_fd_, buffer_, got) || got == 0) {
         buffer_.clear();
         return false;
     }
+    buffer_.resize(got);
+    return true;
 }
 
 bool HeadlessDisplay::next_byte(std::uint8_t& byte) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen/display/display.h"
+#include "screen/files/file_access.h"
 #include "screen/picture/image.h"
 
 namespace bookshop {
@@ -13,10 +14,11 @@ namespace bookshop {
 // One byte a key: line feed and carriage return are Enter (13); a 0 byte takes the
 // next byte as an extended key's scan code. When the input has ended, next_key writes
 // "bookshop: keyboard input ended" to standard error and throws ProgramEnd{kExitInputEnded}.
-// Delays do not sleep; the clock advances by them so that runs repeat exactly.
+// Delays do not sleep; the clock advances by them so that runs repeat exactly. The input is
+// read through `files`, which must outlive the display.
 class HeadlessDisplay : public Display {
   public:
-    explicit HeadlessDisplay(int input_fd = 0);
+    explicit HeadlessDisplay(FileAccess& files, int input_fd = 0);
 
     [[nodiscard]] bool open() override { return true; }
     void close() override {}
@@ -31,6 +33,7 @@ class HeadlessDisplay : public Display {
     [[nodiscard]] bool fill_buffer();
     [[nodiscard]] bool next_byte(std::uint8_t& byte);
 
+    FileAccess& files_;
     int input_fd_;
     std::vector<std::uint8_t> buffer_;
     std::size_t buffer_pos_ = 0;

@@ -104,7 +104,7 @@ void WindowDisplayBrowser::sleep_ms(int milliseconds) {
 }
 
 // The page downloads its screenshots: there is no folder to choose.
-std::unique_ptr<Display> make_window_display(const std::string&) {
+std::unique_ptr<Display> make_window_display(FileAccess&, const std::string&) {
     return std::make_unique<WindowDisplayBrowser>();
 }
 

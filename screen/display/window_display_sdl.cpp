@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <ratio>
 #include <string>
@@ -25,6 +24,7 @@
 #include "screen/display/window_icon.h"
 #include "screen/display/window_keys.h"
 #include "screen/display/window_module.h"
+#include "screen/files/file_access.h"
 #include "screen/picture/image.h"
 #include "screen/picture/screen_capture.h"
 #include "screen/surface/frame.h"
@@ -117,8 +117,8 @@ int window_scale() {
 
 }  // namespace
 
-WindowDisplaySdl::WindowDisplaySdl(std::string screenshot_folder)
-    : screenshot_folder_(std::move(screenshot_folder)) {}
+WindowDisplaySdl::WindowDisplaySdl(FileAccess& files, std::string screenshot_folder)
+    : files_(files), screenshot_folder_(std::move(screenshot_folder)) {}
 
 WindowDisplaySdl::~WindowDisplaySdl() {
     close();
@@ -360,17 +360,16 @@ void WindowDisplaySdl::save_screenshot() const {
     if (last_image_.empty()) {
         return;
     }
-    const std::filesystem::path folder = screenshot_folder_;
-    if (!folder.empty()) {
+    std::string folder;
+    if (!screenshot_folder_.empty()) {
         // Made when first needed; when it cannot be, the failed save says so.
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
+        static_cast<void>(files_.make_folders(screenshot_folder_));
+        folder = screenshot_folder_ + "/";
     }
     for (int number = 1; number <= kLastScreenshotNumber; ++number) {
-        const std::string name = screenshot_name(number);
-        std::error_code ignored;
-        if (!std::filesystem::exists(folder / name, ignored)) {
-            bookshop::save_screenshot(folder / name, last_image_);
+        // Made new, never over a file already there: another program may be saving its own.
+        if (bookshop::save_screenshot(files_, folder + screenshot_name(number), Creation::new_only,
+                                      last_image_) != std::errc::file_exists) {
             return;
         }
     }
@@ -381,6 +380,7 @@ void WindowDisplaySdl::save_screenshot() const {
 }  // namespace bookshop
 
 // The module's entry: the program loads this window only when it opens one.
-bookshop::Display* bookshop_make_window_display(const char* screenshot_folder) {
-    return new bookshop::WindowDisplaySdl(screenshot_folder);
+bookshop::Display* bookshop_make_window_display(bookshop::FileAccess* files,
+                                                const char* screenshot_folder) {
+    return new bookshop::WindowDisplaySdl(*files, screenshot_folder);
 }

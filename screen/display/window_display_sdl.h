@@ -7,6 +7,7 @@
 
 #include "screen/display/delay_pace.h"
 #include "screen/display/display.h"
+#include "screen/files/file_access.h"
 #include "screen/picture/image.h"
 
 struct SDL_Window;
@@ -22,8 +23,8 @@ namespace bookshop {
 class WindowDisplaySdl : public Display {
   public:
     // Ctrl+F5 saves into `screenshot_folder` (made when missing), or the current directory
-    // when it is empty.
-    explicit WindowDisplaySdl(std::string screenshot_folder = {});
+    // when it is empty, through `files`, which must outlive the window.
+    WindowDisplaySdl(FileAccess& files, std::string screenshot_folder);
     ~WindowDisplaySdl() override;
 
     [[nodiscard]] bool open() override;
@@ -50,6 +51,7 @@ class WindowDisplaySdl : public Display {
     SDL_Texture* texture_ = nullptr;
     SDL_Texture* sharp_texture_ = nullptr;
     int sharp_factor_ = 0;
+    FileAccess& files_;
     std::string screenshot_folder_;
     Image last_image_;
     std::deque<std::uint8_t> keys_;

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "screen/display/display.h"
+#include "screen/files/file_access.h"
 
 // A new window, the caller's to delete (through Display); Ctrl+F5 saves into
-// `screenshot_folder`, made when missing, or the current directory when it is empty.
-extern "C" bookshop::Display* bookshop_make_window_display(const char* screenshot_folder);
+// `screenshot_folder`, made when missing, or the current directory when it is empty, through
+// `files`, which must outlive the window.
+extern "C" bookshop::Display* bookshop_make_window_display(bookshop::FileAccess* files,
+                                                           const char* screenshot_folder);
 
 namespace bookshop {
 

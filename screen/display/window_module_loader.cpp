@@ -15,6 +15,7 @@
 #include "screen/display/display.h"
 #include "screen/display/window_display.h"
 #include "screen/display/window_module.h"
+#include "screen/files/file_access.h"
 #include "screen/picture/image.h"
 #include "screen/surface/program_end.h"
 #include "screen/text/terminal_text.h"
@@ -71,7 +72,8 @@ std::filesystem::path module_path() {
 
 }  // namespace
 
-std::unique_ptr<Display> make_window_display(const std::string& screenshot_folder) {
+std::unique_ptr<Display> make_window_display(FileAccess& files,
+                                             const std::string& screenshot_folder) {
     if (!desktop_announced()) {
         return std::make_unique<NoWindow>("");
     }
@@ -87,7 +89,7 @@ std::unique_ptr<Display> make_window_display(const std::string& screenshot_folde
         return std::make_unique<NoWindow>("cannot load the window: " + quoted_name(path.string()) +
                                           " is not the window module");
     }
-    return std::unique_ptr<Display>(make(screenshot_folder.c_str()));
+    return std::unique_ptr<Display>(make(&files, screenshot_folder.c_str()));
 }
 
 }  // namespace bookshop

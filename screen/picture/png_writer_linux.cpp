@@ -1,13 +1,11 @@
-// Writes an image as an 8-bit RGB PNG.
+// Encodes an image as an 8-bit RGB PNG, in memory.
 #include "screen/picture/png_writer.h"
 
 #include <png.h>
 
 #include <cassert>
-#include <cerrno>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,24 +29,18 @@ struct PngFailure {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-// Our own output keeps the system's reason (a full disk, say) instead of "Write Error".
-void write_bytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, file) != length) {
-        throw PngFailure{std::strerror(errno)};
-    }
+// The PNG is made in memory; whoever saves it writes the bytes out in one piece.
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
 }
 
-void flush_bytes(png_structp png) {
-    if (std::fflush(static_cast<std::FILE*>(png_get_io_ptr(png))) != 0) {
-        throw PngFailure{std::strerror(errno)};
-    }
-}
+void flush_nothing(png_structp) {}
 
 class PngOutput {
   public:
-    PngOutput(std::FILE* file)
-        : file_(file),
+    explicit PngOutput(std::vector<std::uint8_t>& bytes)
+        : bytes_(bytes),
           png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error,
                                        on_png_warning)),
           info_(png_ != nullptr ? png_create_info_struct(png_) : nullptr) {}
@@ -62,7 +54,7 @@ class PngOutput {
     bool ready() const { return png_ != nullptr && info_ != nullptr; }
 
     void write(std::span<const std::uint32_t> pixels, int width, int height) {
-        png_set_write_fn(png_, file_, write_bytes, flush_bytes);
+        png_set_write_fn(png_, &bytes_, append_bytes, flush_nothing);
         png_set_IHDR(png_, info_, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                      8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
@@ -81,53 +73,35 @@ class PngOutput {
     }
 
   private:
-    std::FILE* file_;
+    std::vector<std::uint8_t>& bytes_;
     png_structp png_;
     png_infop info_;
 };
 
 }  // namespace
 
-bool write_png(const std::string& path, const Image& image, std::string& error) {
+bool encode_png(const Image& image, std::vector<std::uint8_t>& png, std::string& error) {
     assert(image.size() == static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
-    return write_png(path, image, kScreenWidth, kScreenHeight, error);
+    return encode_png(image, kScreenWidth, kScreenHeight, png, error);
 }
 
-bool write_png(const std::string& path, std::span<const std::uint32_t> pixels, int width,
-               int height, std::string& error) {
+bool encode_png(std::span<const std::uint32_t> pixels, int width, int height,
+                std::vector<std::uint8_t>& png, std::string& error) {
     assert(width > 0 && height > 0);
     assert(pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = std::strerror(errno);
+    png.clear();
+    PngOutput output(png);
+    if (!output.ready()) {
+        error = "out of memory";
         return false;
     }
-    bool written = false;
-    {
-        PngOutput output(file);
-        if (!output.ready()) {
-            error = "out of memory";
-        } else {
-            try {
-                output.write(pixels, width, height);
-                written = true;
-            } catch (const PngFailure& failure) {
-                error = failure.reason;
-            }
-        }
+    try {
+        output.write(pixels, width, height);
+    } catch (const PngFailure& failure) {
+        error = failure.reason;
+        return false;
     }
-    // A full disk often shows only when the buffered bytes go out.
-    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
-        if (written) {
-            error = std::strerror(errno);
-        }
-        written = false;
-    }
-    if (std::fclose(file) != 0 && written) {
-        error = std::strerror(errno);
-        written = false;
-    }
-    return written;
+    return true;
 }
 
 }  // namespace bookshop

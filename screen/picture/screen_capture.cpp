@@ -1,37 +1,47 @@
 // Screenshots: numbered ones at each keyboard ask, and the final one.
 #include "screen/picture/screen_capture.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "screen/files/file_access.h"
 #include "screen/picture/image.h"
 #include "screen/picture/png_writer.h"
 #include "screen/text/terminal_text.h"
 
 namespace bookshop {
 
-// A screenshot that cannot be saved is reported and the program goes on.
-void save_screenshot(const std::string& path, const Image& image) {
-    std::string error;
-    if (!write_png(path, image, error)) {
-        std::fprintf(stderr, "bookshop: cannot save screenshot %s: %s\n", quoted_name(path).c_str(),
-                     escape_for_terminal(error).c_str());
+std::error_code save_screenshot(FileAccess& files, const std::string& path, Creation creation,
+                                const Image& image) {
+    std::vector<std::uint8_t> png;
+    std::string reason;
+    std::error_code error;
+    if (!encode_png(image, png, reason)) {
+        error = std::make_error_code(std::errc::not_supported);
+    } else {
+        error = files.write_file(path, creation, png);
+        reason = error.message();
     }
+    // A name taken is the caller's to go on from (the window's next number).
+    if (error && error != std::errc::file_exists) {
+        std::fprintf(stderr, "bookshop: cannot save screenshot %s: %s\n", quoted_name(path).c_str(),
+                     escape_for_terminal(reason).c_str());
+    }
+    return error;
 }
 
 namespace {
 
 // DIR/0001.EXTENSION, DIR/0002.EXTENSION, ... counted by `count`.
-std::string next_numbered_path(const std::string& dir, int& count, const char* extension) {
+std::string next_numbered_path(FileAccess& files, const std::string& dir, int& count,
+                               const char* extension) {
     if (count++ == 0) {
         // Made on first use; if it cannot be, the failed save says so.
-        std::error_code ignored;
-        std::filesystem::create_directories(dir, ignored);
+        static_cast<void>(files.make_folders(dir));
     }
     char name[32];
     std::snprintf(name, sizeof name, "/%04d.%s", count, extension);
@@ -42,7 +52,9 @@ std::string next_numbered_path(const std::string& dir, int& count, const char* e
 
 void ScreenCapture::save_numbered(const Image& image) {
     if (settings_.screens_dir) {
-        save_screenshot(next_numbered_path(*settings_.screens_dir, saved_count_, "png"), image);
+        static_cast<void>(save_screenshot(
+            *files_, next_numbered_path(*files_, *settings_.screens_dir, saved_count_, "png"),
+            Creation::replacing, image));
     }
 }
 
@@ -51,27 +63,19 @@ void ScreenCapture::save_numbered_text(std::string_view text) {
         return;
     }
     const std::string path =
-        next_numbered_path(*settings_.screen_texts_dir, saved_text_count_, "txt");
-    // A failure keeps the first reason: the open's, the write's or the close's.
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    int error = file == nullptr ? errno : 0;
-    if (file != nullptr) {
-        if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
-            error = errno;
-        }
-        if (std::fclose(file) != 0 && error == 0) {
-            error = errno;
-        }
-    }
-    if (error != 0) {
+        next_numbered_path(*files_, *settings_.screen_texts_dir, saved_text_count_, "txt");
+    if (const std::error_code error =
+            files_->write_file(path, Creation::replacing,
+                               {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
         std::fprintf(stderr, "bookshop: cannot save the screen's text %s: %s\n",
-                     quoted_name(path).c_str(), std::strerror(error));
+                     quoted_name(path).c_str(), error.message().c_str());
     }
 }
 
 void ScreenCapture::save_final(const Image& image) {
     if (settings_.final_screenshot) {
-        save_screenshot(*settings_.final_screenshot, image);
+        static_cast<void>(
+            save_screenshot(*files_, *settings_.final_screenshot, Creation::replacing, image));
     }
 }
 

@@ -6,12 +6,15 @@
 #include <string_view>
 #include <utility>
 
+#include "screen/files/file_access.h"
 #include "screen/picture/image.h"
 
 namespace bookshop {
 
-// Saves `image` as a PNG at `path`; a failure is one line on standard error, never fatal.
-void save_screenshot(const std::string& path, const Image& image);
+// Saves `image` as a PNG at `path` through `files`; a failure is one line on standard error,
+// never fatal, but for a name already taken (Creation::new_only), which is only returned.
+[[nodiscard]] std::error_code save_screenshot(FileAccess& files, const std::string& path,
+                                              Creation creation, const Image& image);
 
 struct CaptureSettings {
     std::optional<std::string> final_screenshot;  // BOOKSHOP_SCREENSHOT
@@ -21,8 +24,10 @@ struct CaptureSettings {
 
 class ScreenCapture {
   public:
-    ScreenCapture() = default;
-    explicit ScreenCapture(CaptureSettings settings) : settings_(std::move(settings)) {}
+    ScreenCapture() = default;  // saves nothing
+    // Saves what `settings` asks for through `files`, which must outlive the capture.
+    ScreenCapture(CaptureSettings settings, FileAccess& files)
+        : settings_(std::move(settings)), files_(&files) {}
 
     bool wants_numbered() const { return settings_.screens_dir.has_value(); }
     bool wants_final() const { return settings_.final_screenshot.has_value(); }
@@ -37,6 +42,7 @@ class ScreenCapture {
 
   private:
     CaptureSettings settings_;
+    FileAccess* files_ = nullptr;
     int saved_count_ = 0;
     int saved_text_count_ = 0;
 };

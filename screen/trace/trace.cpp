@@ -2,10 +2,11 @@
 #include "screen/trace/trace.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <variant>
+
+#include "screen/files/file_access.h"
 
 namespace bookshop {
 
@@ -54,17 +55,19 @@ std::string quote_c(std::string_view text) {
 }
 
 Trace::~Trace() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
+    close();
+}
+
+void Trace::close() {
+    if (fd_ >= 0) {
+        static_cast<void>(files_->close(fd_));
     }
 }
 
-bool Trace::open(const std::string& path) {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-    }
-    file_ = std::fopen(path.c_str(), "w");
-    return file_ != nullptr;
+bool Trace::open(FileAccess& files, const std::string& path) {
+    close();
+    files_ = &files;
+    return !files.open_to_write(path, Creation::replacing, fd_);
 }
 
 void Trace::write_line(std::string_view operation, std::initializer_list<TraceArg> args) {
@@ -74,9 +77,10 @@ void Trace::write_line(std::string_view operation, std::initializer_list<TraceAr
         arg.append_to(line);
     }
     line += '\n';
-    // Flushed line by line so that a killed run still leaves its trace behind.
-    std::fwrite(line.data(), 1, line.size(), file_);
-    std::fflush(file_);
+    // Written line by line so that a killed run still leaves its trace behind. A line that
+    // cannot be written is lost: the trace is for looking at, and the program goes on.
+    static_cast<void>(
+        files_->write_all(fd_, {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}));
 }
 
 }  // namespace bookshop

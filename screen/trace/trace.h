@@ -9,11 +9,12 @@
 //   `readline formatted "6"`, `readline character "y"`, `fflush`, `delay 20`.
 #pragma once
 
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "screen/files/file_access.h"
 
 namespace bookshop {
 
@@ -41,20 +42,23 @@ class Trace {
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
-    // Opens (truncates) the trace file; false when it cannot be written.
-    [[nodiscard]] bool open(const std::string& path);
+    // Opens (empties) the trace file through `files`, which must outlive the trace; false
+    // when it cannot be written.
+    [[nodiscard]] bool open(FileAccess& files, const std::string& path);
 
     // Inline so that, with tracing off, a call costs one test and no line is formatted.
     void record(std::string_view operation, std::initializer_list<TraceArg> args = {}) {
-        if (file_ != nullptr) {
+        if (fd_ >= 0) {
             write_line(operation, args);
         }
     }
 
   private:
     void write_line(std::string_view operation, std::initializer_list<TraceArg> args);
+    void close();
 
-    std::FILE* file_ = nullptr;
+    FileAccess* files_ = nullptr;
+    int fd_ = -1;
 };
 
 }  // namespace bookshop

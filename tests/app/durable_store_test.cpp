@@ -55,8 +55,8 @@ class DurableStore : public OperationFixture, public ::testing::WithParamInterfa
 
 TEST_P(DurableStore, TheRecordIsSyncedBeforeTheNextKeyIsRead) {
     {
-        const ScopedSeam seam([this](FileCall call, int, std::string_view) {
-            if (is_write(call) || is_sync(call)) {
+        const ScopedSeam seam([this](FileCall call, int fd, std::string_view) {
+            if ((is_write(call) || is_sync(call)) && descriptor_names(fd, "book")) {
                 events.push_back(is_write(call) ? "write" : "sync");
             }
             return SeamAnswer{};
@@ -76,12 +76,14 @@ TEST_P(DurableStore, TheRecordIsSyncedBeforeTheNextKeyIsRead) {
     EXPECT_EQ(printed().find("Record"), std::string::npos) << printed();
 }
 
+// The stock's own flush fails; the journal a Modify writes first is flushed.
 TEST_P(DurableStore, AFailedSyncSaysTheRecordIsStoredButNotYetSafe) {
     for (const int error : {EIO, ENOSPC}) {
         SCOPED_TRACE(error);
         {
-            const ScopedSeam seam([error](FileCall call, int, std::string_view) {
-                return is_sync(call) ? SeamAnswer{error} : SeamAnswer{};
+            const ScopedSeam seam([error](FileCall call, int fd, std::string_view) {
+                return is_sync(call) && descriptor_names(fd, "book") ? SeamAnswer{error}
+                                                                     : SeamAnswer{};
             });
             run_case();
         }

@@ -11,6 +11,7 @@
 
 #include "app/operations.h"
 #include "records/off_path_close.h"
+#include "records/stock_lock.h"
 #include "screen/screen.h"
 #include "tests/app/operation_fixture.h"
 #include "tests/support/fault_table.h"
@@ -33,6 +34,10 @@ bool has(const std::string& said, const std::string& text) {
 const char* const kNotSaved = "Record not saved: ";
 const char* const kStoredNotSafe = "Record stored, but not yet safe on disk: ";
 const char* const kNotReadable = "Stock file not readable: ";
+// What is left when the old bytes could not be put back.
+const char* const kHalfWritten =
+    "The record may be half written: the next change of the stock puts it back as it was";
+const char* const kPieceLeft = "A piece of it may be left at the end of book";
 
 class FaultInjection : public OperationFixture {
   protected:
@@ -50,6 +55,12 @@ class FaultInjection : public OperationFixture {
             names, [](const std::string& name) { return name == "book" || name == "trace.txt"; });
         return names;
     }
+    // Takes the stock's lock and gives it back, as the next change does first.
+    void lock_as_the_next_change() {
+        StockLock next_change;
+        EXPECT_FALSE(next_change.acquire((dir / "book").string(), WhenAbsent::fail));
+        EXPECT_FALSE(next_change.release());
+    }
     FaultCase on_stock(std::function<std::string()> run_it, Bytes new_bytes,
                        std::string not_changed, std::string not_safe) {
         return {[this] { write_bytes(dir / "book", kStock); },
@@ -65,7 +76,21 @@ class FaultInjection : public OperationFixture {
                     return !has(said, not_changed) && !has(said, not_safe) &&
                            !has(said, kNotReadable);
                 },
-                [this] { return leftovers(); }};
+                [this] { return leftovers(); },
+                {},
+                {},
+                {}};
+    }
+    // The same for a change whose message may say what is left (`left`), where the stock then
+    // holds what `holds` finds. Such a message is no longer one that nothing changed.
+    FaultCase leaving(FaultCase each, std::string not_changed, std::string left,
+                      std::function<bool()> holds) {
+        each.says_nothing_changed = [not_changed, left](const std::string& said) {
+            return (has(said, not_changed) && !has(said, left)) || has(said, kNotReadable);
+        };
+        each.says_what_is_left = [left](const std::string& said) { return has(said, left); };
+        each.holds_what_is_said_left = std::move(holds);
+        return each;
     }
     // An operation that only reads: the whole stock shown (each of `shown` printed), or that
     // the stock could not be read.
@@ -82,25 +107,51 @@ class FaultInjection : public OperationFixture {
                            std::all_of(shown.begin(), shown.end(),
                                        [&](const std::string& text) { return has(said, text); });
                 },
-                [this] { return leftovers(); }};
+                [this] { return leftovers(); },
+                {},
+                {},
+                {}};
     }
 };
 
+// A Buy that cannot cut back what it wrote leaves at most a piece of its record at the end,
+// shorter than a record: no scan shows it, and the next Buy writes over it.
 TEST_F(FaultInjection, Buy) {
-    FaultCase each = on_stock(
-        [this] {
-            return said_by("new by 3\r n\r", [this](Screen& s) { static_cast<void>(buy(s, b1)); });
-        },
-        joined({kStock, record_bytes("new", "by", 3)}), kNotSaved, kStoredNotSafe);
+    const Bytes bought = joined({kStock, record_bytes("new", "by", 3)});
+    FaultCase each =
+        leaving(on_stock(
+                    [this] {
+                        return said_by("new by 3\r n\r",
+                                       [this](Screen& s) { static_cast<void>(buy(s, b1)); });
+                    },
+                    bought, kNotSaved, kStoredNotSafe),
+                kNotSaved, kPieceLeft, [this, bought] {
+                    const Bytes after = read_bytes(dir / "book");
+                    return after.size() >= kStock.size() && after.size() < bought.size() &&
+                           std::equal(after.begin(), after.end(), bought.begin());
+                });
     check_every_fault(each);
 }
 
+// A Modify that cannot put the old record back leaves it half written, to be put back by the
+// next program that takes the stock's lock.
 TEST_F(FaultInjection, Modify) {
-    FaultCase each = on_stock(
-        [this] {
-            return said_by("x\r\rnew by 3\rn\r", [](Screen& s) { static_cast<void>(modify(s)); });
-        },
-        joined({kA, record_bytes("new", "by", 3)}), kNotSaved, kStoredNotSafe);
+    FaultCase each =
+        leaving(on_stock(
+                    [this] {
+                        return said_by("x\r\rnew by 3\rn\r",
+                                       [](Screen& s) { static_cast<void>(modify(s)); });
+                    },
+                    joined({kA, record_bytes("new", "by", 3)}), kNotSaved, kStoredNotSafe),
+                kNotSaved, kHalfWritten, [this] {
+                    lock_as_the_next_change();
+                    return read_bytes(dir / "book") == kStock;
+                });
+    // Run again, it may find no record to change and so not take the lock: a change does.
+    each.run_again = [this, run = each.run] {
+        static_cast<void>(run());
+        lock_as_the_next_change();
+    };
     check_every_fault(each);
 }
 

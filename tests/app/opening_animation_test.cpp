@@ -18,6 +18,7 @@
 #include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/trace_reading.h"
 
@@ -30,7 +31,7 @@ using testing::ScriptedDisplay;
 // One run of the animation, from initgraph to graph's return, with `keys` typed before it.
 struct AnimationRun {
     explicit AnimationRun(const std::string& keys) : display(keys) {
-        EXPECT_TRUE(trace.open((scratch / "trace").string()));
+        EXPECT_TRUE(trace.open(testing::door_files(), (scratch / "trace").string()));
         screen.graphics.initgraph(nullptr, nullptr, "\\tc\\bgi");
         graph(screen);
         lines = testing::read_trace(scratch / "trace");

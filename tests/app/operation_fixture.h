@@ -16,6 +16,7 @@
 #include "screen/screen.h"
 #include "screen/surface/program_end.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/trace_reading.h"
 
@@ -40,7 +41,7 @@ class OperationFixture : public ::testing::Test {
     OperationFixture() : display(events), screen(display, trace, capture, std::nullopt) {
         old_directory_ = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
-        EXPECT_TRUE(trace.open((dir / "trace.txt").string()));
+        EXPECT_TRUE(trace.open(unseamed_files, (dir / "trace.txt").string()));
         std::int16_t driver = 0;
         std::int16_t mode = 0;
         screen.graphics.initgraph(&driver, &mode, "\\tc\\bgi");
@@ -77,6 +78,9 @@ class OperationFixture : public ::testing::Test {
     ScratchDir dir;
     std::vector<std::string> events;
     LoggingDisplay display;
+    // The trace, read back by printed(), is written past the door's table: no test's fault
+    // falls on it.
+    UnseamedFiles unseamed_files;
     Trace trace;
     ScreenCapture capture;
     Screen screen;

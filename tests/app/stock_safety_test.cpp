@@ -327,6 +327,45 @@ std::vector<StockCase> owners_links_and_leftovers() {
              stock_is(dir, kept);
              EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "trace.txt"}));
          }},
+        // Every change of the stock removes what dead changes left, Buy and Modify too.
+        {"DeadChangesFileGoesWithBuy",
+         [](const fs::path& dir) {
+             write_bytes(dir / "book", kStock);
+             write_bytes(dir / kLeftover, kStock);
+         },
+         kBuy,
+         std::nullopt,
+         {},
+         {"leftover", "Record not saved"},
+         [](const fs::path& dir) {
+             stock_is(dir, joined({kStock, kBought}));
+             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "trace.txt"}));
+         }},
+        {"DeadChangesFileGoesWithModify",
+         [](const fs::path& dir) {
+             write_bytes(dir / "book", kStock);
+             write_bytes(dir / kLeftover, kStock);
+         },
+         kModifyX,
+         std::nullopt,
+         {},
+         {"leftover", "Record not saved"},
+         [](const fs::path& dir) {
+             stock_is(dir, joined({kFirst, kBought, kLast}));
+             EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book", "trace.txt"}));
+         }},
+        {"MissingStocksLeftoverIsKeptAndSaidByBuy",
+         [](const fs::path& dir) { write_bytes(dir / kLeftover, kStock); },
+         kBuy,
+         std::nullopt,
+         {"\n\t\tA leftover of an earlier change was kept as book.leftover-1\n"},
+         {"Record not saved"},
+         [](const fs::path& dir) {
+             stock_is(dir, kBought);
+             EXPECT_EQ(read_bytes(dir / "book.leftover-1"), kStock);
+             EXPECT_EQ(names_in(dir),
+                       (std::vector<std::string>{"book", "book.leftover-1", "trace.txt"}));
+         }},
         // The menu makes an empty stock where there was none: the leftover is kept all the same.
         {"MissingStocksLeftoverIsKeptAndSaid",
          [](const fs::path& dir) { write_bytes(dir / kLeftover, joined({kFirst, kBought})); },

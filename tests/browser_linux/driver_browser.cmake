@@ -10,7 +10,8 @@ target_link_options(records_driver PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPI
 # The whole program for node with the headless display: the page's program (its Asyncify
 # and its file system in memory) with the keys of standard input, for compare_sessions.py.
 add_executable(bookshop_in_node ${PROJECT_SOURCE_DIR}/app/main.cpp stored_stock_browser.cpp)
-target_link_libraries(bookshop_in_node PRIVATE bookshop_app bookshop_display_choice bookshop_text)
+target_link_libraries(bookshop_in_node
+  PRIVATE bookshop_app bookshop_display_choice bookshop_door_files bookshop_text)
 target_compile_definitions(bookshop_in_node PRIVATE BOOKSHOP_VERSION="${PROJECT_VERSION}")
 add_dependencies(bookshop_in_node bookshop_prepared_fonts bookshop_pc_keys_js)
 set_target_properties(bookshop_in_node PROPERTIES SUFFIX ".js" LINK_DEPENDS

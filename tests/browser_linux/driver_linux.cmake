@@ -12,4 +12,4 @@ add_test(NAME browser_linux.sessions_agree
          COMMAND ${Python3_EXECUTABLE} -B ${CMAKE_CURRENT_SOURCE_DIR}/compare_sessions.py
                  $<TARGET_FILE:bookshop> ${browser_build}/bookshop_in_node.js)
 set_tests_properties(browser_linux.records_agree browser_linux.sessions_agree
-                     PROPERTIES TIMEOUT 120)
+                     PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE ${BOOKSHOP_SKIPPED_STATUS})

@@ -177,8 +177,9 @@ void check(const std::string& stock_path, const std::string& title) {
 void buy(const std::string& stock_path, const Bytes& record) {
     const book bought = decoded(record);
     const StockError failure =
-        write_under_lock(stock_path, WhenAbsent::create,
-                         [&](const StockLock& lock) { return append_record(lock, bought); });
+        write_under_lock(stock_path, WhenAbsent::create, [&](const StockLock& lock) {
+            return append_record(lock, bought);
+        }).error;
     std::printf("  buy %s: %s\n", hex(record.data(), record.size()).c_str(), said(failure).c_str());
 }
 
@@ -211,7 +212,7 @@ void modify(const std::string& folder, const std::string& stock_path, const Oper
     const StockError failure =
         write_under_lock(stock_path, WhenAbsent::fail, [&](const StockLock& lock) {
             return overwrite_record(lock, position, shown, replacement);
-        });
+        }).error;
     std::printf("  modify \"%s\" at %lld to %s: %s\n", operation.title.c_str(),
                 static_cast<long long>(position),
                 hex(operation.record.data(), operation.record.size()).c_str(),

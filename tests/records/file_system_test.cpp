@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,7 +101,8 @@ TEST_F(FileSystemTest, PiecesGoOutWholeThroughShortWritesAndAtTheEnd) {
 }
 
 // Every entry of the table can be made to fail alone, by descriptor or by name, and the
-// door's function says so and does nothing; one that is interrupted once is made again.
+// door's function says so and does nothing; one that is interrupted once is made again. One
+// that cannot fail is asked about all the same (a test may end the process there), and made.
 TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted) {
     int fd = open_rw("book");
     ASSERT_EQ(::symlink("book", path("link").c_str()), 0);
@@ -109,11 +111,17 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
     std::size_t got = 0;
     struct stat status{};
     iovec piece{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+    int folders = 0;
+    // No error when `right`, for the calls that return a value and cannot fail.
+    const auto unless = [](bool right) {
+        return right ? std::error_code{} : std::make_error_code(std::errc::invalid_argument);
+    };
     struct Case {
         FileCall call;
         std::function<std::error_code()> make;
         bool retried = true;   // false where a second, real call would do harm here
         bool reported = true;  // false for a head start whose failure a later sync reports
+        int asked = 1;         // how often the door's function makes the call
     };
     const std::vector<Case> cases = {
         {FileCall::open,
@@ -145,6 +153,8 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
              write_bytes(dir / "gone", {});
              return remove_file(path("gone"));
          }},
+        {FileCall::mkdir,
+         [&] { return make_folder(path("folder-" + std::to_string(folders++)), 0700); }},
         {FileCall::fstat, [&] { return file_status(fd, status); }},
         {FileCall::lstat, [&] { return name_status(path("book"), status); }},
         {FileCall::stat, [&] { return followed_status(path("book"), status); }},
@@ -192,12 +202,17 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
         {FileCall::fchown, [&] { return change_owner(fd, static_cast<uid_t>(-1), ::getgid()); }},
         {FileCall::copy_access_list, [&] { return copy_access_list(path("book"), fd); }},
         {FileCall::copy_attributes, [&] { return copy_extended_attributes(fd, fd); }},
-        {FileCall::geteuid,
+        // Calls that cannot fail: made whatever the seam says, the value the system's.
+        {FileCall::geteuid, [&] { return unless(acting_user() == ::geteuid()); }},
+        {FileCall::getpid, [&] { return unless(this_process() == ::getpid()); }},
+        {FileCall::umask,
          [&] {
-             static_cast<void>(acting_user());
-             return std::error_code{};
+             const mode_t mask = ::umask(0022);
+             const mode_t mode = new_file_mode();
+             ::umask(mask);
+             return unless(mode == 0644);
          },
-         false, false},
+         true, true, 2},  // the umask is read by setting it, then set back
         {FileCall::lock, [&] { return lock_whole_file(fd); }},
         {FileCall::try_lock,
          [&] {
@@ -208,6 +223,16 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
          [&] {
              pid_t holder = 0;
              return lock_holder(fd, holder);
+         }},
+        {FileCall::flock,
+         [&] {
+             bool taken = false;
+             return try_flock_whole_file(fd, taken);
+         }},
+        {FileCall::fstatfs,
+         [&] {
+             bool local = false;
+             return locks_stay_on_this_machine(fd, local);
          }},
         {FileCall::get_flags, [&] { return refuse_unless_regular(fd); }},
         {FileCall::set_flags, [&] { return refuse_unless_regular(fd); }},
@@ -259,12 +284,14 @@ TEST_F(FileSystemTest, EveryCallOfTheTableFailsAloneAndIsRetriedWhenInterrupted)
                 return call == each.call ? SeamAnswer{EIO} : SeamAnswer{};
             });
             const std::error_code error = each.make();
-            if (each.reported) {
+            if (!file_call_can_fail(each.call)) {
+                EXPECT_FALSE(error) << "a call that cannot fail was failed";
+            } else if (each.reported) {
                 EXPECT_EQ(error, std::errc::io_error);
             }
         }
-        EXPECT_EQ(asked, 1);
-        if (!each.retried) {
+        EXPECT_EQ(asked, each.asked);
+        if (!each.retried || !file_call_can_fail(each.call)) {
             continue;
         }
         asked = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "records/owned_file.h"
 #include "records/stock_file.h"
 #include "tests/support/file_call_seam.h"
 #include "tests/support/program_run.h"
@@ -24,17 +26,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The threads that closed descriptors while it was set.
+// The threads that closed descriptors while it was set, the helper's included.
 class CloseWatch {
   public:
     CloseWatch()
-        : seam_([this](FileCall call, int, std::string_view) {
-              if (call == FileCall::close) {
-                  const std::lock_guard<std::mutex> held(mutex_);
-                  closers_.push_back(std::this_thread::get_id());
-              }
-              return SeamAnswer{};
-          }) {}
+        : seam_(
+              [this](FileCall call, int, std::string_view) {
+                  if (call == FileCall::close) {
+                      const std::lock_guard<std::mutex> held(mutex_);
+                      closers_.push_back(std::this_thread::get_id());
+                  }
+                  return SeamAnswer{};
+              },
+              SeamReach::every_thread) {}
     std::vector<std::thread::id> closers() {
         const std::lock_guard<std::mutex> held(mutex_);
         return closers_;
@@ -93,6 +97,34 @@ TEST(OffPathClose, AHandleGoesToTheHelperOnlyOnceItsFileHasNoNameLeft) {
         }
         EXPECT_EQ(off_the_path, replaced ? 1 : 0);
     }
+}
+
+// A seam that numbers the program's calls sees the program's alone, whenever the helper closes
+// what it was handed, so that the Nth call is the same call in every run.
+TEST(OffPathClose, TheHelpersClosesAreLeftOutOfTheProgramsNumbering) {
+    constexpr int kRounds = 20;
+    std::vector<FileCall> numbered;
+    {
+        const ScopedSeam numbering([&](FileCall call, int, std::string_view) {
+            numbered.push_back(call);
+            return SeamAnswer{};
+        });
+        OffPathClose off_path;
+        for (int round = 0; round < kRounds; ++round) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            off_path.close_later(OwnedFile(ends[0]));
+            struct stat status{};
+            EXPECT_FALSE(file_status(ends[1], status));
+            EXPECT_FALSE(close_file(ends[1]));
+        }
+    }
+    std::vector<FileCall> own;
+    for (int round = 0; round < kRounds; ++round) {
+        own.push_back(FileCall::fstat);
+        own.push_back(FileCall::close);
+    }
+    EXPECT_EQ(numbered, own);
 }
 
 }  // namespace

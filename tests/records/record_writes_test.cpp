@@ -50,14 +50,14 @@ class RecordWritesTest : public ::testing::Test {
     std::filesystem::path stock() const { return dir / kStockFileName; }
     std::error_code append(const book& record) {
         StockLock lock;
-        if (const std::error_code error = lock.acquire(stock(), WhenAbsent::create)) {
+        if (const std::error_code error = lock.acquire(stock(), WhenAbsent::create).error) {
             return error;
         }
         return append_record(lock, record).error;
     }
     std::error_code overwrite(std::int64_t position, const Bytes& shown, const book& record) {
         StockLock lock;
-        if (const std::error_code error = lock.acquire(stock(), WhenAbsent::fail)) {
+        if (const std::error_code error = lock.acquire(stock(), WhenAbsent::fail).error) {
             return error;
         }
         return overwrite_record(lock, position, exact(shown), record).error;
@@ -124,8 +124,8 @@ TEST_F(RecordWritesTest, AFailedAppendOverACutRecordLeavesTheFileAsItWas) {
         int writes = 0;
         std::error_code result;
         {
-            const ScopedSeam seam([&](FileCall call, int, std::string_view) {
-                if (!is_write(call)) {
+            const ScopedSeam seam([&](FileCall call, int fd, std::string_view) {
+                if (!is_write(call) || !descriptor_names(fd, kStockFileName)) {
                     return SeamAnswer{};
                 }
                 // The record's write: the first goes part of the way, the next finds no room.

@@ -140,6 +140,8 @@ TEST_P(SafeWriteTest, EachFailureOfTheCommitSaysWhatItLeft) {
     const Case cases[] = {
         {"the new file's flush", FileCall::fsync, 1, StockStep::syncing_new_file, false},
         {"the folder's open", FileCall::open, 1, StockStep::opening_folder, false},
+        // A failed look at the new file's name is said as what it is, not as a file taken.
+        {"the look at the new file's name", FileCall::lstat, 1, StockStep::replacing_target, false},
         {"the rename", FileCall::rename, 1, StockStep::replacing_target, false},
         {"the folder's flush", FileCall::fsync, 2, StockStep::syncing_folder, true},
     };

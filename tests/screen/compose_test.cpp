@@ -17,6 +17,7 @@
 #include "screen/surface/frame.h"
 #include "screen/surface/presentation.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"
 
 namespace bookshop {
@@ -122,7 +123,8 @@ TEST(Presenter, ShowsOnlyAVisibleDisplayAndSavesNumberedScreensOnlyForInput) {
     frame.background = 2;
     ConsoleText text;
     testing::ScriptedDisplay display;
-    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt});
+    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt},
+                          testing::door_files());
     const DrawnTexts drawn;
     const DrawnBorders borders;
     Presenter presenter(frame, text, drawn, borders, display, capture);
@@ -156,7 +158,8 @@ TEST(Presenter, GivesADisplayOfCellsItsCellsWithTheCursorOnlyWhileInputIsAwaited
     Frame frame;
     ConsoleText text;
     CellDisplay display;
-    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt});
+    ScreenCapture capture(CaptureSettings{std::nullopt, dir.path().string(), std::nullopt},
+                          testing::door_files());
     const DrawnTexts drawn;
     const DrawnBorders borders;
     Presenter presenter(frame, text, drawn, borders, display, capture);

@@ -27,6 +27,7 @@
 #include "screen/surface/program_end.h"
 #include "screen/trace/trace.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"
 
 namespace bookshop {
@@ -137,7 +138,7 @@ TEST_F(GraphicsTest, InitgraphOpensTheDisplayAndStartsFromTheSameStateEveryTime)
 
 TEST_F(GraphicsTest, EveryOperationWritesItsNameAndArgumentsAsCalled) {
     ScratchDir scratch;
-    ASSERT_TRUE(trace.open((scratch / "trace").string()));
+    ASSERT_TRUE(trace.open(testing::door_files(), (scratch / "trace").string()));
     graphics.initgraph(nullptr, nullptr, "\\tc\\bgi");
     graphics.clearviewport();
     graphics.setbkcolor(4);
@@ -619,8 +620,8 @@ TEST(GraphicsKeptDrawing, FinishedDrawsTheSamePixelsStateAndTraceAsDrawingAtOnce
         GraphicsFixture at_once;
         GraphicsFixture kept;
         kept.graphics.defer_drawing();
-        ASSERT_TRUE(at_once.trace.open((scratch / "at_once").string()));
-        ASSERT_TRUE(kept.trace.open((scratch / "kept").string()));
+        ASSERT_TRUE(at_once.trace.open(testing::door_files(), (scratch / "at_once").string()));
+        ASSERT_TRUE(kept.trace.open(testing::door_files(), (scratch / "kept").string()));
         for (GraphicsFixture* screen : {&at_once, &kept}) {
             screen->graphics.initgraph(nullptr, nullptr, "\\tc\\bgi");
             each.draw(screen->graphics);

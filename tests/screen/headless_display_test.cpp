@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen/surface/program_end.h"
+#include "tests/support/screen_files.h"
 
 namespace bookshop {
 namespace {
@@ -61,7 +62,7 @@ TEST(HeadlessDisplay, DecodesBytesAsPcKeysThenEndsWithStatus3) {
     };
     for (const KeyCase& row : cases) {
         InputPipe input(row.input);
-        HeadlessDisplay display(input.fd());
+        HeadlessDisplay display(testing::door_files(), input.fd());
         int status = 0;
         ::testing::internal::CaptureStderr();
         const std::vector<int> keys = keys_until_end(display, status);
@@ -79,7 +80,7 @@ TEST(HeadlessDisplay, ReadsInputLongerThanOneChunkInOrder) {
     }
     // Well within a pipe's buffer, and more than one read's chunk.
     InputPipe pipe_input(input);
-    HeadlessDisplay display(pipe_input.fd());
+    HeadlessDisplay display(testing::door_files(), pipe_input.fd());
     std::string got;
     for (std::size_t i = 0; i < input.size(); ++i) {
         got += static_cast<char>(display.next_key());
@@ -92,7 +93,7 @@ TEST(HeadlessDisplay, ReadsInputLongerThanOneChunkInOrder) {
 
 TEST(HeadlessDisplay, DelaysAdvanceTheClockWithoutSleeping) {
     InputPipe input("");
-    HeadlessDisplay display(input.fd());
+    HeadlessDisplay display(testing::door_files(), input.fd());
     EXPECT_EQ(display.clock_ms(), 0u);
     display.sleep_ms(20);
     display.sleep_ms(2500);

@@ -24,6 +24,7 @@
 #include "screen/surface/frame.h"
 #include "screen/surface/program_end.h"
 #include "tests/support/console_fixture.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"
 
 namespace bookshop::testing {
@@ -368,7 +369,8 @@ TEST_F(KeyboardTest, TheScreenIsShownAtEveryAskAndAfterEveryKeyThatChangesIt) {
         std::filesystem::temp_directory_path() /
         ("bookshop-keyboard-screens-" + std::to_string(::getpid()));
     std::filesystem::create_directories(screens);
-    ScreenCapture numbered(CaptureSettings{std::nullopt, screens.string(), std::nullopt});
+    ScreenCapture numbered(CaptureSettings{std::nullopt, screens.string(), std::nullopt},
+                           testing::door_files());
     Presenter showing(frame, text, drawn, borders, display, numbered);
     Keyboard reader(text, display, showing, trace);
 

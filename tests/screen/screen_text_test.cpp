@@ -22,6 +22,7 @@
 #include "screen/surface/presentation.h"
 #include "screen/trace/trace.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"
 
 namespace bookshop {
@@ -115,7 +116,8 @@ TEST(ScreenText, IsGivenAtEveryAskToADisplayThatReadsItAndSavedAsNumberedFiles) 
     DrawnBorders borders;
     drawn.keep();
     TextReadingDisplay display;
-    ScreenCapture capture(CaptureSettings{std::nullopt, std::nullopt, (dir / "texts").string()});
+    ScreenCapture capture(CaptureSettings{std::nullopt, std::nullopt, (dir / "texts").string()},
+                          testing::door_files());
     Presenter presenter(frame, cells, drawn, borders, display, capture);
 
     drawn.add({0, 0, "first"});

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/program_run.h"
+#include "tests/support/screen_files.h"
 
 namespace bookshop {
 namespace {
@@ -52,7 +53,7 @@ TEST(QuoteC, EscapesAsCWouldReadItBack) {
 TEST(Trace, WritesOneLinePerOperationAndFlushesEachAtOnce) {
     testing::ScratchDir dir;
     Trace trace;
-    ASSERT_TRUE(trace.open((dir / "trace").string()));
+    ASSERT_TRUE(trace.open(testing::door_files(), (dir / "trace").string()));
     trace.record("initgraph", {"\\tc\\bgi"});
     trace.record("fflush");
     trace.record("rectangle", {10, 10, 630, 470});
@@ -77,12 +78,12 @@ TEST(Trace, OpeningTruncatesAnOldTrace) {
     testing::ScratchDir dir;
     {
         Trace first;
-        ASSERT_TRUE(first.open((dir / "trace").string()));
+        ASSERT_TRUE(first.open(testing::door_files(), (dir / "trace").string()));
         first.record("setbkcolor", {4});
         first.record("setbkcolor", {5});
     }
     Trace second;
-    ASSERT_TRUE(second.open((dir / "trace").string()));
+    ASSERT_TRUE(second.open(testing::door_files(), (dir / "trace").string()));
     second.record("setcolor", {1});
     EXPECT_EQ(read_text(dir / "trace"), "setcolor 1\n");
 }
@@ -90,7 +91,7 @@ TEST(Trace, OpeningTruncatesAnOldTrace) {
 TEST(Trace, UnwritablePathIsRefusedAndClosedTraceRecordsNothing) {
     testing::ScratchDir dir;
     Trace trace;
-    EXPECT_FALSE(trace.open((dir / "missing" / "trace").string()));
+    EXPECT_FALSE(trace.open(testing::door_files(), (dir / "missing" / "trace").string()));
     trace.record("setcolor", {1});  // must be harmless
 
     Trace silent;

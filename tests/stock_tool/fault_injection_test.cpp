@@ -117,7 +117,10 @@ class ToolFaults : public ::testing::Test {
                 says_nothing_changed,
                 says_changed_but_failed_after,
                 says_done,
-                [this, kept] { return leftovers(kept); }};
+                [this, kept] { return leftovers(kept); },
+                {},
+                {},
+                {}};
     }
     // A command that only reads: the whole stock shown (each of `shown` in its standard
     // output), or a failure said.
@@ -136,7 +139,10 @@ class ToolFaults : public ::testing::Test {
                            std::all_of(shown.begin(), shown.end(),
                                        [&](const std::string& text) { return has(said, text); });
                 },
-                [this] { return leftovers({"book"}); }};
+                [this] { return leftovers({"book"}); },
+                {},
+                {},
+                {}};
     }
     ScratchDir dir;
     ScratchDir scratch;
@@ -153,6 +159,40 @@ TEST_F(ToolFaults, Import) {
             [this, replace] { return import_csv(stock(), (dir / "in.csv").string(), replace); },
             kStock, replace ? added : stock_of({kStock, added})));
     }
+}
+
+// Onto no stock at all: a failure creates none, or says that an empty one is left where the
+// disk refuses even its removal.
+TEST_F(ToolFaults, ImportOntoNoStock) {
+    const std::string csv = "title,author,copies\nef,gh,2\n";
+    write_bytes(dir / "in.csv", Bytes(csv.begin(), csv.end()));
+    const Bytes absent = {'(', 'n', 'o', 'n', 'e', ')'};
+    FaultCase each =
+        stock_case([this] { return import_csv(stock(), (dir / "in.csv").string(), false); }, absent,
+                   record_bytes("ef", "gh", 2));
+    each.prepare = [this] { fs::remove(dir / "book"); };
+    each.result = [this, absent] {
+        return fs::exists(dir / "book") ? read_bytes(dir / "book") : absent;
+    };
+    const std::string left = "an empty stock file is left where there was none";
+    each.says_nothing_changed = [left](const std::string& said) {
+        return says_nothing_changed(said) && !has(said, left);
+    };
+    each.says_what_is_left = [left](const std::string& said) {
+        return has(said, left) && status_of(said) == stock_tool::kCannotWork;
+    };
+    each.holds_what_is_said_left = [this] {
+        return fs::exists(dir / "book") && fs::file_size(dir / "book") == 0;
+    };
+    // Where a disk gone bad kept the dead import's new file, the next import, which finds
+    // no stock, sets it aside and says so, as it must: it may be all there is of a stock.
+    each.leftovers = [this] {
+        std::vector<std::string> names = leftovers({"book", "in.csv"});
+        std::erase_if(names,
+                      [](const std::string& name) { return name.starts_with("book.leftover-"); });
+        return names;
+    };
+    check_every_fault(each);
 }
 
 TEST_F(ToolFaults, Repair) {
@@ -193,26 +233,33 @@ TEST_F(ToolFaults, Export) {
         Bytes new_bytes(csv.begin(), csv.end());
         old_bytes.insert(old_bytes.end(), owners.begin(), owners.end());
         new_bytes.insert(new_bytes.end(), owners.begin(), owners.end());
-        check_every_fault(
-            {[this, written, through_link, owner, group] {
-                 write_bytes(dir / "book", kStock);
-                 write_bytes(written, {'o', 'l', 'd'});
-                 ASSERT_EQ(::chown(written.c_str(), owner, group), 0);
-                 if (through_link != fs::is_symlink(dir / "out.csv")) {
-                     fs::remove(dir / "out.csv");
-                     if (through_link) {
-                         fs::create_symlink("target.csv", dir / "out.csv");
-                     }
-                 }
-             },
-             [this] {
-                 return said_by([this] {
-                     return export_stock(stock(), ExportFormat::csv, (dir / "out.csv").string());
-                 });
-             },
-             [written] { return with_owners(read_bytes(written), written); }, old_bytes, new_bytes,
-             says_nothing_written, says_written_but_not_safe, says_done,
-             [this] { return leftovers({"book", "out.csv", "target.csv"}); }});
+        check_every_fault({[this, written, through_link, owner, group] {
+                               write_bytes(dir / "book", kStock);
+                               write_bytes(written, {'o', 'l', 'd'});
+                               ASSERT_EQ(::chown(written.c_str(), owner, group), 0);
+                               if (through_link != fs::is_symlink(dir / "out.csv")) {
+                                   fs::remove(dir / "out.csv");
+                                   if (through_link) {
+                                       fs::create_symlink("target.csv", dir / "out.csv");
+                                   }
+                               }
+                           },
+                           [this] {
+                               return said_by([this] {
+                                   return export_stock(stock(), ExportFormat::csv,
+                                                       (dir / "out.csv").string());
+                               });
+                           },
+                           [written] { return with_owners(read_bytes(written), written); },
+                           old_bytes,
+                           new_bytes,
+                           says_nothing_written,
+                           says_written_but_not_safe,
+                           says_done,
+                           [this] { return leftovers({"book", "out.csv", "target.csv"}); },
+                           {},
+                           {},
+                           {}});
     }
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "records/file_system.h"
+#include "records/record_writes.h"
 #include "stock_tool/edit.h"
 #include "stock_tool/export.h"
 #include "stock_tool/import.h"
@@ -126,6 +127,49 @@ TEST_F(KilledChanges, AKilledImportLeavesNothingAfterTheNextOne) {
                             (replace && before == kRows));
                 EXPECT_EQ(stock_tool::import_csv(stock(), dir / "in.csv", replace), 0);
                 EXPECT_EQ(read_bytes(stock()), replace ? kRows : stock_of({before, kRows}));
+                EXPECT_EQ(names(), (std::vector<std::string>{"book", "in.csv", "tmp"}));
+            });
+        EXPECT_GT(kills, 10);
+    }
+}
+
+// A killed import's new file (in named mode a full copy of the stock) goes with the next
+// change of the stock whatever it is: a Buy or a Modify, as well as a replacement.
+TEST_F(KilledChanges, AKilledImportsFileGoesWithTheNextBuyOrModify) {
+    const Bytes bought = record_bytes("Cat", "Do", 4);
+    const book record =
+        from_bytes(std::span<const std::uint8_t, kBookSize>(bought.data(), kBookSize));
+    const BookBytes first = [] {
+        BookBytes bytes{};
+        std::copy_n(kStock.begin(), kBookSize, bytes.begin());
+        return bytes;
+    }();
+    struct NextChange {
+        const char* name;
+        RecordWrite write;
+        std::function<Bytes(const Bytes& before)> after;
+    };
+    const std::vector<NextChange> next_changes = {
+        {"Buy", [&](const StockLock& lock) { return append_record(lock, record); },
+         [&](const Bytes& before) { return stock_of({before, bought}); }},
+        {"Modify", [&](const StockLock& lock) { return overwrite_record(lock, 0, first, record); },
+         [&](const Bytes& before) {
+             Bytes after = before;
+             std::copy(bought.begin(), bought.end(), after.begin());
+             return after;
+         }},
+    };
+    for (const NextChange& next : next_changes) {
+        SCOPED_TRACE(next.name);
+        const int kills = kill_at_every_call(
+            [&] { prepare_stock(); },
+            [&] { return stock_tool::import_csv(stock(), dir / "in.csv", false); },
+            [&](FileCall) {
+                const Bytes before = read_bytes(stock());
+                const RecordWriteResult done =
+                    write_under_lock(stock().string(), WhenAbsent::fail, next.write);
+                EXPECT_FALSE(done.error) << done.error.error.message();
+                EXPECT_EQ(read_bytes(stock()), next.after(before));
                 EXPECT_EQ(names(), (std::vector<std::string>{"book", "in.csv", "tmp"}));
             });
         EXPECT_GT(kills, 10);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/stock_tool/stock_command.h"
+#include "tests/support/fuse_folder.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/program_run.h"
 #include "tests/support/stock_bytes.h"
@@ -124,16 +125,22 @@ TEST_F(ToolLockWait, CtrlCEndsTheWaitWithNothingChanged) {
     }
 }
 
+// Whether the other program holds a record lock or a BSD lock (a backup script's flock(1)),
+// it is named.
 TEST_F(ToolLockWait, TheChangeGoesOnOnceTheLockIsLetGo) {
-    LockHolder reader(dir / "book", F_RDLCK);
-    const pid_t holder = reader.pid();
-    BackgroundCommand command(dir.path(), {"import", "in.csv"});
-    ASSERT_TRUE(command.wait_for_errors(waiting_line(holder)));
-    EXPECT_EQ(read_bytes(dir / "book"), kStock);
-    reader.release();
-    EXPECT_EQ(command.finish(), 0);
-    EXPECT_EQ(read_bytes(dir / "book"), stock_of({kStock, record_bytes("ef", "gh", 2)}));
-    EXPECT_EQ(command.errors(), waiting_line(holder));
+    for (const LockKind kind : {LockKind::record, LockKind::bsd}) {
+        SCOPED_TRACE(kind == LockKind::bsd ? "a BSD lock" : "a record lock");
+        write_bytes(dir / "book", kStock);
+        LockHolder reader(dir / "book", F_RDLCK, kind);
+        const pid_t holder = reader.pid();
+        BackgroundCommand command(dir.path(), {"import", "in.csv"});
+        ASSERT_TRUE(command.wait_for_errors(waiting_line(holder))) << command.errors();
+        EXPECT_EQ(read_bytes(dir / "book"), kStock);
+        reader.release();
+        EXPECT_EQ(command.finish(), 0);
+        EXPECT_EQ(read_bytes(dir / "book"), stock_of({kStock, record_bytes("ef", "gh", 2)}));
+        EXPECT_EQ(command.errors(), waiting_line(holder));
+    }
 }
 
 // Read-only passes take no lock: a writer's lock held by another program stalls none of
@@ -147,6 +154,27 @@ TEST_F(ToolLockWait, NoReadOnlyPassWaits) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
     }
+}
+
+// Where the stock's folder keeps its locks on this machine (FUSE, as sshfs mounts), a change
+// says so once and goes on; a read-only pass, which takes no lock, says nothing.
+TEST(ToolLocalLocks, AChangeSaysSoOnceAndGoesOn) {
+    const FuseFolder fuse;
+    if (!fuse.why_not().empty()) {
+        GTEST_SKIP() << fuse.why_not();
+    }
+    write_bytes(fuse.path() / "book", kStock);
+    const std::string csv = "title,author,copies\nef,gh,2\n";
+    write_bytes(fuse.path() / "in.csv", Bytes(csv.begin(), csv.end()));
+    const RunResult imported = run_stock(fuse.path(), {"import", "in.csv"});
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.err,
+              "bookshop-stock: book: the locks on its folder stay on this machine (FUSE, as "
+              "sshfs): a program on another machine sharing it may lose a change\n");
+    EXPECT_EQ(read_bytes(fuse.path() / "book"), stock_of({kStock, record_bytes("ef", "gh", 2)}));
+    const RunResult listed = run_stock(fuse.path(), {"list"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err, "");
 }
 
 }  // namespace

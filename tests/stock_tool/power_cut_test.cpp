@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, PowerCut, ::testing::ValuesIn(change_names()),
 TEST(PowerCutModel, ShowsTheRealFolderWhereNothingIsLeftToLose) {
     ScratchDir dir;
     const Bytes old_bytes = {'o', 'l', 'd'};
-    const Bytes new_bytes(5000, 'n');  // two blocks
+    const Bytes new_bytes(5000, 'n');  // two blocks, ten sectors
     write_bytes(dir / "book", old_bytes);
     const PowerCutModel model(dir.path());
     const auto real = [&] { return FolderImage::of(dir.path()).state(); };
@@ -100,17 +100,33 @@ TEST(PowerCutModel, ShowsTheRealFolderWhereNothingIsLeftToLose) {
     int fd = -1;
     ASSERT_FALSE(open_file((dir / "new").string(), O_CREAT | O_WRONLY, 0600, fd));
     ASSERT_FALSE(write_at(fd, new_bytes, 0));
-    // The new name may be lost, and of its bytes either block, or both, or neither.
-    Bytes first_block(kDiskBlock, 'n');
-    Bytes second_only(5000, 0);
-    std::fill(second_only.begin() + kDiskBlock, second_only.end(), 'n');
-    shows({{{"book", old_bytes}},
-           {{"book", old_bytes}, {"new", {}}},
-           {{"book", old_bytes}, {"new", first_block}},
-           {{"book", old_bytes}, {"new", second_only}},
-           {{"book", old_bytes}, {"new", new_bytes}}});
+    // The new name may be lost; the file grew, and may have grown as far as any of its
+    // sectors, or a whole block, or all of it.
+    std::set<FolderState> growing = {{{"book", old_bytes}}};
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{512}, std::size_t{1024}, std::size_t{1536}, std::size_t{2048},
+          std::size_t{2560}, std::size_t{3072}, std::size_t{3584}, std::size_t{4096},
+          std::size_t{4608}, std::size_t{5000}}) {
+        growing.insert({{"book", old_bytes}, {"new", Bytes(size, 'n')}});
+    }
+    shows(growing);
     ASSERT_FALSE(sync_file(fd));
     shows({{{"book", old_bytes}}, {{"book", old_bytes}, {"new", new_bytes}}});
+    // Written over in place across a sector's end: either sector may be lost.
+    const Bytes patch(40, 'p');
+    ASSERT_FALSE(write_at(fd, patch, 500));
+    Bytes first_sector = new_bytes;
+    std::fill(first_sector.begin() + 500, first_sector.begin() + 512, 'p');
+    Bytes second_sector = new_bytes;
+    std::fill(second_sector.begin() + 512, second_sector.begin() + 540, 'p');
+    Bytes both = new_bytes;
+    std::fill(both.begin() + 500, both.begin() + 540, 'p');
+    shows({{{"book", old_bytes}},
+           {{"book", old_bytes}, {"new", new_bytes}},
+           {{"book", old_bytes}, {"new", first_sector}},
+           {{"book", old_bytes}, {"new", second_sector}},
+           {{"book", old_bytes}, {"new", both}}});
+    ASSERT_FALSE(sync_file(fd));
     ASSERT_FALSE(close_file(fd));
     int folder = -1;
     ASSERT_FALSE(open_file(dir.path().string(), O_RDONLY | O_DIRECTORY, 0, folder));
@@ -118,13 +134,13 @@ TEST(PowerCutModel, ShowsTheRealFolderWhereNothingIsLeftToLose) {
     shows({real()});
     ASSERT_FALSE(rename_file((dir / "new").string(), (dir / "book").string()));
     // Each name on its own: the rename kept, undone, or kept for one of its two names.
-    shows({{{"book", new_bytes}},
-           {{"book", old_bytes}, {"new", new_bytes}},
+    shows({{{"book", both}},
+           {{"book", old_bytes}, {"new", both}},
            {{"book", old_bytes}},
-           {{"book", new_bytes}, {"new", new_bytes}}});
+           {{"book", both}, {"new", both}}});
     ASSERT_FALSE(sync_file(folder));
     shows({real()});
-    EXPECT_EQ(real(), (FolderState{{"book", new_bytes}}));
+    EXPECT_EQ(real(), (FolderState{{"book", both}}));
     ASSERT_FALSE(close_file(folder));
 }
 

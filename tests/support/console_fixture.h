@@ -20,6 +20,7 @@
 #include "screen/surface/drawn_texts.h"
 #include "screen/surface/frame.h"
 #include "screen/trace/trace.h"
+#include "tests/support/screen_files.h"
 #include "tests/support/scripted_display.h"
 #include "tests/support/trace_reading.h"
 
@@ -32,7 +33,7 @@ class ConsoleFixture : public ::testing::Test {
         trace_path_ = std::filesystem::temp_directory_path() /
                       (std::string("bookshop-console-") + test->name() + "-" +
                        std::to_string(::getpid()) + ".trace");
-        EXPECT_TRUE(trace.open(trace_path_.string()));
+        EXPECT_TRUE(trace.open(door_files(), trace_path_.string()));
     }
     ~ConsoleFixture() override { std::filesystem::remove(trace_path_); }
 

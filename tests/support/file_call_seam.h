@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -36,7 +38,8 @@ class ScopedCalls {
 
 // What the seam makes of one call: go ahead, perhaps with at most `most_bytes` for a read or
 // a write, or fail with `error` (an errno value) without being made (a close is made anyway,
-// as the system's close releases the descriptor whatever it reports).
+// as the system's close releases the descriptor whatever it reports). A call that cannot fail
+// (file_call_can_fail) is made whatever the answer: no system gives it a failure to handle.
 struct SeamAnswer {
     int error = 0;
     std::size_t most_bytes = SIZE_MAX;
@@ -114,13 +117,31 @@ inline void shorten(std::size_t most, std::vector<iovec>& cut, int&, const iovec
     shorten_pieces(most, cut, pieces, count);
 }
 
+// The seam and whose calls it is asked about; with every thread's, one call at a time.
+struct SharedSeam {
+    FileCallSeam ask;
+    bool every_thread = false;
+    std::mutex asking;
+
+    SeamAnswer answer(FileCall call, int fd, std::string_view path) {
+        if (!every_thread) {
+            return ask(call, fd, path);
+        }
+        const std::lock_guard<std::mutex> one_at_a_time(asking);
+        return ask(call, fd, path);
+    }
+};
+
 template <typename Result, typename... Args>
 void put_seam_before(std::function<Result(Args...)>& entry, FileCall call,
-                     const std::shared_ptr<FileCallSeam>& seam) {
+                     const std::shared_ptr<SharedSeam>& seam) {
     entry = [original = entry, call, seam](Args... args) -> Result {
+        if (!seam->every_thread && calls_are_off_path()) {
+            return original(args...);
+        }
         const SeamAnswer answer =
-            (*seam)(call, descriptor_of(args...), path_of(static_cast<const Args&>(args)...));
-        if (answer.error != 0) {
+            seam->answer(call, descriptor_of(args...), path_of(static_cast<const Args&>(args)...));
+        if (answer.error != 0 && file_call_can_fail(call)) {
             if (call == FileCall::close) {
                 original(args...);
             }
@@ -137,11 +158,20 @@ void put_seam_before(std::function<Result(Args...)>& entry, FileCall call,
 
 }  // namespace seam_detail
 
-// For one scope, every call of the table asks `seam` first.
+// Whose calls a seam is asked about: the program's own, in the order it makes them, or also
+// those made off the clerk's path (mark_calls_off_path), whose place among the program's
+// changes from run to run.
+enum class SeamReach { program, every_thread };
+
+// For one scope, every call of the table asks `seam` first: every call of the program's, so
+// that the Nth call is the same call in every run, and with SeamReach::every_thread also the
+// helper's, one call at a time.
 class ScopedSeam {
   public:
-    explicit ScopedSeam(FileCallSeam seam) {
-        const auto shared = std::make_shared<FileCallSeam>(std::move(seam));
+    explicit ScopedSeam(FileCallSeam seam, SeamReach reach = SeamReach::program) {
+        const auto shared = std::make_shared<seam_detail::SharedSeam>();
+        shared->ask = std::move(seam);
+        shared->every_thread = reach == SeamReach::every_thread;
         for_each_file_call(file_calls(), [&](auto& entry, FileCall call) {
             seam_detail::put_seam_before(entry, call, shared);
         });
@@ -150,6 +180,20 @@ class ScopedSeam {
   private:
     ScopedCalls kept_;
 };
+
+// Whether `fd` is open on a file whose name (the last part of its path) is `name`, as the
+// system tells (/proc/self/fd): for a seam that fails one file's calls and not another's.
+inline bool descriptor_names(int fd, std::string_view name) {
+    std::string target(4096, '\0');
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target.data(), target.size());
+    if (length <= 0) {
+        return false;
+    }
+    target.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = target.rfind('/');
+    return target.substr(slash == std::string::npos ? 0 : slash + 1) == name;
+}
 
 // The calls that put bytes into a file, that wait for the disk, and that read.
 inline bool is_write(FileCall call) {

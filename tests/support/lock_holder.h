@@ -1,8 +1,10 @@
-// Another program holding an fcntl lock on a file, as a backup tool or any reader might: a
-// child process that takes the lock and keeps it until the test lets it go.
+// Another program holding a lock on a file, as a backup tool or any reader might: a child
+// process that takes the lock (an fcntl record lock, or a BSD lock as flock(1) takes) and
+// keeps it until the test lets it go.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,11 +15,14 @@
 
 namespace bookshop::testing {
 
+enum class LockKind { record, bsd };
+
 class LockHolder {
   public:
-    // Returns once the child holds a lock of `type` (F_RDLCK or F_WRLCK) on the whole of
-    // `path`: a process's own lock, whose holder the system names.
-    LockHolder(const std::filesystem::path& path, short type) {
+    // Returns once the child holds a lock of `type` (F_RDLCK or F_WRLCK: shared or
+    // exclusive) on the whole of `path`: a process's own record lock, whose holder the system
+    // names, or a BSD lock.
+    LockHolder(const std::filesystem::path& path, short type, LockKind kind = LockKind::record) {
         int ready[2];
         int go[2];
         // Close-on-exec: a program the test starts must not keep the helper's pipe open.
@@ -32,10 +37,13 @@ class LockHolder {
             ::close(ready[0]);
             ::close(go[1]);
             const int fd = ::open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
-            flock whole{};
+            struct flock whole{};
             whole.l_type = type;
             whole.l_whence = SEEK_SET;
-            if (fd < 0 || ::fcntl(fd, F_SETLKW, &whole) != 0) {
+            const bool locked = kind == LockKind::bsd
+                                    ? ::flock(fd, type == F_RDLCK ? LOCK_SH : LOCK_EX) == 0
+                                    : ::fcntl(fd, F_SETLKW, &whole) == 0;
+            if (fd < 0 || !locked) {
                 ::_exit(1);
             }
             char byte = 'l';

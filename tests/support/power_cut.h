@@ -6,15 +6,22 @@
 // folder holds now, beyond that, is not yet durable. A power cut may lose any of it:
 //   - a name linked, renamed or removed since the folder's last sync is kept or undone,
 //     each name on its own;
-//   - bytes written since the file's last sync are kept or lost per 4 KiB block, any
-//     subset of the blocks that differ, and the file's size goes with its last block.
+//   - bytes written since the file's last sync are kept or lost per 512-byte sector, as a
+//     disk writes them: a 4 KiB page written out may reach the disk in part, and so may a
+//     42-byte record that lies across two sectors;
+//   - a file that grew is seen to grow only as far as the first sector it lost: the file
+//     systems the stock lives on write a file's new size only after the bytes it covers
+//     (ext4's data=ordered, XFS, btrfs), so growth never shows bytes that never reached the
+//     disk, though it may stop part-way, as a write-back between two syncs leaves it;
+//   - a file that shrank keeps its old size or its new one.
 // An inode that no name leads to after the cut is gone, as the system's recovery removes
 // it. Inodes are told apart by device and number, so an unnamed file synced before it is
 // linked is known when it gets its name.
 //
-// It is a model of a weaker disk than most (a journaling file system keeps a rename whole),
-// so every state it shows is one the program must survive; the tests check it against the
-// real file system where both show one state (tests/stock_tool/power_cut_test.cpp).
+// Apart from growth, it is a model of a weaker disk than most (a journaling file system keeps
+// a rename whole), so every state it shows is one the program must survive; the tests check
+// it against the real file system where both show one state
+// (tests/stock_tool/power_cut_test.cpp).
 #pragma once
 
 #include <fcntl.h>
@@ -39,6 +46,7 @@
 
 namespace bookshop::testing {
 
+inline constexpr std::size_t kDiskSector = 512;
 inline constexpr std::size_t kDiskBlock = 4096;
 
 struct InodeKey {
@@ -106,69 +114,105 @@ struct FolderImage {
     }
 };
 
+// Which of the sectors that differ a cut keeps as written since (true) or loses, for a
+// file of `differing` changed sectors that lie in `blocks` (each sector's 4 KiB block): every
+// subset of a few; beyond that all and none, each sector alone either way and each block
+// alone either way, which bounds the states while still losing any one sector or block.
+inline std::vector<std::vector<bool>> sectors_kept_by_cuts(const std::vector<std::size_t>& blocks) {
+    const std::size_t count = blocks.size();
+    std::vector<std::vector<bool>> choices;
+    if (count <= 4) {
+        for (unsigned mask = 0; mask < (1u << count); ++mask) {
+            std::vector<bool> choice(count);
+            for (std::size_t bit = 0; bit < count; ++bit) {
+                choice[bit] = ((mask >> bit) & 1u) != 0;
+            }
+            choices.push_back(choice);
+        }
+        return choices;
+    }
+    choices.emplace_back(count, false);
+    choices.emplace_back(count, true);
+    for (std::size_t bit = 0; bit < count; ++bit) {
+        choices.emplace_back(count, true);
+        choices.back()[bit] = false;
+        choices.emplace_back(count, false);
+        choices.back()[bit] = true;
+    }
+    for (std::size_t bit = 0; bit < count; ++bit) {
+        if (bit > 0 && blocks[bit] == blocks[bit - 1]) {
+            continue;
+        }
+        std::vector<bool> lost(count, true);
+        std::vector<bool> kept(count, false);
+        for (std::size_t other = bit; other < count && blocks[other] == blocks[bit]; ++other) {
+            lost[other] = false;
+            kept[other] = true;
+        }
+        choices.push_back(lost);
+        choices.push_back(kept);
+    }
+    return choices;
+}
+
 // Every file a power cut may leave of `durable` (what was synced) and `now` (what was
-// written since): per 4 KiB block that differs, either; the size goes with the last block.
+// written since): per 512-byte sector that differs, either; a file that grew ends at the
+// first sector of its growth that was lost (or where it ends now); one that shrank ends
+// where it did or where it does.
 inline std::vector<std::vector<std::uint8_t>> contents_after_cut(
     const std::vector<std::uint8_t>& durable, const std::vector<std::uint8_t>& now) {
-    const std::size_t blocks = (std::max(durable.size(), now.size()) + kDiskBlock - 1) / kDiskBlock;
-    const auto block_of = [](const std::vector<std::uint8_t>& bytes, std::size_t block) {
-        std::vector<std::uint8_t> piece(kDiskBlock, 0);
-        for (std::size_t at = block * kDiskBlock;
-             at < std::min(bytes.size(), (block + 1) * kDiskBlock); ++at) {
-            piece[at - block * kDiskBlock] = bytes[at];
+    const std::size_t sectors =
+        (std::max(durable.size(), now.size()) + kDiskSector - 1) / kDiskSector;
+    const auto sector_of = [](const std::vector<std::uint8_t>& bytes, std::size_t sector) {
+        std::vector<std::uint8_t> piece(kDiskSector, 0);
+        for (std::size_t at = sector * kDiskSector;
+             at < std::min(bytes.size(), (sector + 1) * kDiskSector); ++at) {
+            piece[at - sector * kDiskSector] = bytes[at];
         }
         return piece;
     };
     std::vector<std::size_t> differing;
-    for (std::size_t block = 0; block < blocks; ++block) {
-        if (block_of(durable, block) != block_of(now, block)) {
-            differing.push_back(block);
+    std::vector<std::size_t> blocks;
+    for (std::size_t sector = 0; sector < sectors; ++sector) {
+        if (sector_of(durable, sector) != sector_of(now, sector)) {
+            differing.push_back(sector);
+            blocks.push_back(sector * kDiskSector / kDiskBlock);
         }
     }
     if (differing.empty() && durable.size() == now.size()) {
         return {now};
     }
-    // Every subset of a few differing blocks; beyond that each block alone either way,
-    // which bounds the states while still losing any one block.
-    std::vector<std::vector<bool>> choices;  // true: the block as written since
-    if (differing.size() <= 4) {
-        for (unsigned mask = 0; mask < (1u << differing.size()); ++mask) {
-            std::vector<bool> choice(differing.size());
-            for (std::size_t bit = 0; bit < differing.size(); ++bit) {
-                choice[bit] = ((mask >> bit) & 1u) != 0;
-            }
-            choices.push_back(choice);
-        }
-    } else {
-        choices.emplace_back(differing.size(), false);
-        choices.emplace_back(differing.size(), true);
-        for (std::size_t bit = 0; bit < differing.size(); ++bit) {
-            choices.emplace_back(differing.size(), true);
-            choices.back()[bit] = false;
-            choices.emplace_back(differing.size(), false);
-            choices.back()[bit] = true;
-        }
-    }
-    const std::size_t last_block_now = now.empty() ? 0 : (now.size() - 1) / kDiskBlock;
     std::vector<std::vector<std::uint8_t>> results;
-    for (const std::vector<bool>& choice : choices) {
-        std::vector<std::uint8_t> bytes(blocks * kDiskBlock, 0);
-        bool last_kept = durable.size() == now.size();
-        std::size_t reach = 0;  // the end of the furthest block kept as written since
-        for (std::size_t block = 0; block < blocks; ++block) {
-            const auto at = std::find(differing.begin(), differing.end(), block);
+    for (const std::vector<bool>& choice : sectors_kept_by_cuts(blocks)) {
+        std::vector<std::uint8_t> bytes(sectors * kDiskSector, 0);
+        std::size_t grown_to = now.size();
+        for (std::size_t sector = 0; sector < sectors; ++sector) {
+            const auto at = std::find(differing.begin(), differing.end(), sector);
             const bool kept =
-                at != differing.end() && choice[static_cast<std::size_t>(at - differing.begin())];
-            const std::vector<std::uint8_t> piece = block_of(kept ? now : durable, block);
+                at == differing.end() || choice[static_cast<std::size_t>(at - differing.begin())];
+            const std::vector<std::uint8_t> piece = sector_of(kept ? now : durable, sector);
             std::copy(piece.begin(), piece.end(),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(block * kDiskBlock));
-            if (kept) {
-                reach = std::min(now.size(), (block + 1) * kDiskBlock);
-                last_kept = last_kept || block == last_block_now;
+                      bytes.begin() + static_cast<std::ptrdiff_t>(sector * kDiskSector));
+            const std::size_t start = sector * kDiskSector;
+            if (!kept && start + kDiskSector > durable.size() && grown_to == now.size()) {
+                grown_to = std::max(durable.size(), start);
             }
         }
-        bytes.resize(last_kept ? now.size() : std::max(durable.size(), reach));
-        results.push_back(std::move(bytes));
+        if (now.size() > durable.size()) {
+            bytes.resize(std::min(grown_to, now.size()));
+            results.push_back(std::move(bytes));
+        } else if (now.size() < durable.size()) {
+            std::vector<std::uint8_t> kept_size = bytes;
+            kept_size.resize(durable.size());
+            std::copy(durable.begin() + static_cast<std::ptrdiff_t>(now.size()), durable.end(),
+                      kept_size.begin() + static_cast<std::ptrdiff_t>(now.size()));
+            bytes.resize(now.size());
+            results.push_back(std::move(bytes));
+            results.push_back(std::move(kept_size));
+        } else {
+            bytes.resize(now.size());
+            results.push_back(std::move(bytes));
+        }
     }
     return results;
 }
