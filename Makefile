@@ -3,11 +3,13 @@
 # make install / uninstall (PREFIX, DESTDIR); make package: the Debian package (.deb);
 # make source-package: its source package. make web: the browser build; make run-web: serve it
 # on 127.0.0.1. make power-cut-test: the power-cut tests on real file systems, every state.
+# make fresh-test: README's set-up, make test included, on a minimal Debian 12 and 13
+# (scripts/fresh-system; make test runs the shorter part of it).
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 .PHONY: all build run test power-cut-test lint deps format web run-web install uninstall package \
-	source-package
+	source-package fresh-test
 
 all: build
 
@@ -94,38 +96,48 @@ run-web: web
 	@echo "bookshop: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web/site
 
+# --engine-strict: a package that does not take this node (Debian 12's is 18) stops the
+# install rather than warning and running on an engine it was not made for.
 tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
-	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund
+	cd tests/web && npm ci --ignore-scripts --no-audit --no-fund --engine-strict
 	touch $@
 
-# DESTDIR, when set, reaches the install and uninstall through the environment. The manifest
-# lists every file installed and the record every directory made (both without DESTDIR):
-# uninstall removes those under the DESTDIR it is given, which is the install's. Both use
-# sudo when the place is not this user's to write.
+# DESTDIR, when set, reaches the install and uninstall through the environment. The install
+# records where it went (PREFIX and DESTDIR), every file it put there and every directory it
+# made; uninstall removes those only when given the same PREFIX and DESTDIR, and never a file
+# an installed package owns. Both use sudo when the place is not this user's to write.
 install: build
 	packaging/install install build $(PREFIX)
 
 uninstall:
-	packaging/install uninstall build
+	packaging/install uninstall build $(PREFIX)
 
 # The package is built by dpkg-buildpackage from a copy of this tree (its results go beside
-# the copy), never from build/: build/bookshop_VERSION-1_ARCH.deb, and bookshop-dbgsym_VERSION-1_ARCH.deb.
+# the copy), never from build/: build/bookshop_VERSION-1_ARCH.deb and
+# bookshop-dbgsym_VERSION-1_ARCH.deb, with the .changes and .buildinfo that name them.
 package:
 	@scripts/install-deps package
 	rm -rf build/package
 	JOBS=$(JOBS) packaging/build-package --binary . build/package/bookshop
-	mv build/package/*.deb build/
+	mv build/package/*.deb build/package/*.changes build/package/*.buildinfo build/
 
-# The source package: build/bookshop_VERSION.orig.tar.gz, the Debian tarball and the .dsc.
+# The source package: build/bookshop_VERSION.orig.tar.gz, the Debian tarball and the .dsc,
+# with the source .changes and .buildinfo.
 source-package:
 	@scripts/install-deps package
 	rm -rf build/package
 	packaging/build-package --source . build/package/bookshop
 	mv build/package/bookshop_*.orig.tar.* build/package/bookshop_*.debian.tar.* \
-		build/package/bookshop_*.dsc build/
+		build/package/bookshop_*.dsc build/package/*.changes build/package/*.buildinfo build/
 
 lint: build
 	scripts/lint build $(JOBS)
 
 format:
 	scripts/lint --format
+
+# The longer run of the fresh systems: make run, make package and make test on each release.
+fresh-test:
+	@scripts/install-deps test
+	JOBS=$(JOBS) scripts/fresh-system bookworm
+	JOBS=$(JOBS) scripts/fresh-system trixie

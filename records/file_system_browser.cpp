@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <system_error>
 
 #include "records/file_system.h"
 #include "records/file_system_platform.h"

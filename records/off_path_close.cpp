@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "records/file_system.h"
+#include "records/owned_file.h"
 #include "records/stock_file.h"
 
 namespace bookshop {

@@ -1,6 +1,8 @@
 // One descriptor owned, closed through the door.
 #include "records/owned_file.h"
 
+#include <utility>
+
 #include "records/file_system.h"
 
 namespace bookshop {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make install into a DESTDIR: the right files, an installed program that works from any
 # directory, a valid desktop entry and metainfo, icons of their sizes, clean manual pages; then
-# uninstall removes exactly those files and the directories the install made, once empty.
+# uninstall removes exactly those files and the directories the install made, once empty, and
+# only when given the install's place and no installed package owns them.
 source "$(dirname "$0")/lib.sh"
 
 # Something already in a shared directory, which uninstall must leave alone, and a directory
@@ -61,12 +62,23 @@ differing=$(compare -metric AE -fuzz 30% "$SCRATCH/scalable.png" \
 [ "${differing%%.*}" -lt $((256 * 256 * 15 / 1000)) ] 2>/dev/null ||
     fail "the scalable icon differs from the 256 px one in $differing pixels"
 
-# The metainfo that software centres list passes AppStream's own check, pedantic notes and all
-# (the place of its screenshot is not fetched: the tests have no network).
-appstreamcli validate --no-net --pedantic --no-color "$root"/share/metainfo/*.metainfo.xml \
-    >"$SCRATCH/appstream.log" 2>&1 || fail "appstreamcli refuses the metainfo: $(cat "$SCRATCH/appstream.log")"
+# The metainfo that software centres list passes AppStream's own check, pedantic notes and all.
+# As built by default it names no address, so the check has nothing to fetch; a build given
+# its home page and screenshot (whose addresses the tests cannot reach) is checked without.
+# AppStream 1.0 (Debian 13) also wants a home page: without one, that warning alone is
+# allowed, since the build names one only where it is published (the package names its own).
+metainfo=$(echo "$root"/share/metainfo/*.metainfo.xml)
+offline=
+if grep -Eq '<url|<image' "$metainfo"; then
+    offline=--no-net
+fi
+if ! appstreamcli validate $offline --pedantic --no-color "$metainfo" >"$SCRATCH/appstream.log" 2>&1; then
+    if [ -n "$offline" ] || grep -E '^[EW]:' "$SCRATCH/appstream.log" | grep -qv ': url-homepage-missing$'; then
+        fail "appstreamcli refuses the metainfo: $(cat "$SCRATCH/appstream.log")"
+    fi
+fi
 grep -q "<release version=\"$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")\"" \
-    "$root"/share/metainfo/*.metainfo.xml || fail "the metainfo does not name this release"
+    "$metainfo" || fail "the metainfo does not name this release"
 
 # The manual pages render without a single warning, as built and as installed.
 for page in "$BUILD_DIR"/man/bookshop.1 "$BUILD_DIR"/man/bookshop-stock.1; do
@@ -93,6 +105,35 @@ for command in $("$root/bin/bookshop-stock" --help | awk '/^Commands:/ { on = 1;
     on && /^  [^ ]/ { print $1; next } on && /^   / { next } on { exit }'); do
     grep -qx "$command" <<<"$statuses" || fail "bookshop-stock(1) gives no exit status for $command"
 done
+
+# Uninstall refuses, removing nothing and saying why, when it is not given the install's place,
+# and when an installed package owns a file it would remove (a stand-in dpkg-query says that
+# the package bookshop owns bin/bookshop, as it does where the package is installed too).
+mkdir "$SCRATCH/owner"
+cat >"$SCRATCH/owner/dpkg-query" <<'OWNER'
+#!/bin/sh
+shift 2
+for path in "$@"; do
+    case $path in */bin/bookshop) echo "bookshop: $path" ;; esac
+done
+OWNER
+chmod +x "$SCRATCH/owner/dpkg-query"
+before=$(cd "$DESTDIR_PATH" && find . | LC_ALL=C sort)
+while read -r destdir prefix path expected_status said; do
+    [ "$destdir" != - ] || destdir=
+    status=0
+    DESTDIR=$destdir PATH="$path" "$SOURCE_DIR/packaging/install" uninstall "$BUILD_DIR" "$prefix" \
+        Unspecified >"$SCRATCH/refused.log" 2>&1 || status=$?
+    [ "$status" -eq "$expected_status" ] && grep -qF "$said" "$SCRATCH/refused.log" ||
+        fail "uninstall with DESTDIR '$destdir' and PREFIX $prefix: status $status, not" \
+            "$expected_status with \"$said\": $(cat "$SCRATCH/refused.log")"
+    [ "$(cd "$DESTDIR_PATH" && find . | LC_ALL=C sort)" = "$before" ] ||
+        fail "the refused uninstall with DESTDIR '$destdir' and PREFIX $prefix removed files"
+done <<CASES
+- $PREFIX $PATH 2 went to PREFIX=$PREFIX with DESTDIR=$DESTDIR_PATH, not to PREFIX=$PREFIX without DESTDIR
+$DESTDIR_PATH /opt/elsewhere $PATH 2 not to PREFIX=/opt/elsewhere with DESTDIR=$DESTDIR_PATH
+$DESTDIR_PATH $PREFIX $SCRATCH/owner:$PATH 1 bookshop: $DESTDIR_PATH$PREFIX/bin/bookshop
+CASES
 
 # Something put into a directory that the install made, after it: that directory stays.
 echo 'another icon' >"$root/share/icons/hicolor/32x32/apps/other.png"

@@ -48,7 +48,7 @@ install_into_destdir() {
 
 # Uninstalls as make uninstall does, what install_into_destdir installed.
 uninstall_from_destdir() {
-    DESTDIR=$DESTDIR_PATH "$SOURCE_DIR/packaging/install" uninstall "$BUILD_DIR" Unspecified \
+    DESTDIR=$DESTDIR_PATH "$SOURCE_DIR/packaging/install" uninstall "$BUILD_DIR" "$PREFIX" Unspecified \
         >"$SCRATCH/uninstall.log" 2>&1 || fail "uninstall failed: $(cat "$SCRATCH/uninstall.log")"
 }
 

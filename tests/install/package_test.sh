@@ -22,15 +22,16 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "the package's version is $(field Version)"
 [ -n "$(field Maintainer)" ] || fail "the package has no maintainer"
 [ -n "$(field Description)" ] || fail "the package has no description"
+# The field's packages by name, versions and alternatives aside, hold each one named.
 has() {
     local name=$1 list=$2 needed
     shift 2
     for needed in "$@"; do
-        grep -Eq "(^|, )$needed( |,|$)" <<<"$list" || fail "$name lacks $needed: $list"
+        tr ',|' '\n\n' <<<"$list" | sed 's/^ *//; s/[ (].*//' | grep -qxF "$needed" ||
+            fail "$name lacks $needed: $list"
     done
 }
-has Depends "$(field Depends)" hershey-fonts-data console-setup-linux sensible-utils \
-    libsdl2-2.0-0 libpng16-16 libhersheyfont0 libtinfo6 libc6
+has Depends "$(field Depends)" hershey-fonts-data console-setup-linux sensible-utils
 has Recommends "$(field Recommends)" bash-completion xdg-user-dirs
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' |
@@ -58,6 +59,25 @@ for page in "$usr"/share/man/man1/*.1.gz; do
 done
 grep -q "<release version=\"$project_version\" date=\"$day\"" "$usr"/share/metainfo/*.xml ||
     fail "the metainfo's release is not $project_version of $day"
+
+# It depends on the package of every library its programs link, by the name this release gives
+# it (libpng16-16 on Debian 12, libpng16-16t64 on Debian 13).
+library_package() {
+    local path candidate
+    for path in $(ldconfig -p | awk -v name="$1" '$1 == name { print $NF }'); do
+        for candidate in "$path" "$(realpath "$path")" "/usr${path#/usr}" "${path#/usr}"; do
+            dpkg-query -S "$candidate" 2>/dev/null | sed -n '1s/[:,].*//p' | grep . && return
+        done
+    done
+    fail "no installed package holds $1"
+}
+needed=$(for program in "$usr"/bin/* "$usr"/libexec/bookshop/*.so; do
+    readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+done | LC_ALL=C sort -u)
+[ -n "$needed" ] || fail "the packaged programs link no library"
+for library in $needed; do
+    has Depends "$(field Depends)" "$(library_package "$library")"
+done
 
 # The entry points at the launcher where the package puts it, whatever this build's prefix.
 grep -qx 'Exec=/usr/libexec/bookshop/bookshop-launcher' "$usr/share/applications/bookshop.desktop" ||
@@ -116,9 +136,12 @@ grep -q '_bookshop_stock bookshop-stock$' "$SCRATCH/completion" 2>/dev/null ||
     fail "bash-completion did not load the packaged completion: $(cat "$SCRATCH/bash.err")"
 
 # Pedantic: not even a P: tag (the one override is explained in
-# debian/bookshop.lintian-overrides), for the package and its source package.
+# debian/bookshop.lintian-overrides), for the package, its source package and the .changes of
+# the build, which names the two .debs and the .buildinfo beside it.
 dsc=$(ls "$packages"/first/bookshop_"$version".dsc) || fail "no source package: $(ls "$packages/first")"
-for checked in "$deb" "$dsc"; do
+changes=$packages/first/bookshop_${version}_$architecture.changes
+[ -f "$changes" ] || fail "no $changes; the build made: $(ls "$packages/first")"
+for checked in "$deb" "$dsc" "$changes"; do
     lintian --pedantic --tag-display-limit 0 "$checked" >"$SCRATCH/lintian.log" 2>&1
     if grep -Eq '^[EWP]:' "$SCRATCH/lintian.log"; then
         fail "lintian reports on $checked: $(grep -E '^[EWP]:' "$SCRATCH/lintian.log")"
